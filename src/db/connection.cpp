@@ -1,0 +1,217 @@
+#include "db/connection.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/credentials.h"
+#include "config/settings.h"
+#include "db/record.h"
+#include "db/statement.h"
+#include "db/text.h"
+
+namespace wendro::db {
+namespace {
+
+// The connection's handles live from Connect_Odbc to the next Connect_Odbc or
+// Disconnect_Odbc; the target connection ends with the process.
+SQLHENV g_env = SQL_NULL_HENV;
+SQLHDBC g_dbc = SQL_NULL_HDBC;
+Diagnostics g_diagnostics{};
+bool g_schema_qualified = true;
+bool g_new_system_source = false;
+bool g_debug = false;
+std::string g_db_system;
+
+constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
+
+void Wipe(char* buffer, std::size_t size) {
+  volatile char* p = buffer;
+  for (std::size_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+void Release_Handles(bool disconnect) {
+  if (g_dbc != SQL_NULL_HDBC) {
+    // A handle that is still connected cannot be freed: end the session first.
+    if (disconnect) SQLDisconnect(g_dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, g_dbc);
+    g_dbc = SQL_NULL_HDBC;
+  }
+  if (g_env != SQL_NULL_HENV) {
+    SQLFreeHandle(SQL_HANDLE_ENV, g_env);
+    g_env = SQL_NULL_HENV;
+  }
+}
+
+// Replaces every occurrence of secret in text by asterisks, so that a driver
+// message that echoes the login never shows the password.
+void Mask_Secret(char* text, const char* secret) {
+  const std::size_t n = std::strlen(secret);
+  if (n == 0) return;
+  for (char* hit = std::strstr(text, secret); hit != nullptr; hit = std::strstr(hit + n, secret)) {
+    std::memset(hit, '*', n);
+  }
+}
+
+std::string Info_Text(SQLUSMALLINT info) {
+  char buffer[512] = {0};
+  SQLSMALLINT length = 0;
+  if (SQLGetInfo(g_dbc, info, buffer, sizeof buffer, &length) == SQL_ERROR) return {};
+  buffer[sizeof buffer - 1] = '\0';
+  return buffer;
+}
+
+// SQLite has no schemas: the main file is attached once more under the name
+// ZCSYSTEM, so that ZCSYSTEM.X, Zcsystem.X and X reach the same table.
+void Attach_Sqlite_Schema() {
+  if (Info_Text(SQL_DBMS_NAME) != "SQLite") return;
+  static constexpr FieldSpec kNameField[] = {{"name", 256}};
+  Record found(kNameField);
+  if (Query_Row("Attach_Schema", "SELECT name FROM pragma_database_list WHERE UPPER(name) = 'ZCSYSTEM'", {}, found) == 0) {
+    return;
+  }
+  static constexpr FieldSpec kFileField[] = {{"file", 4096}};
+  Record main_file(kFileField);
+  if (Query_Row("Attach_Schema", "SELECT file FROM pragma_database_list WHERE name = 'main'", {}, main_file) != 0) {
+    return;
+  }
+  Params params;
+  params.Add_Text(main_file.View(0));
+  Execute("Attach_Schema", "ATTACH DATABASE ? AS ZCSYSTEM", params);
+}
+
+}  // namespace
+
+int Connect_Odbc(const char* user, const char* password, const char* dsn) {
+  Release_Handles(/*disconnect=*/true);
+
+  char user_copy[kLoginCapacity];
+  char password_copy[kLoginCapacity];
+  char dsn_copy[kMaxDsnLength + 1];
+  Copy_Text(user_copy, sizeof user_copy, user);
+  Copy_Text(password_copy, sizeof password_copy, password);
+  Copy_Text(dsn_copy, sizeof dsn_copy, dsn);
+
+  int result = 0;
+  if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &g_env) == SQL_ERROR) {
+    g_env = SQL_NULL_HENV;
+    result = -1;
+  } else {
+    SQLSetEnvAttr(g_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
+    if (SQLAllocHandle(SQL_HANDLE_DBC, g_env, &g_dbc) == SQL_ERROR) {
+      g_dbc = SQL_NULL_HDBC;
+      result = -1;
+    } else {
+      const SQLRETURN rc = SQLConnect(g_dbc, reinterpret_cast<SQLCHAR*>(dsn_copy), SQL_NTS,
+                                      reinterpret_cast<SQLCHAR*>(user_copy), SQL_NTS,
+                                      reinterpret_cast<SQLCHAR*>(password_copy), SQL_NTS);
+      if (rc == SQL_ERROR) {
+        Read_Diagnostics(SQL_HANDLE_DBC, g_dbc);
+        Mask_Secret(g_diagnostics.message, password_copy);
+        if (g_debug) {
+          std::printf("Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n", static_cast<long>(g_diagnostics.native),
+                      g_diagnostics.sql_state, g_diagnostics.message);
+        }
+        result = -1;
+      }
+    }
+  }
+  Wipe(password_copy, sizeof password_copy);
+  if (result == 0) Attach_Sqlite_Schema();
+  return result;
+}
+
+int Connect_Dsn(char* dsn) {
+  g_new_system_source = false;
+  char user[kLoginCapacity] = {0};
+  char password[kLoginCapacity] = {0};
+  char dsn_copy[kMaxDsnLength + 1] = {0};
+  g_db_system.clear();
+
+  Upper_Case(dsn);
+  if (std::strcmp(dsn, kNewSystemDsn) == 0) {
+    g_new_system_source = true;
+    Set_SchemaQualified(false);
+  }
+  if (std::strlen(dsn) > kMaxDsnLength) {
+    std::printf("Odbc-Name zu lang!");
+  } else {
+    Copy_Text(dsn_copy, sizeof dsn_copy, dsn);
+  }
+
+  if (g_new_system_source) {
+    Copy_Text(user, sizeof user, config::Setting(config::kNewSystemUserSetting));
+    std::string secret = config::Setting(config::kNewSystemPasswordSetting);
+    Copy_Text(password, sizeof password, secret);
+    Wipe(secret.data(), secret.size());
+  } else {
+    config::Read_Credential("", "LOGIN", 0, config::kCredentialsPath);
+    Copy_Text(user, sizeof user, config::Current_Credential().value);
+    config::Read_Credential("", "PASS", 0, config::kCredentialsPath);
+    Copy_Text(password, sizeof password, config::Current_Credential().value);
+    config::Read_Credential("", "DB_SYSTEM", 0, config::kCredentialsPath);
+    char db_system[kMaxDbSystemLength + 1];
+    Copy_Text(db_system, sizeof db_system, config::Current_Credential().value);
+    g_db_system = db_system;
+    config::Clear_Credential();
+  }
+
+  const int result = Connect_Odbc(user, password, dsn_copy);
+  Wipe(password, sizeof password);
+  if (result != 0) {
+    std::printf("Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
+    return result;
+  }
+  return 0;
+}
+
+int Disconnect_Odbc() {
+  Release_Handles(/*disconnect=*/true);
+  return 0;
+}
+
+void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+  if (handle == SQL_NULL_HANDLE) return;
+  SQLSMALLINT length = 0;
+  SQLGetDiagRec(handle_type, handle, 1, reinterpret_cast<SQLCHAR*>(g_diagnostics.sql_state), &g_diagnostics.native,
+                reinterpret_cast<SQLCHAR*>(g_diagnostics.message), sizeof g_diagnostics.message, &length);
+  g_diagnostics.sql_state[sizeof g_diagnostics.sql_state - 1] = '\0';
+  g_diagnostics.message[sizeof g_diagnostics.message - 1] = '\0';
+}
+
+const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
+
+bool Is_Duplicate_Key(const Diagnostics& d) {
+  if (d.native == 2627) return true;                       // SQL Server
+  if (std::strcmp(d.sql_state, "23505") == 0) return true;  // PostgreSQL (native code always 1)
+  if (d.native == 1062) return true;                       // MariaDB / MySQL
+  // SQLite reports every error as HY000; the constraint error has native 19.
+  return std::strcmp(d.sql_state, "HY000") == 0 && d.native == 19 &&
+         std::strncmp(d.message, "UNIQUE constraint failed", 24) == 0;
+}
+
+void Set_SchemaQualified(bool on) { g_schema_qualified = on; }
+bool SchemaQualified() { return g_schema_qualified; }
+bool New_System_Source() { return g_new_system_source; }
+void Clear_New_System_Source() { g_new_system_source = false; }
+const std::string& Db_System() { return g_db_system; }
+void Set_Debug(bool on) { g_debug = on; }
+SQLHDBC Connection_Handle() { return g_dbc; }
+
+int SQL_Delete_Zcs1140Com() {
+  ExecuteOptions options;
+  options.number = ErrorNumber::Fixed(-1);
+  options.log = false;
+  return Execute("SQL_Delete_Zcs1140Com", "DELETE FROM ZCSYSTEM.Zcs1140Com", {}, options);
+}
+
+void Reset_Connection_State() {
+  Release_Handles(/*disconnect=*/true);
+  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+  g_schema_qualified = true;
+  g_new_system_source = false;
+  g_debug = false;
+  g_db_system.clear();
+}
+
+}  // namespace wendro::db

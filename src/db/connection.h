@@ -1,0 +1,62 @@
+#pragma once
+// The one ODBC connection of the tool, its diagnostics and the switches that
+// follow the data source in use.
+
+#include <string>
+
+#include "db/odbc.h"
+
+namespace wendro::db {
+
+inline constexpr const char* kNewSystemDsn = "QUORVALIS_ZC";
+inline constexpr std::size_t kMaxDsnLength = 40;
+inline constexpr std::size_t kMaxDbSystemLength = 40;
+
+// Connects to the data source by name; the name is upper-cased in place.
+// 0 connected, -1 failed (console line printed).
+int Connect_Dsn(char* dsn);
+
+// 0 connected, -1 failed.
+int Connect_Odbc(const char* user, const char* password, const char* dsn);
+
+// Always 0.
+int Disconnect_Odbc();
+
+// The first diagnostic record of a handle, read into the shared area.
+struct Diagnostics {
+  char sql_state[256];
+  SQLINTEGER native;
+  char message[1000];
+};
+void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
+const Diagnostics& Last_Diagnostics();
+
+// Whether the diagnostics just read report a duplicate key, on any of the
+// servers the tool meets.
+bool Is_Duplicate_Key(const Diagnostics& diagnostics);
+
+// Schema-qualified mode: on except while the new system's own data source is
+// the source. Source cursors that follow it use lock concurrency when on and
+// read-only when off.
+void Set_SchemaQualified(bool on);
+bool SchemaQualified();
+
+// Set by Connect_Dsn when the data source is the new system itself.
+bool New_System_Source();
+void Clear_New_System_Source();
+
+// The source's database system, from the credentials file.
+const std::string& Db_System();
+
+// With the debug flag on, a failed connect also shows the driver's message.
+void Set_Debug(bool on);
+
+SQLHDBC Connection_Handle();
+
+// Deletes every row of ZCSYSTEM.Zcs1140Com on the source.
+int SQL_Delete_Zcs1140Com();
+
+// Back to the start state (tests): disconnected, flags at their defaults.
+void Reset_Connection_State();
+
+}  // namespace wendro::db

@@ -1,0 +1,67 @@
+#pragma once
+// A record is a list of fixed-width text fields. Each record kind is described
+// once, as a field list (name, width with the terminator), usually through an
+// X-macro list:
+//
+//   #define WENDRO_EXAMPLE_FIELDS(X) X(ExaNam, 11) X(ExaTxt, 31)
+//   enum ExampleField : int { WENDRO_EXAMPLE_FIELDS(WENDRO_FIELD_ENUM) };
+//   inline constexpr FieldSpec kExampleFields[] = {WENDRO_EXAMPLE_FIELDS(WENDRO_FIELD_SPEC)};
+//
+// Column bindings, transfer-file lines and insert parameters are then lists of
+// field indexes into that one description.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#define WENDRO_FIELD_ENUM(name, width) name,
+#define WENDRO_FIELD_SPEC(name, width) ::wendro::db::FieldSpec{#name, width},
+
+namespace wendro::db {
+
+struct FieldSpec {
+  const char* name;
+  int width;  // bytes, terminator included: the field holds width - 1 characters
+};
+
+// The memory image of one record: every field a NUL-terminated text in a
+// buffer of its width, all in one block.
+class Record {
+ public:
+  explicit Record(std::span<const FieldSpec> fields);
+
+  Record(const Record&) = default;
+  Record& operator=(const Record& other);
+
+  std::size_t Field_Count() const { return fields_.size(); }
+  const FieldSpec& Spec(int field) const { return fields_[static_cast<std::size_t>(field)]; }
+  int Width(int field) const { return Spec(field).width; }
+
+  char* Text(int field) { return image_.data() + offsets_[static_cast<std::size_t>(field)]; }
+  const char* Text(int field) const { return image_.data() + offsets_[static_cast<std::size_t>(field)]; }
+  std::string_view View(int field) const { return Text(field); }
+  bool Empty(int field) const { return Text(field)[0] == '\0'; }
+
+  // Stores value, cut to width - 1 characters.
+  void Set(int field, std::string_view value);
+
+  // Every field empty (the whole image zeroed).
+  void Clear();
+
+  // Every field ended at its last byte (drivers that fill a buffer without a
+  // terminator) and right-trimmed of blanks and tabs.
+  void Terminate_And_Trim();
+
+  // Fills fields[k] from values[first + k]; values beyond the list leave their
+  // field empty. Used to read a transfer line back into a record.
+  void Fill(std::span<const int> fields, const std::vector<std::string>& values, std::size_t first);
+
+ private:
+  std::span<const FieldSpec> fields_;
+  std::vector<std::size_t> offsets_;
+  std::vector<char> image_;
+};
+
+}  // namespace wendro::db

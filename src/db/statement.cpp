@@ -1,0 +1,246 @@
+#include "db/statement.h"
+
+#include <cstring>
+#include <string>
+
+#include "db/connection.h"
+#include "log/run_log.h"
+
+namespace wendro::db {
+namespace {
+
+int g_last_cursor_status = 0;
+std::string g_statement_text;
+// Length/indicator word shared by every column binding; never read.
+SQLLEN g_indicator = 0;
+const char kEmpty[] = "";
+
+// Owns a statement handle of kinds D and E, or one being opened as a cursor.
+class StatementHandle {
+ public:
+  StatementHandle() = default;
+  StatementHandle(const StatementHandle&) = delete;
+  StatementHandle& operator=(const StatementHandle&) = delete;
+  ~StatementHandle() { Free(); }
+
+  bool Allocate() {
+    if (SQLAllocHandle(SQL_HANDLE_STMT, Connection_Handle(), &handle_) == SQL_ERROR) {
+      handle_ = SQL_NULL_HSTMT;
+      return false;
+    }
+    return true;
+  }
+  SQLHSTMT Get() const { return handle_; }
+  SQLHSTMT Release() {
+    SQLHSTMT h = handle_;
+    handle_ = SQL_NULL_HSTMT;
+    return h;
+  }
+  void Free() {
+    if (handle_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+    handle_ = SQL_NULL_HSTMT;
+  }
+
+ private:
+  SQLHSTMT handle_ = SQL_NULL_HSTMT;
+};
+
+// A statement that cannot be allocated is a failure: it is named in the run
+// log with the connection's diagnostic, never passed off as success.
+int Allocation_Failed(const char* operation) {
+  Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+  Log_Statement_Error(operation, -1);
+  return -1;
+}
+
+// The status a failed statement returns under its rule. A native code of 0
+// (errors raised by the driver manager itself) must not read as success.
+long Error_Number(ErrorNumber rule) {
+  return rule.native ? static_cast<long>(Last_Diagnostics().native) : rule.fixed;
+}
+int Error_Status(ErrorNumber rule) {
+  const long number = Error_Number(rule);
+  return number == 0 ? -1 : static_cast<int>(number);
+}
+
+int Widen(SQLRETURN rc) { return static_cast<int>(rc); }
+
+SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Params& params) {
+  g_statement_text.assign(text.data(), text.size());
+  SQLLEN indicators[Params::kCapacity];
+  for (std::size_t i = 0; i < params.Size(); ++i) {
+    const Param& p = params[i];
+    indicators[i] = p.length;
+    const SQLULEN column_size = p.length > 0 ? static_cast<SQLULEN>(p.length) : 1;
+    SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                     column_size, 0, const_cast<char*>(p.data != nullptr ? p.data : kEmpty),
+                     p.length > 0 ? p.length : 0, &indicators[i]);
+  }
+  return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(g_statement_text.data()), SQL_NTS);
+}
+
+void Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
+  if (columns.empty()) {
+    for (std::size_t k = 0; k < image.Field_Count(); ++k) {
+      const int field = static_cast<int>(k);
+      SQLBindCol(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_C_CHAR, image.Text(field), image.Width(field),
+                 &g_indicator);
+    }
+    return;
+  }
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    SQLBindCol(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_C_CHAR, image.Text(columns[k]),
+               image.Width(columns[k]), &g_indicator);
+  }
+}
+
+void Set_Cursor_Attributes(SQLHSTMT statement, Concurrency concurrency) {
+  // Results ignored: psqlODBC refuses the scrollability attribute and
+  // answers lock concurrency with a changed value; neither is an error.
+  SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_SCROLLABLE, reinterpret_cast<SQLPOINTER>(SQL_NONSCROLLABLE),
+                 SQL_IS_INTEGER);
+  SQLSetStmtAttr(statement, SQL_ATTR_CONCURRENCY,
+                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(concurrency)), SQL_IS_INTEGER);
+}
+
+}  // namespace
+
+Param Text_Param(std::string_view text) { return Param{text.data(), static_cast<SQLLEN>(text.size())}; }
+
+Param Text_Or_Null_Param(std::string_view text) {
+  if (text.empty()) return Param{kEmpty, SQL_NULL_DATA};
+  return Text_Param(text);
+}
+
+Params::Params(std::initializer_list<Param> items) {
+  for (const Param& p : items) Add(p);
+}
+
+Params& Params::Add(Param param) {
+  if (size_ < kCapacity) items_[size_++] = param;
+  return *this;
+}
+
+Params& Params::Add_Fields_Or_Null(const Record& record, std::span<const int> fields) {
+  for (int field : fields) Add(Text_Or_Null_Param(record.View(field)));
+  return *this;
+}
+
+void Log_Statement_Error(const char* operation, long number) {
+  log::Log_Printf("     %s, ERROR: %ld, %s", operation, number, Last_Diagnostics().message);
+  log::Log_Printf("     sqlStmt : %s", g_statement_text.c_str());
+}
+
+int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, Concurrency concurrency,
+                const Params& params, ErrorNumber number) {
+  slot.handle = SQL_NULL_HSTMT;
+  StatementHandle statement;
+  if (!statement.Allocate()) {
+    g_statement_text.assign(text.data(), text.size());
+    g_last_cursor_status = Allocation_Failed(operation);
+    return g_last_cursor_status;
+  }
+  Set_Cursor_Attributes(statement.Get(), concurrency);
+  const SQLRETURN rc = Bind_And_Execute(statement.Get(), text, params);
+  if (rc == SQL_ERROR) {
+    Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
+    statement.Free();
+    Log_Statement_Error(operation, Error_Number(number));
+    g_last_cursor_status = Error_Status(number);
+    return g_last_cursor_status;
+  }
+  slot.handle = statement.Release();
+  g_last_cursor_status = rc == SQL_SUCCESS_WITH_INFO ? 0 : Widen(rc);
+  return g_last_cursor_status;
+}
+
+int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns columns, bool record_status) {
+  if (record_status) g_last_cursor_status = -1;
+  if (!slot.Open()) return -1;
+  image.Clear();
+  Bind_Columns(slot.handle, image, columns);
+  const SQLRETURN rc = SQLFetch(slot.handle);
+  const int status = rc == SQL_SUCCESS_WITH_INFO ? 0 : Widen(rc);
+  if (record_status) g_last_cursor_status = status;
+  if (status == 0) {
+    image.Terminate_And_Trim();
+    return 0;
+  }
+  if (rc == SQL_ERROR) {
+    Read_Diagnostics(SQL_HANDLE_STMT, slot.handle);
+    SQLFreeHandle(SQL_HANDLE_STMT, slot.handle);
+    slot.handle = SQL_NULL_HSTMT;
+    Log_Statement_Error(operation, -1);
+    return -1;
+  }
+  return status;
+}
+
+int Close_Cursor(CursorSlot& slot) {
+  if (!slot.Open()) return g_last_cursor_status;
+  g_last_cursor_status = Widen(SQLFreeHandle(SQL_HANDLE_STMT, slot.handle));
+  slot.handle = SQL_NULL_HSTMT;
+  return g_last_cursor_status;
+}
+
+int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image, Columns columns,
+              const QueryOptions& options) {
+  StatementHandle statement;
+  if (!statement.Allocate()) {
+    g_statement_text.assign(text.data(), text.size());
+    return Allocation_Failed(operation);
+  }
+  if (options.cursor_attributes != nullptr) Set_Cursor_Attributes(statement.Get(), *options.cursor_attributes);
+  if (Bind_And_Execute(statement.Get(), text, params) == SQL_ERROR) {
+    Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
+    statement.Free();
+    Log_Statement_Error(operation, Error_Number(options.number));
+    return -1;
+  }
+  image.Clear();
+  Bind_Columns(statement.Get(), image, columns);
+  const SQLRETURN rc = SQLFetch(statement.Get());
+  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    image.Terminate_And_Trim();
+    return 0;
+  }
+  if (rc == SQL_ERROR) {
+    if (options.log_fetch_error) {
+      Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
+      statement.Free();
+      Log_Statement_Error(operation, -1);
+    }
+    return -1;
+  }
+  return Widen(rc);
+}
+
+int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options) {
+  StatementHandle statement;
+  if (!statement.Allocate()) {
+    g_statement_text.assign(text.data(), text.size());
+    if (!options.log) return -1;
+    return Allocation_Failed(operation);
+  }
+  const SQLRETURN rc = Bind_And_Execute(statement.Get(), text, params);
+  if (rc == SQL_SUCCESS_WITH_INFO) return 0;
+  if (rc == SQL_ERROR) {
+    Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
+    statement.Free();
+    const bool silent = !options.log || (options.quiet_on_duplicate_key && Is_Duplicate_Key(Last_Diagnostics()));
+    if (!silent) Log_Statement_Error(operation, Error_Number(options.number));
+    return Error_Status(options.number);
+  }
+  return Widen(rc);
+}
+
+int Last_Cursor_Status() { return g_last_cursor_status; }
+void Set_Last_Cursor_Status(int status) { g_last_cursor_status = status; }
+std::string_view Statement_Text() { return g_statement_text; }
+
+void Reset_Statement_State() {
+  g_last_cursor_status = 0;
+  g_statement_text.clear();
+}
+
+}  // namespace wendro::db

@@ -1,0 +1,130 @@
+#pragma once
+// The statement pattern that every query, insert and update of the tool
+// follows. A statement operation hands it its run-log name, its statement
+// text, its bound parameters and the record its columns are fetched into.
+//
+//   Open_Cursor   (kind A)  cursor open on a module-level slot
+//   Fetch_Cursor  (kind B)  next row of an open cursor into a record
+//   Close_Cursor  (kind C)  cursor release
+//   Query_Row     (kind D)  single-row query on a statement of its own
+//   Execute       (kind E)  insert, update or delete on a statement of its own
+//
+// Statuses: 0 success (SQL_SUCCESS_WITH_INFO included), 100 no (more) rows,
+// otherwise a failure value. Only SQL_ERROR is a failure.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "db/odbc.h"
+#include "db/record.h"
+
+namespace wendro::db {
+
+inline constexpr int kNoData = SQL_NO_DATA;
+
+// A character input parameter. Its text must stay alive until the statement
+// has run (it usually points into a record).
+struct Param {
+  const char* data = nullptr;
+  SQLLEN length = 0;  // SQL_NULL_DATA for NULL
+};
+
+Param Text_Param(std::string_view text);          // always a text, an empty one too
+Param Text_Or_Null_Param(std::string_view text);  // NULL when the text is empty
+
+// The bound parameters of one statement, in marker order.
+class Params {
+ public:
+  static constexpr std::size_t kCapacity = 64;
+  Params() = default;
+  Params(std::initializer_list<Param> items);
+
+  Params& Add(Param param);
+  Params& Add_Text(std::string_view text) { return Add(Text_Param(text)); }
+  Params& Add_Text_Or_Null(std::string_view text) { return Add(Text_Or_Null_Param(text)); }
+  // The given fields of a record in order, each NULL when empty.
+  Params& Add_Fields_Or_Null(const Record& record, std::span<const int> fields);
+
+  std::size_t Size() const { return size_; }
+  const Param& operator[](std::size_t i) const { return items_[i]; }
+
+ private:
+  std::array<Param, kCapacity> items_{};
+  std::size_t size_ = 0;
+};
+
+// The number a failed statement writes into its run-log line: the native
+// error code of the first diagnostic record, or a fixed number.
+struct ErrorNumber {
+  bool native = true;
+  long fixed = 0;
+  static constexpr ErrorNumber Native() { return {true, 0}; }
+  static constexpr ErrorNumber Fixed(long n) { return {false, n}; }
+};
+
+enum class Concurrency { ReadOnly = SQL_CONCUR_READ_ONLY, Lock = SQL_CONCUR_LOCK };
+
+// A cursor's module-level statement handle; none while the cursor is closed.
+struct CursorSlot {
+  SQLHSTMT handle = SQL_NULL_HSTMT;
+  bool Open() const { return handle != SQL_NULL_HSTMT; }
+};
+
+// Columns of a fetch: column k+1 of the select list goes to record field
+// columns[k]. An empty list binds every field in record order.
+using Columns = std::span<const int>;
+
+// Kind A. Opens a cursor on slot. On SQL_ERROR the two error lines are logged
+// with the number of the rule and that number is returned (-1 when the
+// driver's native code is 0, which must never read as success).
+int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, Concurrency concurrency,
+                const Params& params, ErrorNumber number);
+
+// Kind B. Fetches the next row into image (zeroed first, terminated and
+// trimmed after). A failed fetch releases the cursor and logs with -1.
+// record_status=false leaves the last cursor status alone (tenant cursor).
+int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns columns = {},
+                 bool record_status = true);
+
+// Kind C.
+int Close_Cursor(CursorSlot& slot);
+
+struct QueryOptions {
+  ErrorNumber number = ErrorNumber::Native();  // logged on a failed execution
+  bool log_fetch_error = false;                // also log a failed fetch (with -1)
+  const Concurrency* cursor_attributes = nullptr;  // set the cursor attributes first
+};
+
+// Kind D. Runs text, fetches one row into image and releases the statement.
+// Returns 0 with image filled (zeroed, terminated, trimmed), the fetch result
+// otherwise (100 no row), -1 on a failed execution.
+int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image,
+              Columns columns = {}, const QueryOptions& options = {});
+
+struct ExecuteOptions {
+  ErrorNumber number = ErrorNumber::Native();
+  bool log = true;                      // false: a failure returns its number silently
+  bool quiet_on_duplicate_key = false;  // no log lines for a duplicate key
+};
+
+// Kind E. Returns 0, the execution result (100 when an update matched no
+// row), or the error number of the rule.
+int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options = {});
+
+// The result of the last cursor operation (kinds A to C).
+int Last_Cursor_Status();
+void Set_Last_Cursor_Status(int status);
+
+// The statement text built last by any operation; the error lines show it.
+std::string_view Statement_Text();
+
+// Writes the two run-log lines of a failed statement: the operation's line
+// with number and the diagnostic message, then the statement text.
+void Log_Statement_Error(const char* operation, long number);
+
+// Back to the start state (tests).
+void Reset_Statement_State();
+
+}  // namespace wendro::db

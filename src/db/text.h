@@ -1,0 +1,23 @@
+#pragma once
+// Small text operations shared by the whole tool.
+
+#include <cstddef>
+#include <string_view>
+
+namespace wendro::db {
+
+// Letters a to z become capitals; every other byte stays as it is.
+char* Upper_Case(char* text);
+
+// Removes blanks and tabs from the end of the text.
+char* Trim_Right(char* text);
+
+// Copies at most capacity - 1 bytes of value into dest and terminates it.
+void Copy_Text(char* dest, std::size_t capacity, std::string_view value);
+
+// The integer value of a text read as a decimal number: leading white space
+// skipped, one optional sign, then digits up to the first other character;
+// 0 when there are no digits. Values beyond the 32-bit range saturate.
+long Decimal_Value(std::string_view text);
+
+}  // namespace wendro::db

@@ -1,0 +1,32 @@
+#pragma once
+// The run log: one plain line per call, no prefix, rotated into a single
+// backup once it grows past 10 MiB.
+
+#include <cstddef>
+#include <string>
+
+namespace wendro::log {
+
+inline constexpr const char* kRunLogPath = "../../Quorvalis_php/log/WendroRun#Log.txt";
+inline constexpr const char* kRunLogBackupPath = "../../Quorvalis_php/log/WendroRun#Log_bak.txt";
+inline constexpr long kRotationThreshold = 10485760;
+
+// Appends text and a line end to the file at path. A file that cannot be
+// opened loses the line silently; the run goes on. Rotation always works on
+// the fixed run-log path and its backup.
+void Write_Log(const char* path, const char* text);
+
+// The shared log line buffer: callers format one line at a time into it and
+// hand it to Write_Log.
+inline constexpr std::size_t kLogLineCapacity = 5000;
+char* Log_Line_Buffer();
+
+// printf-style formatting into the log line buffer, then Write_Log to the run
+// log. The buffer bounds the line; a longer line is cut.
+void Log_Printf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace wendro::log

@@ -1,0 +1,8 @@
+// Placeholder phases until the terminal migration lands.
+#include "terminals/terminals.h"
+
+namespace wendro::terminals {
+int Export_Trm() { return 0; }
+int Import_Trm() { return 0; }
+void Reset_Grid_Search() {}
+}  // namespace wendro::terminals

@@ -1,0 +1,355 @@
+#include "support/test_env.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "db/connection.h"
+#include "db/odbc.h"
+#include "db/statement.h"
+#include "db/tenant.h"
+#include "terminals/terminals.h"
+
+namespace fs = std::filesystem;
+
+namespace wendro::test {
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string g_dir;
+bool g_pg_databases_created = false;
+
+std::string Pg_Dsn_Block(const std::string& name, const std::string& database, bool with_login) {
+  std::ostringstream out;
+  out << "[" << name << "]\n"
+      << "Driver=PostgreSQL ANSI\n"
+      << "Servername=" << Env("WENDRO_TEST_PG_SOCKET") << "\n"
+      << "Port=" << (Env("WENDRO_TEST_PG_PORT").empty() ? "5432" : Env("WENDRO_TEST_PG_PORT")) << "\n"
+      << "Database=" << database << "\n";
+  if (with_login) out << "Username=" << Env("WENDRO_TEST_PG_USER") << "\nPassword=" << Env("WENDRO_TEST_PG_PASSWORD") << "\n";
+  out << "ConnSettings=SET search_path TO zcsystem, public; SET client_encoding TO 'WIN1252'\n"
+      << "CommLog=0\nDebug=0\n\n";
+  return out.str();
+}
+
+void Create_Pg_Databases() {
+  if (g_pg_databases_created || !Pg_Available()) return;
+  g_pg_databases_created = true;
+  SqlSession admin("WPGADMIN");
+  for (const char* dsn : {"WPGSRC", "WPGTGT"}) {
+    admin.Exec("DROP DATABASE IF EXISTS " + Pg_Database(dsn), true);
+    admin.Exec("CREATE DATABASE " + Pg_Database(dsn) + " ENCODING 'UTF8' TEMPLATE template0");
+  }
+}
+
+void Drop_Pg_Databases() {
+  if (!g_pg_databases_created) return;
+  SqlSession admin("WPGADMIN");
+  for (const char* dsn : {"WPGSRC", "WPGTGT"}) admin.Exec("DROP DATABASE IF EXISTS " + Pg_Database(dsn), true);
+}
+
+class Environment : public testing::Environment {
+ public:
+  void SetUp() override { Test_Dir(); }
+  void TearDown() override {
+    db::Reset_Connection_State();
+    Drop_Pg_Databases();
+    std::error_code ec;
+    if (!g_dir.empty()) fs::remove_all(g_dir, ec);
+  }
+};
+
+void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const std::string& what, bool allow_error) {
+  if (rc != SQL_ERROR || allow_error) return;
+  SQLCHAR state[8] = {0};
+  SQLCHAR message[1024] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
+  ADD_FAILURE() << what << ": " << state << " " << native << " " << message;
+}
+
+}  // namespace
+
+const std::string& Test_Dir() {
+  if (!g_dir.empty()) return g_dir;
+  std::string base = Env("TMPDIR").empty() ? "/tmp" : Env("TMPDIR");
+  std::string pattern = base + "/wendro-test-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) std::abort();
+  g_dir = buf.data();
+  std::ostringstream ini;
+  ini << "[WSRC]\nDriver=SQLite3\nDatabase=" << g_dir << "/src.db\n\n"
+      << "[WTGT]\nDriver=SQLite3\nDatabase=" << g_dir << "/tgt.db\n\n";
+  if (Pg_Available()) {
+    ini << Pg_Dsn_Block("WPGADMIN", "postgres", true) << Pg_Dsn_Block("WPGSRC", Pg_Database("WPGSRC"), true)
+        << Pg_Dsn_Block("WPGTGT", Pg_Database("WPGTGT"), true)
+        << Pg_Dsn_Block("WPGNOLOGIN", Pg_Database("WPGTGT"), false);
+  }
+  Write_File(g_dir + "/odbc.ini", ini.str());
+  setenv("ODBCINI", (g_dir + "/odbc.ini").c_str(), 1);
+  return g_dir;
+}
+
+std::string Sqlite_File(const std::string& dsn) { return Test_Dir() + (dsn == "WSRC" ? "/src.db" : "/tgt.db"); }
+
+bool Pg_Available() { return !Env("WENDRO_TEST_PG_SOCKET").empty(); }
+bool Pg_Required() { return Env("WENDRO_TEST_PG_REQUIRED") == "1"; }
+std::string Pg_Password() { return Env("WENDRO_TEST_PG_PASSWORD"); }
+std::string Pg_User() { return Env("WENDRO_TEST_PG_USER"); }
+std::string Pg_Database(const std::string& dsn) {
+  const std::string suffix = dsn == "WPGSRC" ? "src" : "tgt";
+  return "wendro_" + std::to_string(getpid()) + "_" + suffix;
+}
+
+SqlSession::SqlSession(const std::string& dsn, const std::string& user, const std::string& password) {
+  Test_Dir();
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  SQLRETURN rc = SQLConnect(dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)user.c_str(), SQL_NTS,
+                            (SQLCHAR*)password.c_str(), SQL_NTS);
+  Check(rc, SQL_HANDLE_DBC, dbc, "connect " + dsn, false);
+  env_ = env;
+  dbc_ = dbc;
+}
+
+SqlSession::~SqlSession() {
+  SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+  SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+  SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
+}
+
+bool SqlSession::Exec(const std::string& sql, bool allow_error) {
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt);
+  SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS);
+  Check(rc, SQL_HANDLE_STMT, stmt, sql, allow_error);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return rc != SQL_ERROR;
+}
+
+void SqlSession::Exec_Script(const std::string& script) {
+  std::string statement;
+  std::istringstream in(script);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("--", 0) == 0) continue;
+    statement += line + "\n";
+    const auto end = line.find_last_not_of(" \t\r");
+    if (end != std::string::npos && line[end] == ';') {
+      statement.erase(statement.find_last_of(';'));
+      Exec(statement);
+      statement.clear();
+    }
+  }
+  if (statement.find_first_not_of(" \t\r\n") != std::string::npos) Exec(statement);
+}
+
+Rows SqlSession::Query(const std::string& sql) {
+  Rows rows;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt);
+  SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS);
+  Check(rc, SQL_HANDLE_STMT, stmt, sql, false);
+  if (rc != SQL_ERROR) {
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    while (SQLFetch(stmt) == SQL_SUCCESS || false) {
+      Row row;
+      for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        std::string value;
+        char buf[4096];
+        SQLLEN ind = 0;
+        bool is_null = false;
+        for (;;) {
+          SQLRETURN g = SQLGetData(stmt, c, SQL_C_CHAR, buf, sizeof buf, &ind);
+          if (g == SQL_ERROR || g == SQL_NO_DATA) break;
+          if (ind == SQL_NULL_DATA) {
+            is_null = true;
+            break;
+          }
+          value += buf;
+          if (g == SQL_SUCCESS) break;
+        }
+        row.push_back(is_null ? std::nullopt : std::optional<std::string>(value));
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return rows;
+}
+
+std::vector<std::string> SqlSession::Query_Lines(const std::string& sql) {
+  std::vector<std::string> lines;
+  for (const Row& row : Query(sql)) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i) line += "|";
+      line += row[i] ? *row[i] : "NULL";
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<Backend> All_Backends() {
+  std::vector<Backend> backends{{"SQLite", "WSRC", "WTGT", false}};
+  if (Pg_Available() || Pg_Required()) backends.push_back({"PostgreSQL", "WPGSRC", "WPGTGT", true});
+  return backends;
+}
+
+std::string Backend_Name(const testing::TestParamInfo<Backend>& info) { return info.param.name; }
+
+void Reset_Databases(const Backend& backend) {
+  db::Reset_Connection_State();
+  if (!backend.postgres) {
+    std::error_code ec;
+    fs::remove(Sqlite_File("WSRC"), ec);
+    fs::remove(Sqlite_File("WTGT"), ec);
+    return;
+  }
+  if (!Pg_Available()) return;
+  Create_Pg_Databases();
+  for (const std::string& dsn : {backend.source_dsn, backend.target_dsn}) {
+    SqlSession session(dsn);
+    session.Exec("DROP SCHEMA IF EXISTS zcsystem CASCADE");
+    session.Exec("CREATE SCHEMA zcsystem");
+  }
+}
+
+void Apply_Schema_To(SqlSession& session, const std::string& side) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(Fixture_Path("schema"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(side + "_", 0) == 0 && entry.path().extension() == ".sql") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) session.Exec_Script(Read_File(file.string()));
+}
+
+void Apply_Schema(const Backend& backend, const std::string& side) {
+  SqlSession session(side == "source" ? backend.source_dsn : backend.target_dsn);
+  Apply_Schema_To(session, side);
+}
+
+std::string Read_File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void Write_File(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+bool File_Exists(const std::string& path) { return fs::exists(path); }
+
+std::string Fixture_Path(const std::string& relative) { return std::string(WENDRO_SOURCE_DIR) + "/tests/fixtures/" + relative; }
+
+Tool_Root::Tool_Root() {
+  static int counter = 0;
+  root_ = Test_Dir() + "/root" + std::to_string(++counter);
+  fs::remove_all(root_);
+  fs::create_directories(root_ + "/Files");
+  fs::create_directories(root_ + "/Quorvalis_php/log");
+  work_ = root_ + "/run/work";
+  fs::create_directories(work_);
+}
+
+Tool_Root::~Tool_Root() {
+  std::error_code ec;
+  fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(root_, ec);
+}
+
+std::string Tool_Root::Run_Log_Path() const { return root_ + "/Quorvalis_php/log/WendroRun#Log.txt"; }
+std::string Tool_Root::Backup_Path() const { return root_ + "/Quorvalis_php/log/WendroRun#Log_bak.txt"; }
+std::string Tool_Root::Credentials_Path() const { return root_ + "/Files/Quorvalis.Ini"; }
+std::string Tool_Root::Run_Log() const { return File_Exists(Run_Log_Path()) ? Read_File(Run_Log_Path()) : ""; }
+std::string Tool_Root::Work_File(const std::string& name) const { return work_ + "/" + name; }
+
+Tool_Result Run_Program(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                        const std::vector<std::string>& extra_env, const std::string& stdin_text) {
+  Tool_Result result;
+  int out_pipe[2];
+  int in_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) return result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(out_pipe[1], 2);
+    dup2(in_pipe[0], 0);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    for (const std::string& e : extra_env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(in_pipe[0]);
+  if (!stdin_text.empty()) {
+    ssize_t written = write(in_pipe[1], stdin_text.data(), stdin_text.size());
+    (void)written;
+  }
+  close(in_pipe[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) result.console.append(buf, static_cast<std::size_t>(n));
+  close(out_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& args,
+                       const std::vector<std::string>& extra_env) {
+  return Run_Program(WENDRO_EXE, args, root.Work(), extra_env);
+}
+
+void Reset_Tool_State() {
+  db::Reset_Tenant_State();
+  db::Reset_Connection_State();
+  db::Reset_Statement_State();
+  terminals::Reset_Grid_Search();
+}
+
+Scoped_Cwd::Scoped_Cwd(const std::string& dir) : previous_(fs::current_path().string()) { fs::current_path(dir); }
+Scoped_Cwd::~Scoped_Cwd() {
+  std::error_code ec;
+  fs::current_path(previous_, ec);
+}
+
+}  // namespace wendro::test
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new wendro::test::Environment);
+  return RUN_ALL_TESTS();
+}

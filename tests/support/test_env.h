@@ -1,0 +1,129 @@
+#pragma once
+// Test environment: a private folder per test process with an odbc.ini of its
+// own (ODBCINI), SQLite data sources in it and, when the test script has
+// started a PostgreSQL server, PostgreSQL data sources on databases of this
+// process.
+//
+// Data-source names:
+//   WSRC, WTGT        SQLite source and target files
+//   WPGSRC, WPGTGT    PostgreSQL source and target (login in the DSN)
+//   WPGNOLOGIN        PostgreSQL target without a login in the DSN
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace wendro::test {
+
+// The folder of this test process; removed at exit.
+const std::string& Test_Dir();
+
+std::string Sqlite_File(const std::string& dsn);  // WSRC / WTGT
+
+bool Pg_Available();
+bool Pg_Required();  // the test script demands the server
+std::string Pg_Password();
+std::string Pg_User();
+std::string Pg_Database(const std::string& dsn);  // WPGSRC / WPGTGT / WPGNOLOGIN
+
+// Skips the test (or fails it under the test script) without a server.
+#define WENDRO_REQUIRE_PG()                                                          \
+  do {                                                                               \
+    if (!::wendro::test::Pg_Available()) {                                           \
+      if (::wendro::test::Pg_Required()) FAIL() << "PostgreSQL server missing";      \
+      GTEST_SKIP() << "no PostgreSQL server (set by scripts/test.sh): test skipped"; \
+    }                                                                                \
+  } while (0)
+
+using Row = std::vector<std::optional<std::string>>;
+using Rows = std::vector<Row>;
+
+// A connection of the test's own, beside the tool's connection.
+class SqlSession {
+ public:
+  explicit SqlSession(const std::string& dsn, const std::string& user = "", const std::string& password = "");
+  ~SqlSession();
+  SqlSession(const SqlSession&) = delete;
+  SqlSession& operator=(const SqlSession&) = delete;
+
+  // Runs one statement; fails the test on an error unless allow_error.
+  bool Exec(const std::string& sql, bool allow_error = false);
+  // Runs statements separated by ";" at line ends.
+  void Exec_Script(const std::string& script);
+  Rows Query(const std::string& sql);
+  // Column values of one query as "a|b|NULL" lines, for compact comparisons.
+  std::vector<std::string> Query_Lines(const std::string& sql);
+
+ private:
+  void* env_ = nullptr;
+  void* dbc_ = nullptr;
+};
+
+// A database backend with a source and a target data source.
+struct Backend {
+  std::string name;        // "SQLite" or "PostgreSQL"
+  std::string source_dsn;  // WSRC or WPGSRC
+  std::string target_dsn;  // WTGT or WPGTGT
+  bool postgres = false;
+};
+inline void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
+std::vector<Backend> All_Backends();
+std::string Backend_Name(const testing::TestParamInfo<Backend>& info);
+
+// Empties both databases of the backend (files removed, schemas dropped).
+void Reset_Databases(const Backend& backend);
+// Applies every tests/fixtures/schema/<side>_*.sql file ("source" or "target").
+void Apply_Schema(const Backend& backend, const std::string& side);
+void Apply_Schema_To(SqlSession& session, const std::string& side);
+
+std::string Read_File(const std::string& path);
+void Write_File(const std::string& path, const std::string& content);
+bool File_Exists(const std::string& path);
+std::string Fixture_Path(const std::string& relative);  // under tests/fixtures
+
+// A root laid out as in production: <root>/Files, <root>/Quorvalis_php/log and
+// the working directory <root>/run/work.
+class Tool_Root {
+ public:
+  Tool_Root();
+  ~Tool_Root();
+  const std::string& Root() const { return root_; }
+  const std::string& Work() const { return work_; }
+  std::string Run_Log_Path() const;
+  std::string Backup_Path() const;
+  std::string Credentials_Path() const;
+  std::string Run_Log() const;  // empty when missing
+  std::string Work_File(const std::string& name) const;
+
+ private:
+  std::string root_;
+  std::string work_;
+};
+
+struct Tool_Result {
+  int exit_code = -1;  // process exit code (0 to 255)
+  std::string console;  // standard output and standard error
+};
+
+// Runs a program with args in dir; extra_env entries are NAME=VALUE.
+Tool_Result Run_Program(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                        const std::vector<std::string>& extra_env = {}, const std::string& stdin_text = "");
+Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& args,
+                       const std::vector<std::string>& extra_env = {});
+
+// Resets every module-level state of the tool (for in-process tests).
+void Reset_Tool_State();
+
+// Runs fn with the process working directory set to dir.
+class Scoped_Cwd {
+ public:
+  explicit Scoped_Cwd(const std::string& dir);
+  ~Scoped_Cwd();
+
+ private:
+  std::string previous_;
+};
+
+}  // namespace wendro::test
