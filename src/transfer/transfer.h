@@ -1,0 +1,80 @@
+#pragma once
+// The transfer files between the export half and the import half: one record
+// per line, every field followed by a comma. A field that would not read back
+// as written is quoted, inner double quotes doubled.
+
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/record.h"
+
+namespace wendro::transfer {
+
+// The fields of one line, element 0 being the line's first field.
+using StringList = std::vector<std::string>;
+
+// Splits a line (its line end included or not) into fields. Returns false
+// when the line holds no field (empty, or blanks only); fields is then empty.
+bool SplitLine(std::string_view line, StringList& fields);
+
+// Appends value to line as one field followed by its comma.
+void Append_Field(std::string& line, std::string_view value);
+
+// Creates a transfer file and writes it one line at a time (text mode, so
+// Windows writes CR LF).
+class Transfer_Writer {
+ public:
+  Transfer_Writer() = default;
+  Transfer_Writer(const Transfer_Writer&) = delete;
+  Transfer_Writer& operator=(const Transfer_Writer&) = delete;
+  ~Transfer_Writer() { Close(); }
+
+  bool Create(const char* path);
+  // One line: kind (when not null) then the given fields of record.
+  void Write_Record(const db::Record& record, std::span<const int> fields, const char* kind = nullptr);
+  void Write_Fields(std::span<const std::string_view> values);
+  void Close();
+
+ private:
+  void Flush_Line();
+  std::FILE* file_ = nullptr;
+  std::string line_;
+};
+
+// Reads a transfer file line by line, each line whole whatever its length.
+class Transfer_Reader {
+ public:
+  Transfer_Reader() = default;
+  Transfer_Reader(const Transfer_Reader&) = delete;
+  Transfer_Reader& operator=(const Transfer_Reader&) = delete;
+  ~Transfer_Reader() { Close(); }
+
+  bool Open(const char* path);
+  // The next line without its line end; false at the end of the file.
+  bool Read_Line(std::string& line);
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// True when the line holds at least needed fields; otherwise the line is
+// named in the run log (file and first field) and must be skipped.
+bool Has_Fields(const StringList& fields, std::size_t needed, const char* file);
+
+// Reads every line of an open reader, splits it and hands the fields of each
+// line that holds any to on_fields.
+template <typename OnFields>
+void For_Each_Line(Transfer_Reader& reader, OnFields&& on_fields) {
+  std::string line;
+  StringList fields;
+  while (reader.Read_Line(line)) {
+    if (SplitLine(line, fields)) on_fields(fields);
+  }
+}
+
+}  // namespace wendro::transfer
