@@ -1,0 +1,21 @@
+#pragma once
+// Device type codes of the new system ("3527-010") and the legacy type
+// numbers that older sources keep in the same column.
+
+#include <string_view>
+
+namespace wendro::terminals {
+
+inline constexpr int kDeviceTypeWidth = 9;  // 8 characters and the terminator
+
+// Replaces a legacy type number in type (a 9-byte field) by its device type
+// code, "???" when it has none. Terminals of the 30 to 37 family whose
+// application text names "3689" are 3689 devices.
+void MapTermTyp(char* type, std::string_view application);
+
+// The device type code of the first terminal of ZCSYSTEM.Zcs114Tsm whose
+// column (TsmSal or TsmTas) holds value. 0 code written; 100 no terminal;
+// -1 lookup failed (logged).
+int SQL_GetTerm(std::string_view value, char* type, const char* column);
+
+}  // namespace wendro::terminals

@@ -1,0 +1,55 @@
+#pragma once
+// The terminal record and the reader record, shared by the terminal export
+// and the terminal import. Each is described once; select lists, transfer
+// lines and insert parameters are lists of field indexes into it.
+
+#include "db/record.h"
+
+namespace wendro::terminals {
+
+// Fields in memory order, with widths (terminator included).
+#define WENDRO_TERMINAL_FIELDS(X)                                                                            \
+  X(TrmNam, 256) X(TrmTas, 11) X(TrmSal, 11) X(TrmUpl, 11) X(TrmDnl, 11) X(TrmSpr, 6) X(TrmDtm, 6)           \
+  X(TrmApp, 201) X(TrmLog, 201) X(TrmPra, 201) X(TrmSyn, 2) X(TrmTon, 6) X(TrmDau, 6) X(TrmLst, 6)           \
+  X(TrmHst, 6) X(TrmAlf, 6) X(TrmSto, 31) X(TrmTxt, 51) X(TrmKtx, 11) X(TrmSta, 6) X(TrmErf, 51)            \
+  X(TrmInt, 6) X(TrmMod, 9) X(TrmFnk, 2) X(TrmDis, 2) X(TrmSei, 3) X(TrmSpa, 3) X(TrmZei, 3) X(TsmKsw, 2)   \
+  X(ComTwx, 11) X(ComPor, 7) X(ComSch, 7) X(ComSto, 7) X(ComIpa, 16) X(ComSub, 16) X(ComGat, 16)            \
+  X(ComShs, 16) X(ComTmp, 6) X(ComEvp, 6) X(ComNum, 31) X(ComLer, 4) X(ComDwl, 33) X(ComGid, 6)
+
+// ComNum is the joined number: ComLkn, ComVor and ComTel without separators.
+enum TerminalField : int { WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_ENUM) kTerminalFieldCount };
+inline constexpr db::FieldSpec kTerminalFields[] = {WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_SPEC)};
+
+// A TRM line: "TRM" then these 39 fields. The terminal insert takes the same
+// fields in the same order, then the grid position and the tenant.
+inline constexpr int kTerminalLineFields[] = {
+    TrmNam, TrmTas, TrmSal, TrmUpl, TrmDnl, TrmSpr, TrmDtm, TrmApp, TrmLog, TrmPra, TrmSyn, TrmTon, TrmDau,
+    TrmLst, TrmHst, TrmAlf, TrmSto, TrmTxt, TrmKtx, TrmSta, TrmErf, TrmInt, TrmMod, TrmFnk, TrmDis, ComTwx,
+    ComPor, ComSch, ComSto, ComIpa, ComSub, ComGat, ComShs, ComTmp, ComEvp, ComNum, ComLer, ComDwl, ComGid};
+inline constexpr int kTerminalGridFields[] = {TrmSei, TrmSpa, TrmZei};
+
+#define WENDRO_READER_FIELDS(X)                                                                              \
+  X(ZlsTrm, 256) X(ZlsLes, 6) X(ZlsZko, 6) X(ZlsAus, 6) X(ZlsTfr, 6) X(ZlsTvr, 6) X(ZlsEin, 6) X(ZlsAdr, 6) \
+  X(ZlsTxt, 51) X(ZlsKtx, 11) X(ZlsSta, 6) X(ZlsErf, 51) X(ZlsSei, 3) X(ZlsSpa, 3) X(ZlsZei, 3)
+
+enum ReaderField : int { WENDRO_READER_FIELDS(WENDRO_FIELD_ENUM) kReaderFieldCount };
+inline constexpr db::FieldSpec kReaderFields[] = {WENDRO_READER_FIELDS(WENDRO_FIELD_SPEC)};
+
+// A reader line: the reader kind, then these 12 fields; the reader insert
+// takes them in the same order, then the grid position.
+inline constexpr int kReaderLineFields[] = {ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr,
+                                            ZlsEin, ZlsAdr, ZlsTxt, ZlsKtx, ZlsSta, ZlsErf};
+inline constexpr int kReaderGridFields[] = {ZlsSei, ZlsSpa, ZlsZei};
+
+inline constexpr const char* kTerminalKind = "TRM";
+inline constexpr const char* kInternalReaderKind = "LESINT";
+inline constexpr const char* kExternalReaderKind = "LESEXT";
+inline constexpr const char* kOriginMarker = "ZCImport";
+inline constexpr const char* kSecondPassOriginMarker = "ZCImport(Zcs114Tsm)";
+inline constexpr const char* kDeviceFile = "Device.dat";
+
+// The module-level records, shared by export and import.
+db::Record& Terminal_Record();
+db::Record& Reader_Record();
+
+}  // namespace wendro::terminals
