@@ -186,8 +186,15 @@ bool Is_Duplicate_Key(const Diagnostics& d) {
   if (std::strcmp(d.sql_state, "23505") == 0) return true;  // PostgreSQL (native code always 1)
   if (d.native == 1062) return true;                       // MariaDB / MySQL
   // SQLite reports every error as HY000; the constraint error has native 19.
+  // Its message comes behind the driver's "[SQLite]" tag.
+  const char* message = d.message;
+  while (*message == '[') {
+    const char* close = std::strchr(message, ']');
+    if (close == nullptr) break;
+    message = close + 1;
+  }
   return std::strcmp(d.sql_state, "HY000") == 0 && d.native == 19 &&
-         std::strncmp(d.message, "UNIQUE constraint failed", 24) == 0;
+         std::strncmp(message, "UNIQUE constraint failed", 24) == 0;
 }
 
 void Set_SchemaQualified(bool on) { g_schema_qualified = on; }

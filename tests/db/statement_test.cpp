@@ -15,38 +15,164 @@ using test::Backend;
 enum ProbeField : int { WENDRO_PROBE_FIELDS(WENDRO_FIELD_ENUM) };
 constexpr FieldSpec kProbeFields[] = {WENDRO_PROBE_FIELDS(WENDRO_FIELD_SPEC)};
 
+constexpr const char* kInsert = "INSERT INTO ZCSYSTEM.Probe (PrbNam, PrbTxt) VALUES (?, ?)";
+constexpr const char* kSelect = "SELECT PrbNam, PrbTxt FROM Zcsystem.Probe ORDER BY PrbNam";
+
 class StatementTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (GetParam().postgres) WENDRO_REQUIRE_PG();
     test::Reset_Tool_State();
     test::Reset_Databases(GetParam());
-    test::SqlSession session(GetParam().target_dsn);
-    session.Exec("CREATE TABLE Probe (PrbNam VARCHAR(20), PrbTxt VARCHAR(40))");
+    session_ = std::make_unique<test::SqlSession>(GetParam().target_dsn);
+    session_->Exec("CREATE TABLE Probe (PrbNam VARCHAR(20), PrbTxt VARCHAR(40))");
     std::vector<char> dsn(GetParam().target_dsn.begin(), GetParam().target_dsn.end());
     dsn.push_back('\0');
     ASSERT_EQ(Connect_Dsn(dsn.data()), 0);
   }
   void TearDown() override { test::Reset_Tool_State(); }
+
+  int Insert(std::string_view name, std::string_view text) {
+    Params params;
+    params.Add_Text_Or_Null(name).Add_Text_Or_Null(text);
+    return Execute("SQL_Insert_Probe", kInsert, params);
+  }
+
+  std::vector<Record> Fetch_All() {
+    CursorSlot slot;
+    EXPECT_EQ(Open_Cursor(slot, "SQL_Open_Probe", kSelect, Concurrency::Lock, {}, ErrorNumber::Native()), 0);
+    std::vector<Record> rows;
+    Record image(kProbeFields);
+    while (Fetch_Cursor(slot, "SQL_Fetch_Probe", image) == 0) rows.push_back(image);
+    EXPECT_EQ(Close_Cursor(slot), 0);
+    return rows;
+  }
+
+  test::Tool_Root root_;
+  test::Scoped_Cwd cwd_{root_.Work()};
+  std::unique_ptr<test::SqlSession> session_;
 };
 
-TEST_P(StatementTest, InsertThenFetchCutsAndTrims) {
+TEST_P(StatementTest, FetchCutsToWidthAndReadsNullAndBlanksAsEmpty) {
+  ASSERT_EQ(Insert("abcdefghij", "x  \t"), 0);
+  ASSERT_EQ(Insert("b", ""), 0);  // NULL text
+  session_->Exec("INSERT INTO Probe VALUES ('c', '   ')");
+  session_->Exec("INSERT INTO Probe VALUES ('d', 'tabs\t\t')");
+  const std::vector<Record> rows = Fetch_All();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].View(PrbNam), "abcde");  // cut to width - 1, still a success
+  EXPECT_EQ(rows[0].View(PrbTxt), "x");
+  EXPECT_EQ(rows[1].View(PrbTxt), "");
+  EXPECT_EQ(rows[2].View(PrbTxt), "");
+  EXPECT_EQ(rows[3].View(PrbTxt), "tabs");
+  EXPECT_EQ(session_->Query_Lines("SELECT PrbTxt FROM Probe WHERE PrbNam = 'b'"), std::vector<std::string>{"NULL"});
+}
+
+TEST_P(StatementTest, BoundTextsArriveByteForByte) {
+  const std::string hostile = "'; DROP TABLE Probe; --\"\xE4\xFF\x80";
   Params params;
-  params.Add_Text("abcdefghij").Add_Text("x  \t");
-  EXPECT_EQ(Execute("SQL_Insert_Probe", "INSERT INTO ZCSYSTEM.Probe (PrbNam, PrbTxt) VALUES (?, ?)", params), 0);
-  CursorSlot slot;
-  EXPECT_EQ(Open_Cursor(slot, "SQL_Open_Probe", "SELECT PrbNam, PrbTxt FROM Zcsystem.Probe", Concurrency::Lock, {},
-                        ErrorNumber::Native()),
+  params.Add_Text("q").Add_Text(hostile);
+  ASSERT_EQ(Execute("SQL_Insert_Probe", kInsert, params), 0);
+  EXPECT_EQ(session_->Query_Lines("SELECT PrbTxt FROM Probe"), std::vector<std::string>{hostile});
+
+  static constexpr FieldSpec kText[] = {{"PrbTxt", 41}};
+  Record found(kText);
+  EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT PrbTxt FROM ZCSYSTEM.Probe WHERE PrbTxt = ?",
+                      Params{Text_Param(hostile)}, found),
             0);
+  EXPECT_EQ(found.View(0), hostile);
+}
+
+TEST_P(StatementTest, NoRowsAndUnmatchedUpdatesGive100) {
+  static constexpr FieldSpec kText[] = {{"PrbTxt", 41}};
+  Record found(kText);
+  EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT PrbTxt FROM ZCSYSTEM.Probe WHERE PrbNam = ?", Params{Text_Param("x")},
+                      found),
+            100);
+  EXPECT_EQ(Execute("SQL_Update_Probe", "UPDATE ZCSYSTEM.Probe SET PrbTxt = ? WHERE PrbNam = ?",
+                    Params{Text_Param("t"), Text_Param("none")}),
+            100);
+  EXPECT_EQ(root_.Run_Log(), "");
+}
+
+TEST_P(StatementTest, ClosedCursorsAnswerWithoutLogLines) {
+  CursorSlot never_opened;
+  Set_Last_Cursor_Status(42);
+  EXPECT_EQ(Close_Cursor(never_opened), 42);
   Record image(kProbeFields);
-  ASSERT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Probe", image), 0);
-  EXPECT_EQ(image.View(PrbNam), "abcde");
-  EXPECT_EQ(image.View(PrbTxt), "x");
-  EXPECT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Probe", image), 100);
-  EXPECT_EQ(Close_Cursor(slot), 0);
+  EXPECT_EQ(Fetch_Cursor(never_opened, "SQL_Fetch_Probe", image), -1);
+  EXPECT_EQ(Last_Cursor_Status(), -1);
+  EXPECT_EQ(Close_Cursor(never_opened), -1);
+  EXPECT_EQ(root_.Run_Log(), "");
+}
+
+TEST_P(StatementTest, FailedStatementsWriteTheirTwoLines) {
+  CursorSlot slot;
+  const char* open_text = "SELECT Nothing FROM ZCSYSTEM.Missing";
+  const int opened = Open_Cursor(slot, "SQL_Open_Missing", open_text, Concurrency::Lock, {}, ErrorNumber::Native());
+  EXPECT_NE(opened, 0);
+  EXPECT_FALSE(slot.Open());
+  EXPECT_EQ(Last_Cursor_Status(), opened);
+  const long native = Last_Diagnostics().native;
+  const std::string message = Last_Diagnostics().message;
+
+  const int executed = Execute("SQL_Insert_Missing", "INSERT INTO ZCSYSTEM.Missing (A) VALUES (?)",
+                               Params{Text_Param("v")});
+  EXPECT_NE(executed, 0);
+
+  Record image(kProbeFields);
+  QueryOptions fixed;
+  fixed.number = ErrorNumber::Fixed(100);
+  EXPECT_EQ(Query_Row("SQL_CheckMissing", "SELECT A FROM ZCSYSTEM.Missing", {}, image, {}, fixed), -1);
+
+  const std::string log = root_.Run_Log();
+  const std::string expected_open = "     SQL_Open_Missing, ERROR: " + std::to_string(native) + ", " + message +
+                                    "\n     sqlStmt : " + open_text + "\n";
+  EXPECT_EQ(log.substr(0, expected_open.size()), expected_open);
+  EXPECT_NE(log.find("\n     sqlStmt : INSERT INTO ZCSYSTEM.Missing (A) VALUES (?)\n"), std::string::npos);
+  EXPECT_NE(log.find("     SQL_CheckMissing, ERROR: 100, "), std::string::npos);
+  EXPECT_NE(log.find("     sqlStmt : SELECT A FROM ZCSYSTEM.Missing\n"), std::string::npos);
+}
+
+TEST_P(StatementTest, DuplicateKeysAreRecognisedOnEveryDriver) {
+  session_->Exec("CREATE TABLE Keyed (K VARCHAR(5) PRIMARY KEY)");
+  const char* insert = "INSERT INTO ZCSYSTEM.Keyed (K) VALUES (?)";
+  ASSERT_EQ(Execute("SQL_Insert_Keyed", insert, Params{Text_Param("a")}), 0);
+  ExecuteOptions quiet;
+  quiet.quiet_on_duplicate_key = true;
+  EXPECT_NE(Execute("SQL_Insert_Keyed", insert, Params{Text_Param("a")}, quiet), 0);
+  EXPECT_TRUE(Is_Duplicate_Key(Last_Diagnostics())) << Last_Diagnostics().sql_state << " " << Last_Diagnostics().message;
+  EXPECT_EQ(root_.Run_Log(), "");
+  // Any other failure still speaks.
+  EXPECT_NE(Execute("SQL_Insert_Keyed", "INSERT INTO ZCSYSTEM.Keyed (Nope) VALUES (?)", Params{Text_Param("b")}, quiet),
+            0);
+  EXPECT_FALSE(Is_Duplicate_Key(Last_Diagnostics()));
+  EXPECT_NE(root_.Run_Log(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StatementTest, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+
+// Without a connection no statement can be allocated: a failure, logged.
+TEST(StatementWithoutConnection, AllocationFailureIsLoggedAndFails) {
+  test::Reset_Tool_State();
+  test::Tool_Root root;
+  test::Scoped_Cwd cwd(root.Work());
+  char dsn[] = "NOSUCHDSN";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Connect_Dsn(dsn), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Datenbankverbindung fehlgeschlagen, Fehler: -1\n");
+  CursorSlot slot;
+  EXPECT_EQ(Open_Cursor(slot, "SQL_Open_Probe", "SELECT 1", Concurrency::Lock, {}, ErrorNumber::Native()), -1);
+  EXPECT_EQ(Execute("SQL_Insert_Probe", "INSERT INTO X VALUES (1)", {}), -1);
+  Record image(kProbeFields);
+  EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT 2", {}, image), -1);
+  const std::string log = root.Run_Log();
+  EXPECT_EQ(log.rfind("     SQL_Open_Probe, ERROR: -1, ", 0), 0u) << log;
+  EXPECT_NE(log.find("     sqlStmt : SELECT 1\n"), std::string::npos);
+  EXPECT_NE(log.find("     SQL_Insert_Probe, ERROR: -1, "), std::string::npos);
+  EXPECT_NE(log.find("     SQL_GetProbe, ERROR: -1, "), std::string::npos);
+  test::Reset_Tool_State();
+}
 
 }  // namespace
 }  // namespace wendro::db
