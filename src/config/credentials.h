@@ -1,5 +1,12 @@
 #pragma once
 // The credentials file: two-line records whose values are stored enciphered.
+//
+//   first line:   <ignored>;<name>;<ignored>
+//   second line:  <number>;<key>;<value in hexadecimal digits>
+//
+// Lines 1 and 2 form the first record, lines 3 and 4 the second, and so on;
+// there is no header or comment syntax, so any extra line shifts the pairing
+// of every line after it.
 
 #include <cstddef>
 
@@ -9,6 +16,12 @@ namespace wendro::config {
 inline constexpr const char* kCredentialsPath = "..\\..\\Files\\Quorvalis.Ini";
 
 inline constexpr std::size_t kCredentialTextCapacity = 201;
+
+// Longest lines, line end included; a longer line is split at the limit and
+// its remainder read as the next line.
+inline constexpr std::size_t kFirstLineLimit = 199;
+inline constexpr std::size_t kSecondLineLimit = 399;
+inline constexpr std::size_t kNumberTextLimit = 11;
 
 struct Credential {
   int number;
@@ -27,5 +40,19 @@ const Credential& Current_Credential();
 
 // Wipes the credential record (its value may be a secret).
 void Clear_Credential();
+
+// Wipes the credential record and forgets that the missing cipher key has
+// been reported (for in-process tests).
+void Reset_Credential_State();
+
+// Position (from 0) of the n-th occurrence of c in text; of the last one when
+// there are fewer than n but at least one; -1 when there is none.
+int Find_Nth(const char* text, char c, int n);
+
+// Copies length characters of text from start into dest and terminates it;
+// length 0 copies the rest of the text. Never reads past the text's
+// terminator nor writes more than dest_capacity bytes (terminator included);
+// a negative start or length copies nothing.
+void Copy_Substring(const char* text, int start, int length, char* dest, std::size_t dest_capacity);
 
 }  // namespace wendro::config

@@ -1,0 +1,84 @@
+#include "config/encipher.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/cipher.h"
+#include "support/test_env.h"
+
+namespace wendro::config {
+namespace {
+
+constexpr const char* kKeyEnv = "WENDRO_CIPHER_KEY=Schl1ss";
+
+test::Tool_Result Encipher_Program(const std::string& input, const char* key_env = kKeyEnv) {
+  return test::Run_Program(WENDRO_ENCIPHER_EXE, {}, test::Test_Dir(), {key_env}, input);
+}
+
+std::string Decipher(const std::string& hex) {
+  std::string output(hex.size() / 2 + 1, 'X');
+  EXPECT_EQ(Decipher_Value(hex.c_str(), output.data(), output.size(), "Schl1ss"), 0);
+  return std::string(output.c_str());
+}
+
+// Printable ASCII, separators, blanks and UTF-8 letters, cut to length bytes.
+std::string Value_Of_Length(std::size_t length) {
+  static const std::string pattern = "Kennw;rt 1\xC3\xBC\xC3\x9F!\"#$%&'()*+,-./:<=>?@[\\]^_`{|}~\t";
+  std::string value;
+  while (value.size() < length) value += pattern;
+  return value.substr(length > 0 ? value.size() - length : value.size());
+}
+
+TEST(EncipherTest, EveryAcceptedLengthDeciphersBack) {
+  for (std::size_t length = 0; length <= kMaxPlainLength; ++length) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    const std::string value = Value_Of_Length(length);
+    const test::Tool_Result result = Encipher_Program(value + "\n");
+    ASSERT_EQ(result.exit_code, 0) << result.console;
+    ASSERT_FALSE(result.console.empty());
+    ASSERT_EQ(result.console.back(), '\n');
+    const std::string hex = result.console.substr(0, result.console.size() - 1);
+    EXPECT_EQ(hex.size(), (length + 7) / 8 * 16);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hex;
+    EXPECT_EQ(Decipher(hex), value);
+  }
+}
+
+TEST(EncipherTest, LineEndsDoNotBelongToTheValue) {
+  const std::string expected = Encipher_Program("geheim\n").console;
+  EXPECT_EQ(expected.size(), 17u);
+  EXPECT_EQ(Encipher_Program("geheim\r\n").console, expected);
+  EXPECT_EQ(Encipher_Program("geheim").console, expected);
+  EXPECT_EQ(Encipher_Program("geheim\nzweite Zeile\n").console, expected);
+
+  for (const char* input : {"\n", "\r\n", ""}) {
+    const test::Tool_Result empty = Encipher_Program(input);
+    EXPECT_EQ(empty.exit_code, 0);
+    EXPECT_EQ(empty.console, "\n");
+  }
+}
+
+TEST(EncipherTest, RefusesWithoutKeyAndOverlongValues) {
+  // No input: the helper ends before reading any, and the test must not write
+  // into a pipe whose reader is gone.
+  const test::Tool_Result no_key = Encipher_Program("", "WENDRO_CIPHER_KEY=");
+  EXPECT_EQ(no_key.exit_code, kEncipherNoKey);
+  EXPECT_NE(no_key.console.find("WENDRO_CIPHER_KEY"), std::string::npos) << no_key.console;
+
+  // A value of more than 96 characters needs a 13th block; its 208 digits do
+  // not fit the 200 of a credentials value.
+  for (std::size_t length : {kMaxPlainLength + 1, std::size_t{100}, std::size_t{5000}}) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    const test::Tool_Result result = Encipher_Program(std::string(length, 'x') + "\r\n");
+    EXPECT_EQ(result.exit_code, kEncipherBadValue);
+    EXPECT_NE(result.console.find("zu lang"), std::string::npos) << result.console;
+    EXPECT_EQ(result.console.find("xxxx"), std::string::npos);
+  }
+
+  const test::Tool_Result zero = Encipher_Program(std::string("ab\0cd\n", 6));
+  EXPECT_EQ(zero.exit_code, kEncipherBadValue);
+}
+
+}  // namespace
+}  // namespace wendro::config
