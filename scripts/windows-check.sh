@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# Checks the Windows build (build-windows/Wendro.exe) under wine:
+#  - the executables import only KERNEL32.dll, msvcrt.dll and ODBC32.dll;
+#  - each case runs the Windows tool and the Linux tool (build/Wendro) in
+#    production-style working areas of their own with the same SQLite data
+#    sources, and expects the same exit status and the same console, run log
+#    and transfer files, with the Windows line ends that text mode writes;
+#  - a few facts hold on their own (exit status 255 for a parameter error,
+#    start and end line in the run log after a connect, ...).
+# Wine's odbc32 hands the ODBC calls to the host's unixODBC, so an odbc.ini
+# named by ODBCINI serves both tools.
+#
+#   scripts/windows-check.sh        (after scripts/test.sh has built both)
+#
+# Prints one line per check and "windows: N passed, N failed" at the end;
+# exits 1 when a check failed.
+set -euo pipefail
+
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+win_exe="$WENDRO_WINDOWS_BUILD_DIR/Wendro.exe"
+win_encipher="$WENDRO_WINDOWS_BUILD_DIR/wendro-encipher.exe"
+native_exe="$WENDRO_BUILD_DIR/Wendro"
+native_encipher="$WENDRO_BUILD_DIR/wendro-encipher"
+sqlrun="$WENDRO_BUILD_DIR/tests/sqlrun"
+objdump="x86_64-w64-mingw32-objdump"
+allowed_dlls="KERNEL32.DLL MSVCRT.DLL ODBC32.DLL"
+
+passed=0
+failed=0
+pass() {
+  passed=$((passed + 1))
+  printf '    ok    %s\n' "$1"
+}
+failure() {
+  failed=$((failed + 1))
+  printf '    FAIL  %s\n' "$1"
+  shift
+  local line
+  for line in "$@"; do printf '          %s\n' "$line"; done
+}
+finish() {
+  printf 'windows: %d passed, %d failed\n' "$passed" "$failed"
+  if [[ "$failed" -ne 0 ]]; then exit 1; fi
+  exit 0
+}
+
+for file in "$win_exe" "$native_exe" "$sqlrun"; do
+  if [[ ! -x "$file" && ! -f "$file" ]]; then
+    failure "build present" "missing $(relative "$file"): run scripts/test.sh first"
+    finish
+  fi
+done
+
+work="$(mktemp -d /tmp/wendro-wine.XXXXXX)"
+export WINEPREFIX="$work/prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs in a fresh prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  if [[ -d "$WINEPREFIX" ]]; then
+    timeout 60 wineserver -w >/dev/null 2>&1 || wineserver -k >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- imports -----------------------------------------------------------------
+
+check_imports() {
+  local exe="$1" dlls bad="" dll
+  dlls="$("$objdump" -p "$exe" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
+  dlls="${dlls% }"
+  for dll in $dlls; do
+    [[ " $allowed_dlls " == *" ${dll^^} "* ]] || bad+=" $dll"
+  done
+  if [[ -z "$dlls" ]]; then
+    failure "$(basename "$exe") imports" "objdump found no imports"
+  elif [[ -n "$bad" ]]; then
+    failure "$(basename "$exe") imports only system DLLs" "imports: $dlls" "not allowed:$bad"
+  else
+    pass "$(basename "$exe") imports only: $dlls"
+  fi
+}
+
+check_imports "$win_exe"
+[[ -f "$win_encipher" ]] && check_imports "$win_encipher"
+
+# --- wine --------------------------------------------------------------------
+
+started=$(date +%s)
+if timeout 300 wine wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
+  timeout 120 wineserver -w >/dev/null 2>&1 || true
+  pass "wine prefix ready ($(($(date +%s) - started)) s, $(wine --version 2>/dev/null))"
+else
+  failure "wine prefix" "wineboot failed or took longer than 300 s:" "$(tail -n 5 "$work/wineboot.log")"
+  finish
+fi
+
+# Converts LF line ends to CR LF, as text mode does on Windows.
+to_crlf() { perl -pe 's/\n/\r\n/g' "$1"; }
+
+# Compares a file of the Windows run with the file of the Linux run in text
+# mode; both missing counts as equal. Prints what differs.
+same_text_file() {
+  local native="$1" windows="$2"
+  if [[ ! -e "$native" && ! -e "$windows" ]]; then return 0; fi
+  if [[ ! -e "$native" ]]; then printf 'only the Windows tool wrote %s\n' "$(basename "$windows")"; return 1; fi
+  if [[ ! -e "$windows" ]]; then printf 'only the Linux tool wrote %s\n' "$(basename "$native")"; return 1; fi
+  if ! cmp -s <(to_crlf "$native") "$windows"; then
+    printf '%s differs (Linux tool | Windows tool, CR shown as \\r):\n' "$(basename "$native")"
+    diff <(sed 's/\r/\\r/g' <(to_crlf "$native")) <(sed 's/\r/\\r/g' "$windows") | head -n 12 || true
+    return 1
+  fi
+}
+
+# Sets up a working area with SQLite data sources WSRC and WTGT built from
+# the sample files, and the credentials file when the helper exists.
+prepare_root() {
+  local root="$1" encipher="$2"
+  make_tool_root "$root"
+  printf '[WSRC]\nDriver=SQLite3\nDatabase=%s/src.db\n\n[WTGT]\nDriver=SQLite3\nDatabase=%s/tgt.db\n' \
+    "$root" "$root" >"$root/odbc.ini"
+  if ! { ODBCINI="$root/odbc.ini" apply_sample_sql "$sqlrun" WSRC source &&
+    ODBCINI="$root/odbc.ini" apply_sample_sql "$sqlrun" WTGT target; } >"$root/prepare.log" 2>&1; then
+    printf 'preparing the sample databases failed:\n'
+    tail -n 5 "$root/prepare.log"
+    return 1
+  fi
+  if [[ -x "$encipher" ]]; then
+    WENDRO_CIPHER_KEY="$check_key" write_credentials "$encipher" "$root/Files/Quorvalis.Ini" \
+      demo demo SQLITE || { printf 'writing the credentials file failed\n'; return 1; }
+  fi
+}
+
+check_key="Wx7kQ2m"
+case_number=0
+
+# run_case NAME CHECK ARGS...: runs both tools with ARGS in working areas of
+# their own, compares them, then calls the function CHECK with the Windows
+# working area for the facts of the case.
+run_case() {
+  local name="$1" check="$2"
+  shift 2
+  case_number=$((case_number + 1))
+  local base="$work/case$case_number" problems=() message
+  local native_root="$base/linux" windows_root="$base/windows"
+  if ! message="$(prepare_root "$native_root" "$native_encipher" && prepare_root "$windows_root" "$native_encipher")"; then
+    failure "$name" "$message"
+    return
+  fi
+
+  local native_rc=0 windows_rc=0
+  (cd "$native_root/run/work" && ODBCINI="$native_root/odbc.ini" WENDRO_CIPHER_KEY="$check_key" \
+    timeout 120 "$native_exe" "$@" </dev/null >"$native_root/stdout" 2>"$native_root/stderr") || native_rc=$?
+  (cd "$windows_root/run/work" && ODBCINI="$windows_root/odbc.ini" WENDRO_CIPHER_KEY="$check_key" \
+    timeout 120 wine "$win_exe" "$@" </dev/null >"$windows_root/stdout" 2>"$windows_root/stderr") || windows_rc=$?
+
+  [[ "$windows_rc" -ne 124 ]] || problems+=("Wendro.exe did not end within 120 s")
+  [[ "$native_rc" -eq "$windows_rc" ]] || problems+=("exit status: Linux $native_rc, Windows $windows_rc")
+  local pair
+  for pair in stdout Quorvalis_php/log/WendroRun#Log.txt Quorvalis_php/log/WendroRun#Log_bak.txt; do
+    message="$(same_text_file "$native_root/$pair" "$windows_root/$pair")" || problems+=("$message")
+  done
+  local file rel
+  for file in "$native_root"/run/work/* "$windows_root"/run/work/*; do
+    [[ -e "$file" ]] || continue
+    rel="run/work/$(basename "$file")"
+    message="$(same_text_file "$native_root/$rel" "$windows_root/$rel")" || problems+=("$message")
+  done
+  message="$("$check" "$windows_root" "$windows_rc")" || problems+=("$message")
+
+  if [[ ${#problems[@]} -eq 0 ]]; then
+    pass "$name (exit $windows_rc, same as Linux)"
+  else
+    failure "$name" "${problems[@]}"
+  fi
+}
+
+run_log_of() { tr -d '\r' <"$1/Quorvalis_php/log/WendroRun#Log.txt" 2>/dev/null || true; }
+start_line=">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:"
+end_line="<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:"
+
+expect_parameter_error() {
+  local root="$1" rc="$2"
+  [[ "$rc" -eq 255 ]] || { printf 'exit status %s, expected 255 (-1)\n' "$rc"; return 1; }
+  [[ "$(tail -c 15 "$root/stdout")" == "Parameterfehler" ]] || { printf 'console does not end with Parameterfehler\n'; return 1; }
+  grep -q $'^Befehlsformat: \r$' "$root/stdout" || { printf 'no CR LF line ends on the console\n'; return 1; }
+  [[ ! -e "$root/Quorvalis_php/log/WendroRun#Log.txt" ]] || { printf 'a parameter error wrote the run log\n'; return 1; }
+}
+
+expect_connected_run() {
+  local root="$1" rc="$2" log
+  log="$(run_log_of "$root")"
+  [[ "$(sed -n 2p <<<"$log")" == "$start_line" && -z "$(sed -n 1p <<<"$log")" ]] ||
+    { printf 'run log does not begin with the start line\n'; return 1; }
+  [[ "$(tail -n 1 <<<"$log")" == "$end_line" ]] || { printf 'run log does not end with the end line (exit %s)\n' "$rc"; return 1; }
+  grep -q "fehlgeschlagen" <<<"$log" && { printf 'run log reports a failed connect\n'; return 1; }
+  return 0
+}
+
+expect_source_failure() {
+  local root="$1" rc="$2" log
+  log="$(run_log_of "$root")"
+  [[ "$rc" -eq 255 ]] || { printf 'exit status %s, expected 255 (-1)\n' "$rc"; return 1; }
+  [[ "$(tail -n 1 <<<"$log")" == "Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: -1" ]] ||
+    { printf 'run log does not end with the source failure line\n'; return 1; }
+  grep -q $'^Datenbankverbindung fehlgeschlagen, Fehler: -1\r$' "$root/stdout" ||
+    { printf 'console lacks the connect failure line\n'; return 1; }
+}
+
+expect_debug_line() {
+  local root="$1" rc="$2"
+  expect_source_failure "$root" "$rc" || return 1
+  grep -q '^Connect Error: SQLCode: ' "$root/stdout" || { printf 'console lacks the /D diagnostic line\n'; return 1; }
+}
+
+# The helper that writes credentials values: the same text as the Linux
+# helper's, with a Windows line end.
+check_encipher() {
+  local native_hex windows_hex
+  native_hex="$(printf 'Geheim-123\n' | WENDRO_CIPHER_KEY="$check_key" "$native_encipher" 2>&1)" || true
+  windows_hex="$(printf 'Geheim-123\r\n' | WENDRO_CIPHER_KEY="$check_key" timeout 120 wine "$win_encipher" 2>&1)" || true
+  if [[ -n "$native_hex" && "$windows_hex" == "$native_hex"$'\r' ]]; then
+    pass "wendro-encipher.exe enciphers as the Linux helper does ($native_hex)"
+  else
+    failure "wendro-encipher.exe enciphers as the Linux helper does" "Linux: $native_hex" "Windows: ${windows_hex//$'\r'/\\r}"
+  fi
+}
+[[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher
+
+run_case "no arguments: banner, command format, Parameterfehler" expect_parameter_error
+run_case "one argument: parameter error, run log untouched" expect_parameter_error WSRC
+run_case "SQLite source and target: connect, start and end line" expect_connected_run WSRC WTGT
+run_case "data-source names in lower case, fourth argument ignored" expect_connected_run wsrc wtgt /x more
+run_case "unknown source data source" expect_source_failure NO_SUCH_DSN WTGT
+run_case "unknown source with /d: diagnostic line" expect_debug_line NO_SUCH_DSN WTGT /d
+
+finish
