@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "config/credentials.h"
 #include "db/connection.h"
 #include "db/odbc.h"
 #include "db/statement.h"
@@ -334,6 +335,7 @@ Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& ar
 }
 
 void Reset_Tool_State() {
+  config::Reset_Credential_State();
   db::Reset_Tenant_State();
   db::Reset_Connection_State();
   db::Reset_Statement_State();
