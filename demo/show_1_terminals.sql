@@ -1,7 +1,7 @@
--- Rows of the target that the demo prints after the run: one query per line,
--- each under the heading of the "-- title:" line before it. Queries run on
--- the target (DEMO_TGT); a line "-- dsn: NAME" switches the data source for
--- the queries after it.
+-- Rows of the target that the demo prints after the run (files show_*.sql in
+-- name order): one query per line, each under the heading of the
+-- "-- title:" line before it. Queries run on the target (DEMO_TGT); a line
+-- "-- dsn: NAME" switches the data source for the queries after it.
 -- title: Tenants of the target (ZCS112MND)
 SELECT MNDLIZ, MNDNUM, MNDSCH FROM ZCS112MND ORDER BY MNDLIZ;
 -- title: Terminals that arrived (Zcs1140Trm: name, type, page/column/row, tenant, origin)
