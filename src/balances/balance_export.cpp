@@ -1,0 +1,118 @@
+#include "balances/balance_export.h"
+
+#include <cstdio>
+
+#include "balances/balance_records.h"
+#include "balances/balances.h"
+#include "db/connection.h"
+#include "db/statement.h"
+#include "db/text.h"
+#include "log/run_log.h"
+#include "terminals/device_types.h"
+#include "transfer/transfer.h"
+
+namespace wendro::balances {
+namespace {
+
+db::CursorSlot g_head_cursor;
+db::CursorSlot g_position_cursor;
+
+constexpr const char* kHeadQuery = "SELECT  TslNam, TslDau, TslTxt,  TslSta, TslDat, TslErf  FROM  ZCSYSTEM.O2101SalTab";
+constexpr const char* kPositionQuery =
+    "SELECT  TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta, TsaErf, TsaDat, TsaSpl  FROM  ZCSYSTEM.G2101SalLst  "
+    "WHERE  TsaSal = ?";
+
+db::Concurrency Source_Concurrency() {
+  return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly;
+}
+
+void Export_Positions(const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
+  SQL_Open_SldPosAlt(head);
+  while (SQL_Fetch_SldPosAlt(position) == 0) {
+    position.Set(TsaErf, kOriginMarker);
+    positions.Write_Record(position, kPositionLineFields);
+  }
+  SQL_Close_SldPosAlt();
+}
+
+// A table that no terminal uses has no place in the new system; a failed
+// lookup counts the same.
+void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Writer& heads,
+                  transfer::Transfer_Writer& positions) {
+  if (terminals::SQL_GetTerm(head.View(TslNam), head.Text(TsmTyp), kTerminalBalanceColumn) != 0) {
+    log::Log_Printf("Saldotab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", head.Text(TslNam));
+    return;
+  }
+  head.Set(TslErf, kOriginMarker);
+  heads.Write_Record(head, kHeadLineFields);
+  Export_Positions(head, position, positions);
+}
+
+}  // namespace
+
+int SQL_Open_SldKopfAlt() {
+  return db::Open_Cursor(g_head_cursor, "SQL_Open_SldKopfAlt", kHeadQuery, Source_Concurrency(), {},
+                         db::ErrorNumber::Fixed(-1));
+}
+
+int SQL_Fetch_SldKopfAlt(db::Record& head) {
+  static db::Record image(kHeadFields);
+  const int status = db::Fetch_Cursor(g_head_cursor, "SQL_Fetch_SldKopfAlt", image, kHeadCursorColumns);
+  if (status != 0) return status;
+  image.Set(TslTxt, image.View(TslTxtBuf));
+  db::Trim_Right(image.Text(TslTxt));
+  head = image;
+  return 0;
+}
+
+int SQL_Close_SldKopfAlt() { return db::Close_Cursor(g_head_cursor); }
+
+int SQL_Open_SldPosAlt(const db::Record& head) {
+  return db::Open_Cursor(g_position_cursor, "SQL_Open_SldPosAlt", kPositionQuery, Source_Concurrency(),
+                         db::Params{db::Text_Param(head.View(TslNam))}, db::ErrorNumber::Fixed(-1));
+}
+
+int SQL_Fetch_SldPosAlt(db::Record& position) {
+  static db::Record image(kPositionFields);
+  const int status = db::Fetch_Cursor(g_position_cursor, "SQL_Fetch_SldPosAlt", image, kPositionCursorColumns);
+  if (status == 0) position = image;
+  return status;
+}
+
+int SQL_Close_SldPosAlt() { return db::Close_Cursor(g_position_cursor); }
+
+int Export_Saldo() {
+  transfer::Transfer_Writer heads;
+  transfer::Transfer_Writer positions;
+  if (!heads.Create(kHeadFile)) {
+    std::fputs("Erzeugen der Temporärdatei (SaldoKopfsatz) fehlgeschlagen\n", stdout);
+    return kTransferFileFailed;
+  }
+  if (!positions.Create(kPositionFile)) {
+    std::fputs("Erzeugen der Temporärdatei (SaldoPostensatz) fehlgeschlagen\n", stdout);
+    return kTransferFileFailed;
+  }
+
+  db::Record& head = Head_Record();
+  db::Record& position = Position_Record();
+  SQL_Open_SldKopfAlt();
+  for (;;) {
+    head.Clear();
+    position.Clear();
+    if (SQL_Fetch_SldKopfAlt(head) != 0) break;
+    Export_Table(head, position, heads, positions);
+  }
+  SQL_Close_SldKopfAlt();
+  heads.Close();
+  positions.Close();
+  return 0;
+}
+
+void Reset_Balance_State() {
+  SQL_Close_SldPosAlt();
+  SQL_Close_SldKopfAlt();
+  Head_Record().Clear();
+  Position_Record().Clear();
+}
+
+}  // namespace wendro::balances

@@ -1,0 +1,139 @@
+#include "balances/balance_import.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "balances/balance_records.h"
+#include "balances/balances.h"
+#include "balances/uvw.h"
+#include "db/statement.h"
+#include "db/tenant.h"
+#include "log/run_log.h"
+#include "transfer/transfer.h"
+
+namespace wendro::balances {
+namespace {
+
+constexpr const char* kInsertHead =
+    "INSERT INTO Zcsystem.Zcs119Mst (MstNam, MstTtp, MstDau, MstTxt, MstSta, MstErf, MstLiz, MstMnd) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kInsertPosition =
+    "INSERT INTO Zcsystem.Zcs119Msd (MsdSal, MsdLfd, MsdAnz, MsdWrt, MsdSta, MsdErf, MsdSpl, MsdTxt, MsdUvw, "
+    "MsdLiz, MsdMnd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kTermTypQuery = "SELECT  MstTtp  FROM  ZCSYSTEM.Zcs119Mst  WHERE  MstNam = ?";
+constexpr const char* kUvwQuery = "SELECT  MsdUvw  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  AND  MsdWrt = ?";
+constexpr const char* kMaxUvwQuery =
+    "SELECT  MAX(MsdUvw)  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  OR  MsdSal = ?";
+
+#define WENDRO_TERM_TYP_FIELDS(X) X(MstTtp, 11)
+enum TermTypField : int { WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::FieldSpec kTermTypFields[] = {WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_SPEC)};
+
+// Wide enough for any number the column holds: a number of four digits must
+// read as too big, not as its first three digits.
+#define WENDRO_UVW_FIELDS(X) X(MsdUvw, 12)
+enum UvwField : int { WENDRO_UVW_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::FieldSpec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
+
+int Query_Text(const char* operation, const char* text, const db::Params& params, std::string& out) {
+  static db::Record uvw(kUvwFields);
+  const int status = db::Query_Row(operation, text, params, uvw);
+  if (status == 0) out.assign(uvw.View(MsdUvw));
+  return status;
+}
+
+int Import_Heads() {
+  transfer::Transfer_Reader reader;
+  if (!reader.Open(kHeadFile)) {
+    std::fputs("Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n", stdout);
+    return kTransferFileFailed;
+  }
+  db::Record& head = Head_Record();
+  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
+    if (!transfer::Has_Fields(fields, std::size(kHeadLineFields), kHeadFile)) return;
+    head.Clear();
+    head.Fill(kHeadLineFields, fields, 0);
+    db::For_Each_Tenant([&] { SQL_Insert_Zcs119Mst(head); });
+  });
+  return 0;
+}
+
+int Import_Positions() {
+  transfer::Transfer_Reader reader;
+  if (!reader.Open(kPositionFile)) {
+    std::fputs("Öffnen der Temporärdatei (Saldo Postensätze) fehlgeschlagen\n", stdout);
+    return kTransferFileFailed;
+  }
+  db::Record& position = Position_Record();
+  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
+    if (!transfer::Has_Fields(fields, std::size(kPositionLineFields), kPositionFile)) return;
+    position.Clear();
+    position.Fill(kPositionLineFields, fields, 0);
+    Work_Out_Uvw(position);
+    db::For_Each_Tenant([&] { SQL_Insert_Zcs119Msd(position); });
+  });
+  return 0;
+}
+
+}  // namespace
+
+int SQL_Insert_Zcs119Mst(const db::Record& head) {
+  db::Params params;
+  params.Add_Fields_Or_Null(head, kHeadInsertFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs119Mst", kInsertHead, params);
+}
+
+int SQL_Insert_Zcs119Msd(const db::Record& position) {
+  db::Params params;
+  params.Add_Fields_Or_Null(position, kPositionInsertFields)
+      .Add_Text(db::Tenant_Code())
+      .Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs119Msd", kInsertPosition, params);
+}
+
+int SQL_GetTermTyp(std::string_view table, std::string& device_type) {
+  static db::Record fetched(kTermTypFields);
+  const int status = db::Query_Row("SQL_GetTermTyp", kTermTypQuery, db::Params{db::Text_Param(table)}, fetched);
+  if (status == 0) device_type.assign(fetched.View(MstTtp));
+  return status;
+}
+
+int SQL_GetUvw(std::string_view type_table, std::string_view value, std::string& uvw) {
+  return Query_Text("SQL_GetUvw", kUvwQuery, db::Params{db::Text_Param(type_table), db::Text_Param(value)}, uvw);
+}
+
+int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::string& uvw) {
+  return Query_Text("SQL_GetMaxUvw", kMaxUvwQuery, db::Params{db::Text_Param(table), db::Text_Param(type_table)},
+                    uvw);
+}
+
+// A position of a table without a head row in the target keeps the number
+// its line brought (none, from the export). A number that does not fit the
+// column is not stored: the position goes in without one.
+void Work_Out_Uvw(db::Record& position) {
+  std::string device_type;
+  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != 0) return;
+  const std::string type_table = Type_Balance_Table(device_type);
+
+  std::string uvw(position.View(TsaUvw));
+  SQL_GetUvw(type_table, position.View(TsaAus), uvw);
+  if (uvw.empty()) {
+    std::string highest;
+    SQL_GetMaxUvw(position.View(TsaSal), type_table, highest);
+    uvw = Fresh_Uvw(highest);
+  }
+  if (!Fits_Uvw(uvw)) {
+    log::Log_Printf("Saldotab. %s : Uvw-Nummer %s für Wert %s zu groß -> ohne Uvw übernommen.", position.Text(TsaSal),
+                    uvw.c_str(), position.Text(TsaAus));
+    uvw.clear();
+  }
+  position.Set(TsaUvw, uvw);
+}
+
+int Import_Saldo() {
+  if (Import_Heads() != 0) return kTransferFileFailed;
+  if (Import_Positions() != 0) return kTransferFileFailed;
+  return 0;
+}
+
+}  // namespace wendro::balances

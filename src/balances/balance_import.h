@@ -1,0 +1,27 @@
+#pragma once
+// The target statements of the balance table import, on
+// Zcsystem.Zcs119Mst (heads) and Zcsystem.Zcs119Msd (positions).
+
+#include <string>
+#include <string_view>
+
+#include "db/record.h"
+
+namespace wendro::balances {
+
+// Insert the record with the current tenant. 0, or the error number.
+int SQL_Insert_Zcs119Mst(const db::Record& head);
+int SQL_Insert_Zcs119Msd(const db::Record& position);
+
+// Lookups: 0 with the output written, otherwise the output is left alone
+// (100 no row, -1 failed).
+int SQL_GetTermTyp(std::string_view table, std::string& device_type);
+int SQL_GetUvw(std::string_view type_table, std::string_view value, std::string& uvw);
+// The highest Uvw number of the table and the type balance table together;
+// empty when neither has one.
+int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::string& uvw);
+
+// Gives position its Uvw number from the target's balance tables.
+void Work_Out_Uvw(db::Record& position);
+
+}  // namespace wendro::balances

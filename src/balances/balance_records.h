@@ -1,0 +1,60 @@
+#pragma once
+// The balance head record and the balance position record, shared by the
+// balance table export and import. Each is described once, its fields in the
+// order of their transfer-file line; cursors, lines and inserts are lists of
+// field indexes into that description.
+
+#include "db/record.h"
+
+namespace wendro::balances {
+
+// TslTxtBuf is the head's text as fetched (up to 50 characters); TslTxt keeps
+// its first 30. The buffer belongs to the fetch only and is never written to
+// SldKopf.dat, so it stands after the line fields.
+#define WENDRO_BALANCE_HEAD_FIELDS(X)                                                                   \
+  X(TslNam, 11) X(TsmTyp, 11) X(TslDau, 6) X(TslTxt, 31) X(TslSta, 6) X(TslDat, 26) X(TslErf, 51) \
+  X(TslTxtBuf, 51)
+
+enum HeadField : int { WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_ENUM) kHeadFieldCount };
+inline constexpr db::FieldSpec kHeadFields[] = {WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_SPEC)};
+
+// TsaTxt and TsaUvw are never filled by the export; the import works out
+// TsaUvw.
+#define WENDRO_BALANCE_POSITION_FIELDS(X)                                                                        \
+  X(TsaSal, 11) X(TsaLfd, 6) X(TsaAnz, 6) X(TsaAus, 6) X(TsaSta, 6) X(TsaDat, 26) X(TsaErf, 51) X(TsaSpl, 3) \
+  X(TsaTxt, 31) X(TsaUvw, 4)
+
+enum PositionField : int { WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_ENUM) kPositionFieldCount };
+inline constexpr db::FieldSpec kPositionFields[] = {WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_SPEC)};
+
+// A SldKopf.dat line: every head field but the fetch buffer, in record order.
+inline constexpr int kHeadLineFields[] = {TslNam, TsmTyp, TslDau, TslTxt, TslSta, TslDat, TslErf};
+// A SldPos.dat line: every position field, in record order.
+inline constexpr int kPositionLineFields[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta,
+                                              TsaDat, TsaErf, TsaSpl, TsaTxt, TsaUvw};
+
+// Select lists of the source cursors: column k+1 goes to field [k]. The
+// position cursor delivers TsaErf before TsaDat.
+inline constexpr int kHeadCursorColumns[] = {TslNam, TslDau, TslTxtBuf, TslSta, TslDat, TslErf};
+inline constexpr int kPositionCursorColumns[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta, TsaErf, TsaDat, TsaSpl};
+
+// Values of the target inserts, before the tenant columns. The dates stay
+// behind.
+inline constexpr int kHeadInsertFields[] = {TslNam, TsmTyp, TslDau, TslTxt, TslSta, TslErf};
+inline constexpr int kPositionInsertFields[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta,
+                                                TsaErf, TsaSpl, TsaTxt, TsaUvw};
+
+inline constexpr const char* kHeadFile = "SldKopf.dat";
+inline constexpr const char* kPositionFile = "SldPos.dat";
+inline constexpr const char* kOriginMarker = "ZCImport";
+// The column of the source's terminal table that names a terminal's balance
+// table.
+inline constexpr const char* kTerminalBalanceColumn = "TsmSal";
+// Status of a phase whose transfer file cannot be created or opened.
+inline constexpr int kTransferFileFailed = 90;
+
+// The module-level records, shared by export and import.
+db::Record& Head_Record();
+db::Record& Position_Record();
+
+}  // namespace wendro::balances
