@@ -1,0 +1,177 @@
+#include "keyboards/keyboard_export.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "db/connection.h"
+#include "db/statement.h"
+#include "db/text.h"
+#include "keyboards/keyboard_records.h"
+#include "keyboards/keyboards.h"
+#include "log/run_log.h"
+#include "terminals/device_types.h"
+#include "transfer/transfer.h"
+
+namespace wendro::keyboards {
+namespace {
+
+// The new system's values for the keyboard tables of one device type code.
+// A null member leaves the table's own value in place.
+struct Key_Rule {
+  const char* code;     // TttTtp as the source holds it
+  const char* tas;      // TttTas
+  const char* art;      // TttArt
+  const char* otx;      // TtbOtx
+  const char* written;  // the code both files carry, when it differs
+};
+
+// First match wins. 3689-010 and 2863-301 keyboards are taken over as their
+// sibling types 3689-050 and 2863-300. The new system also knows the pair
+// art 1 / otx 17, but no device type of the old installations leads to it.
+constexpr Key_Rule kKeyRules[] = {
+    {"3672-022", "1", "1", "14", nullptr},    {"3672-021", "1", "2", "13", nullptr},
+    {"3689-010", "1", "3", "15", "3689-050"}, {"3689-050", "1", "3", "15", nullptr},
+    {"3418-010", "2", "4", "3", nullptr},     {"3418-300", "1", "5", "4", nullptr},
+    {"3590-001", "2", "6", "5", nullptr},     {"3672-011", "2", "7", "11", nullptr},
+    {"3672-012", "1", "8", "12", nullptr},    {"2863-001", "2", "9", "1", nullptr},
+    {"3672-002", "1", "10", "10", nullptr},   {"3645-006", "1", "15", "6", nullptr},
+    {"3645-008", "2", "13", "7", nullptr},    {"3645-009", "1", "11", "8", nullptr},
+    {"2863-300", "1", "12", "2", nullptr},    {"3672-001", "2", "14", "9", nullptr},
+    {"2863-301", "1", "12", "2", "2863-300"},
+};
+// Every other device type code, the empty one included.
+constexpr Key_Rule kOtherCodes = {nullptr, "1", nullptr, nullptr, nullptr};
+
+const Key_Rule& Key_Rule_For(std::string_view code) {
+  for (const Key_Rule& rule : kKeyRules) {
+    if (code == rule.code) return rule;
+  }
+  return kOtherCodes;
+}
+
+constexpr const char* kHeaderQuery =
+    "SELECT  TttNam, TttTxt, TttKtx,  TttSta, TttErf, TttDat,  TttArt, TttTas, TttTtp FROM  ZCSYSTEM.O2100TastTab";
+constexpr int kHeaderColumns[] = {TttNam, TttTxtFetch, TttKtx, TttSta, TttErf, TttDat, TttArt, TttTas, TttTtp};
+
+constexpr const char* kItemQuery =
+    "SELECT  TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxt, TtaDnc, TtaFtp, TtaDat, TtaErf,  "
+    "TtaF01, TtaF02, TtaF03, TtaF04, TtaF05, TtaF06, TtaF07, TtaF08, TtaF09, TtaF10, TtaF11, TtaF12,  "
+    "TtaFcd, TtaAps, TtaTav FROM  ZCSYSTEM.O2108Tta  WHERE  TtaNum = ?";
+constexpr int kItemColumns[] = {TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxtFetch, TtaDnc, TtaFtp,
+                                TtaDat, TtaErf, TtaF01, TtaF02, TtaF03, TtaF04, TtaF05, TtaF06, TtaF07,
+                                TtaF08, TtaF09, TtaF10, TtaF11, TtaF12, TtaFcd, TtaAps, TtaTav};
+
+db::CursorSlot g_header_cursor;
+db::CursorSlot g_item_cursor;
+
+db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly; }
+
+// The text columns arrive whole in their fetch buffer; the new system keeps
+// 30 characters of them.
+void Cut_Text(db::Record& image, int text, int fetch_buffer) {
+  image.Set(text, image.View(fetch_buffer));
+  db::Trim_Right(image.Text(text));
+  image.Set(fetch_buffer, "");
+}
+
+// Fetches into the operation's scratch image; the caller's record receives
+// the row whole, or stays as it was when there is none.
+int Fetch_Into(db::CursorSlot& slot, const char* operation, db::Record& image, db::Columns columns, int text,
+               int fetch_buffer, db::Record& record) {
+  const int status = db::Fetch_Cursor(slot, operation, image, columns);
+  if (status != 0) return status;
+  Cut_Text(image, text, fetch_buffer);
+  record = image;
+  return 0;
+}
+
+// Whether a terminal of the source names the table as its keyboard table.
+bool Used_By_Terminal(const db::Record& header) {
+  char type[terminals::kDeviceTypeWidth] = "";
+  if (terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas") == 0) return true;
+  log::Log_Printf("Tasttab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", header.Text(TttNam));
+  return false;
+}
+
+void Prepare_Header(db::Record& header) {
+  header.Set(TtbOnm, header.View(TttNam));
+  header.Set(TtbOtx, header.View(TttTxt));
+  const Key_Rule& rule = Key_Rule_For(header.View(TttTtp));
+  header.Set(TttTas, rule.tas);
+  if (rule.art != nullptr) header.Set(TttArt, rule.art);
+  if (rule.otx != nullptr) header.Set(TtbOtx, rule.otx);
+  if (rule.written != nullptr) header.Set(TttTtp, rule.written);
+  header.Set(TttErf, kOriginMarker);
+}
+
+void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
+  db::Record& item = Item_Record();
+  SQL_Open_TstPosAlt(header);
+  while (SQL_Fetch_TstPosAlt(item) == 0) {
+    item.Set(TtaAps, item.View(TtaPos));
+    if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
+    item.Set(TtaErf, kOriginMarker);
+    item.Set(TtaTyp, header.View(TttTtp));
+    items.Write_Record(item, kItemLineFields);
+  }
+  SQL_Close_TstPosAlt();
+}
+
+}  // namespace
+
+int SQL_Open_TstKopfAlt() {
+  return db::Open_Cursor(g_header_cursor, "SQL_Open_TstKopfAlt", kHeaderQuery, By_Mode(), {},
+                         db::ErrorNumber::Fixed(-1));
+}
+
+int SQL_Fetch_TstKopfAlt(db::Record& header) {
+  static db::Record image(kKeyboardHeaderFields);
+  return Fetch_Into(g_header_cursor, "SQL_Fetch_TstKopfAlt", image, kHeaderColumns, TttTxt, TttTxtFetch, header);
+}
+
+int SQL_Close_TstKopfAlt() { return db::Close_Cursor(g_header_cursor); }
+
+int SQL_Open_TstPosAlt(const db::Record& header) {
+  return db::Open_Cursor(g_item_cursor, "SQL_Open_TstPosAlt", kItemQuery, By_Mode(),
+                         db::Params{db::Text_Param(header.View(TttNam))}, db::ErrorNumber::Fixed(-1));
+}
+
+int SQL_Fetch_TstPosAlt(db::Record& item) {
+  static db::Record image(kKeyboardItemFields);
+  return Fetch_Into(g_item_cursor, "SQL_Fetch_TstPosAlt", image, kItemColumns, TtaTxt, TtaTxtFetch, item);
+}
+
+int SQL_Close_TstPosAlt() { return db::Close_Cursor(g_item_cursor); }
+
+int Export_Tastatur() {
+  transfer::Transfer_Writer headers;
+  transfer::Transfer_Writer items;
+  if (!headers.Create(kHeaderFile)) {
+    std::printf("Erzeugen der Temporärdatei (TstTabKopfsatz) fehlgeschlagen\n");
+    return 90;
+  }
+  if (!items.Create(kItemFile)) {
+    std::printf("Erzeugen der Temporärdatei (TstTabPostensatz) fehlgeschlagen\n");
+    return 90;
+  }
+  db::Record& header = Header_Record();
+  // A failed open leaves no cursor, so the first fetch ends the loop.
+  SQL_Open_TstKopfAlt();
+  while (SQL_Fetch_TstKopfAlt(header) == 0) {
+    if (!Used_By_Terminal(header)) continue;
+    Prepare_Header(header);
+    headers.Write_Record(header, kHeaderLineFields);
+    Export_Items(header, items);
+  }
+  SQL_Close_TstKopfAlt();
+  return 0;
+}
+
+void Reset_Keyboard_State() {
+  db::Close_Cursor(g_header_cursor);
+  db::Close_Cursor(g_item_cursor);
+  Header_Record().Clear();
+  Item_Record().Clear();
+}
+
+}  // namespace wendro::keyboards

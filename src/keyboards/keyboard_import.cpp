@@ -1,0 +1,93 @@
+#include "keyboards/keyboard_import.h"
+
+#include <cstdio>
+#include <iterator>
+#include <span>
+
+#include "db/statement.h"
+#include "db/tenant.h"
+#include "keyboards/keyboard_records.h"
+#include "keyboards/keyboards.h"
+#include "transfer/transfer.h"
+
+namespace wendro::keyboards {
+namespace {
+
+// The header's date and its free slot stay behind: the new system keeps
+// neither.
+constexpr int kHeaderInsertFields[] = {TttNam, TttTxt, TttKtx, TttSta, TttErf,
+                                       TttArt, TttTas, TttTtp, TtbOnm, TtbOtx};
+constexpr const char* kHeaderInsert =
+    "INSERT INTO Zcsystem.Zcs110Ttb (TtbNam, TtbTxt, TtbKtx, TtbSta, TtbErf, TtbArt, TtbTas, TtbTtp, TtbOnm, "
+    "TtbOtx, TtbLiz, TtbMnd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr const char* kItemInsert =
+    "INSERT INTO Zcsystem.Zcs112Tta (TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxt, TtaDnc, TtaFtp, "
+    "TtaDat, TtaErf, TtaF01, TtaF02, TtaF03, TtaF04, TtaF05, TtaF06, TtaF07, TtaF08, TtaF09, TtaF10, TtaF11, "
+    "TtaF12, TtaFcd, TtaAps, TtaTav, TtaLiz, TtaMnd) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// A key's date does not reach the target: its slot stays empty and goes in
+// as NULL, whatever the line holds there.
+constexpr std::size_t kItemDateElement = 9;
+constexpr std::span<const int> kItemFieldsBeforeDate{kItemLineFields, kItemDateElement};
+constexpr std::span<const int> kItemFieldsAfterDate{kItemLineFields + kItemDateElement + 1,
+                                                    std::size(kItemLineFields) - kItemDateElement - 1};
+
+// Reads every line of file that holds a whole record into record and inserts
+// it once for each tenant. False when the file cannot be opened.
+template <typename Fill, typename Insert>
+bool Import_File(const char* file, std::size_t needed, db::Record& record, Fill&& fill, Insert&& insert) {
+  transfer::Transfer_Reader reader;
+  if (!reader.Open(file)) return false;
+  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
+    if (!transfer::Has_Fields(fields, needed, file)) return;
+    record.Clear();
+    fill(fields);
+    db::For_Each_Tenant([&] { insert(record); });
+  });
+  return true;
+}
+
+}  // namespace
+
+int SQL_Insert_Zcs110Ttb(const db::Record& header) {
+  db::Ensure_Tenant_Number();
+  db::Params params;
+  params.Add_Fields_Or_Null(header, kHeaderInsertFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs110Ttb", kHeaderInsert, params);
+}
+
+int SQL_Insert_Zcs112Tta(const db::Record& item) {
+  db::Params params;
+  params.Add_Fields_Or_Null(item, kItemLineFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs112Tta", kItemInsert, params);
+}
+
+int Import_Tastatur() {
+  db::Record& header = Header_Record();
+  const bool headers_read = Import_File(
+      kHeaderFile, std::size(kHeaderLineFields), header,
+      [&](const transfer::StringList& fields) { header.Fill(kHeaderLineFields, fields, 0); },
+      [](const db::Record& record) { SQL_Insert_Zcs110Ttb(record); });
+  if (!headers_read) {
+    std::printf("Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n");
+    return 90;
+  }
+
+  db::Record& item = Item_Record();
+  const bool items_read = Import_File(
+      kItemFile, std::size(kItemLineFields), item,
+      [&](const transfer::StringList& fields) {
+        item.Fill(kItemFieldsBeforeDate, fields, 0);
+        item.Fill(kItemFieldsAfterDate, fields, kItemDateElement + 1);
+      },
+      [](const db::Record& record) { SQL_Insert_Zcs112Tta(record); });
+  if (!items_read) {
+    std::printf("Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
+    return 90;
+  }
+  return 0;
+}
+
+}  // namespace wendro::keyboards

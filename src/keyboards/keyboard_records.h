@@ -1,0 +1,52 @@
+#pragma once
+// The keyboard header record (one keyboard table) and the keyboard item record
+// (one key), shared by the keyboard export and the keyboard import. Each is
+// described once; select lists, transfer lines and insert parameters are lists
+// of field indexes into it.
+
+#include "db/record.h"
+
+namespace wendro::keyboards {
+
+// Header fields in memory order, with widths (terminator included).
+// TttRsv is a slot the transfer line keeps free (always empty). TttTxtFetch is
+// the column buffer of TttTxt: the source text arrives there whole (up to 50
+// characters) and is cut into TttTxt; it never leaves the module.
+#define WENDRO_KEYBOARD_HEADER_FIELDS(X)                                                                     \
+  X(TttNam, 11) X(TttTxt, 31) X(TttKtx, 11) X(TttSta, 6) X(TttErf, 51) X(TttArt, 3) X(TttTas, 2) X(TttTtp, 11) \
+  X(TttRsv, 2) X(TtbOnm, 11) X(TtbOtx, 31) X(TttDat, 26) X(TttTxtFetch, 51)
+
+enum KeyboardHeaderField : int { WENDRO_KEYBOARD_HEADER_FIELDS(WENDRO_FIELD_ENUM) kKeyboardHeaderFieldCount };
+inline constexpr db::FieldSpec kKeyboardHeaderFields[] = {WENDRO_KEYBOARD_HEADER_FIELDS(WENDRO_FIELD_SPEC)};
+
+// A TstKopf.dat line: these 12 fields.
+inline constexpr int kHeaderLineFields[] = {TttNam, TttTxt, TttKtx, TttSta, TttErf, TttArt,
+                                            TttTas, TttTtp, TttRsv, TtbOnm, TtbOtx, TttDat};
+
+// Item fields in memory order. TtaTxtFetch is the column buffer of TtaTxt, as
+// for the header.
+#define WENDRO_KEYBOARD_ITEM_FIELDS(X)                                                                       \
+  X(TtaNum, 11) X(TtaTyp, 11) X(TtaMnu, 2) X(TtaTas, 6) X(TtaBch, 4) X(TtaPos, 3) X(TtaTxt, 31) X(TtaDnc, 6) \
+  X(TtaFtp, 6) X(TtaDat, 26) X(TtaErf, 51) X(TtaF01, 2) X(TtaF02, 2) X(TtaF03, 2) X(TtaF04, 2) X(TtaF05, 2)  \
+  X(TtaF06, 2) X(TtaF07, 2) X(TtaF08, 2) X(TtaF09, 2) X(TtaF10, 2) X(TtaF11, 2) X(TtaF12, 2) X(TtaFcd, 4)    \
+  X(TtaAps, 3) X(TtaTav, 2) X(TtaTxtFetch, 51)
+
+enum KeyboardItemField : int { WENDRO_KEYBOARD_ITEM_FIELDS(WENDRO_FIELD_ENUM) kKeyboardItemFieldCount };
+inline constexpr db::FieldSpec kKeyboardItemFields[] = {WENDRO_KEYBOARD_ITEM_FIELDS(WENDRO_FIELD_SPEC)};
+
+// A TstPos.dat line: these 26 fields, in slot order. On the way out TtaTyp
+// carries the keyboard table's device type code, not the key's own.
+inline constexpr int kItemLineFields[] = {TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxt,
+                                          TtaDnc, TtaFtp, TtaDat, TtaErf, TtaF01, TtaF02, TtaF03,
+                                          TtaF04, TtaF05, TtaF06, TtaF07, TtaF08, TtaF09, TtaF10,
+                                          TtaF11, TtaF12, TtaFcd, TtaAps, TtaTav};
+
+inline constexpr const char* kHeaderFile = "TstKopf.dat";
+inline constexpr const char* kItemFile = "TstPos.dat";
+inline constexpr const char* kOriginMarker = "ZCImport";
+
+// The module-level records, shared by export and import.
+db::Record& Header_Record();
+db::Record& Item_Record();
+
+}  // namespace wendro::keyboards
