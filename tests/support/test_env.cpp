@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "balances/balances.h"
 #include "config/credentials.h"
 #include "db/connection.h"
 #include "db/odbc.h"
@@ -335,6 +336,7 @@ Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& ar
 }
 
 void Reset_Tool_State() {
+  balances::Reset_Balance_State();
   config::Reset_Credential_State();
   db::Reset_Tenant_State();
   db::Reset_Connection_State();
