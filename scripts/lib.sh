@@ -16,7 +16,7 @@ WENDRO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wi
 
 step() { printf '\n==> %s\n' "$*"; }
 info() { printf '    %s\n' "$*"; }
-fail() { printf 'ERROR: %s\n' "$*" >&2; }
+fail() { printf 'ERROR: %s\n' "$*"; }
 
 # Installs the Debian packages that are missing. As root it runs apt-get
 # (after one apt-get update); otherwise it prints the command and returns 1.
@@ -33,13 +33,13 @@ ensure_packages() {
   local cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
   if [[ "$(id -u)" -ne 0 ]]; then
     fail "missing Debian packages: ${missing[*]}"
-    printf 'Install them with:\n  sudo apt-get update && sudo %s\n' "${cmd[*]}" >&2
+    printf 'Install them with:\n  sudo apt-get update && sudo %s\n' "${cmd[*]}"
     return 1
   fi
   info "installing: ${missing[*]}"
   local log="${TMPDIR:-/tmp}/wendro-apt.$$.log"
   if ! { apt-get update && DEBIAN_FRONTEND=noninteractive "${cmd[@]}"; } >"$log" 2>&1 </dev/null; then
-    tail -n 40 "$log" >&2
+    tail -n 40 "$log"
     rm -f "$log"
     fail "apt-get failed"
     return 1
@@ -55,9 +55,10 @@ run_logged() {
   mkdir -p "$(dirname "$log")"
   "$@" >"$log" 2>&1 </dev/null && return 0
   local rc=$?
-  printf '    ---- last lines of %s ----\n' "$log" >&2
-  tail -n 60 "$log" >&2
-  fail "command failed ($rc): $*"
+  printf '    ---- last lines of %s ----\n' "$log"
+  tail -n 60 "$log"
+  printf '    ----\n'
+  printf 'ERROR: command failed (%s): %s\n' "$rc" "$*"
   return "$rc"
 }
 
@@ -149,7 +150,7 @@ pg_start() {
   options+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
   run_logged "$WENDRO_PG_DIR/pg_ctl.log" pg_as_owner "$WENDRO_PG_BIN/pg_ctl" -D "$WENDRO_PG_DIR/data" \
     -l "$WENDRO_PG_DIR/server.log" -o "$options" -w -t 60 start || {
-    [[ -f "$WENDRO_PG_DIR/server.log" ]] && tail -n 20 "$WENDRO_PG_DIR/server.log" >&2
+    [[ -f "$WENDRO_PG_DIR/server.log" ]] && tail -n 20 "$WENDRO_PG_DIR/server.log"
     return 1
   }
 

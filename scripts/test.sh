@@ -27,11 +27,20 @@ packages=("${WENDRO_BUILD_PACKAGES[@]}" "${WENDRO_DRIVER_PACKAGES[@]}" "${WENDRO
 [[ "$skip_windows" == 1 ]] || packages+=("${WENDRO_WINDOWS_PACKAGES[@]}")
 ensure_packages "${packages[@]}" || exit 1
 
+# A step that leaves nothing to test ends the run with a summary of its own.
+give_up() {
+  step "Summary"
+  info "$1"
+  info "result:         FAILED"
+  printf 'Total: 0 passed, 1 failed, 0 skipped\n'
+  exit 1
+}
+
 step "Build ($(relative "$WENDRO_BUILD_DIR"), Release)"
-build_native Release || exit 1
+build_native Release || give_up "build:          FAILED (its log is shown above)"
 
 step "PostgreSQL test server"
-pg_start || exit 1
+pg_start || give_up "PostgreSQL:     the test server did not start"
 export WENDRO_TEST_PG_SOCKET="$WENDRO_PG_DIR"
 export WENDRO_TEST_PG_PORT="$WENDRO_PG_PORT"
 export WENDRO_TEST_PG_USER="$WENDRO_PG_USER"
