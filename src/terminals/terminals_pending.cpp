@@ -2,7 +2,6 @@
 #include "terminals/terminals.h"
 
 namespace wendro::terminals {
-int Export_Trm() { return 0; }
 int Import_Trm() { return 0; }
 void Reset_Grid_Search() {}
 }  // namespace wendro::terminals

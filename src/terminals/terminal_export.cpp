@@ -1,0 +1,105 @@
+#include "terminals/terminal_export.h"
+
+#include <cstdio>
+#include <string>
+
+#include "db/connection.h"
+#include "db/text.h"
+#include "terminals/terminal_records.h"
+#include "transfer/transfer.h"
+
+namespace wendro::terminals {
+namespace {
+
+constexpr int kReadersPerUnit = 8;
+
+// Device types on which every reader is external, the one at address 1 too.
+constexpr std::string_view kExternalOnlyTypes[] = {"2863-301", "3590-002", "3689-010", "3689-614"};
+
+// The pass a reader is read in.
+enum class Pass { Terminals, TerminalTypes };
+
+// Fills a missing address (and, in the first pass, unit) of a fetched reader.
+void Complete_Reader(db::Record& reader, Pass pass) {
+  if (pass == Pass::TerminalTypes) {
+    if (reader.Empty(ZlsAdr)) reader.Set(ZlsAdr, reader.View(ZlsLes));
+    return;
+  }
+  // Readers are numbered across the units of a terminal, eight to a unit.
+  // Division and remainder truncate toward zero: reader 0 gets address 0
+  // and unit 1, reader -7 address 1 and unit 0.
+  const long long number = db::Decimal_Value(reader.View(ZlsLes));
+  if (reader.Empty(ZlsAdr)) reader.Set(ZlsAdr, std::to_string((number - 1) % kReadersPerUnit + 1));
+  if (reader.Empty(ZlsEin)) reader.Set(ZlsEin, std::to_string((number - 1) / kReadersPerUnit + 1));
+}
+
+// LESINT or LESEXT for a reader of a terminal of the given device type.
+const char* Reader_Kind(std::string_view device_type, std::string_view address) {
+  for (std::string_view type : kExternalOnlyTypes) {
+    if (device_type == type) return kExternalReaderKind;
+  }
+  return address == "1" ? kInternalReaderKind : kExternalReaderKind;
+}
+
+// Writes the readers of the terminal in the terminal record, each after its
+// completion for the pass.
+void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
+  const db::Record& terminal = Terminal_Record();
+  db::Record& reader = Reader_Record();
+  SQL_OpenReader(terminal.View(TrmNam));
+  while (SQL_FetchReader(reader) == 0) {
+    Complete_Reader(reader, pass);
+    const char* kind = Reader_Kind(terminal.View(TrmMod), reader.View(ZlsAdr));
+    reader.Set(ZlsErf, kOriginMarker);
+    device_file.Write_Record(reader, kReaderLineFields, kind);
+  }
+  SQL_CloseReader();
+}
+
+// Terminals of Zcs1140Trm; one without communication parameters has no TRM
+// line, but its readers still go out.
+void Export_Terminals(transfer::Transfer_Writer& device_file) {
+  db::Record& terminal = Terminal_Record();
+  SQL_Open_TermAlt();
+  for (;;) {
+    terminal.Clear();
+    if (SQL_Fetch_TermAlt(terminal) != 0) break;
+    if (SQL_GetComParm(terminal) == 0) {
+      terminal.Set(TrmErf, kOriginMarker);
+      device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
+    }
+    Export_Readers(device_file, Pass::Terminals);
+  }
+  SQL_Close_TermAlt();
+}
+
+// Terminals of an older source's terminal table, written as they are stored.
+void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
+  db::Record& terminal = Terminal_Record();
+  if (SQL_Open_Zcs114Tsm() == 0) {
+    for (;;) {
+      terminal.Clear();
+      if (SQL_Fetch_Zcs114Tsm(terminal) != 0) break;
+      terminal.Set(TrmErf, kSecondPassOriginMarker);
+      device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
+      Export_Readers(device_file, Pass::TerminalTypes);
+    }
+  }
+  SQL_Close_Zcs114Tsm();
+}
+
+}  // namespace
+
+int Export_Trm() {
+  transfer::Transfer_Writer device_file;
+  if (!device_file.Create(kDeviceFile)) {
+    std::printf("Erzeugen der Temporärdatei (Terminals) fehlgeschlagen\n");
+    return 90;
+  }
+  Export_Terminals(device_file);
+  if (!db::New_System_Source()) Export_Terminal_Types(device_file);
+  device_file.Close();
+  return 0;
+}
+
+}  // namespace wendro::terminals
