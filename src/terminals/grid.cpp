@@ -1,0 +1,103 @@
+#include "terminals/grid.h"
+
+#include <cstdio>
+#include <string>
+
+#include "db/statement.h"
+#include "terminals/terminals.h"
+
+namespace wendro::terminals {
+namespace {
+
+GridPosition g_search{kFirstPage, 0, 0};
+
+#define WENDRO_GRID_FIELDS(X) X(PosSei, 3) X(PosSpa, 3) X(PosZei, 3)
+enum GridField : int { WENDRO_GRID_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::FieldSpec kGridFields[] = {WENDRO_GRID_FIELDS(WENDRO_FIELD_SPEC)};
+
+// The occupancy tests only ask whether a row exists: nothing is bound.
+constexpr std::span<const db::FieldSpec> kNoFields{};
+
+constexpr const char* kTerminalAtPosition =
+    "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = %d    AND  TrmSpa = %d    AND  TrmZei = %d";
+constexpr const char* kReaderAtPosition =
+    "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = %d    AND  ZlsSpa = %d    AND  ZlsZei = %d";
+constexpr const char* kTerminalPosition =
+    "SELECT  TrmSei, TrmSpa, TrmZei  FROM  ZCSYSTEM.Zcs1140Trm  WHERE  TrmNam = ?";
+constexpr const char* kReaderPosition =
+    "SELECT  ZlsSei, ZlsSpa, ZlsZei  FROM  ZCSYSTEM.Zcs401Zls  WHERE  ZlsTrm = ?  AND  ZlsLes = ?";
+
+// Runs one occupancy test. The three numbers are the grid's own integers,
+// so they are written into the text.
+int Occupied_Query(const char* format, std::int16_t page, std::int16_t column, std::int16_t row,
+                   db::ErrorNumber number) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, page, column, row);
+  db::Record none(kNoFields);
+  db::QueryOptions options;
+  options.number = number;
+  return db::Query_Row("SQL_CheckPos", text, {}, none, {}, options);
+}
+
+int Get_Position(const char* operation, const char* text, const db::Params& params, db::Record& record,
+                 std::span<const int, 3> grid_fields) {
+  db::Record found(kGridFields);
+  const int status = db::Query_Row(operation, text, params, found);
+  if (status != 0) return status;
+  record.Set(grid_fields[0], found.View(PosSei));
+  record.Set(grid_fields[1], found.View(PosSpa));
+  record.Set(grid_fields[2], found.View(PosZei));
+  return 0;
+}
+
+// One step in search order: the column runs fastest, then the row, then the
+// page.
+void Advance(GridPosition& position) {
+  if (++position.column <= kLastColumn) return;
+  position.column = 0;
+  if (++position.row <= kLastRow) return;
+  position.row = 0;
+  ++position.page;
+}
+
+}  // namespace
+
+void Reset_Grid_Search() { g_search = GridPosition{kFirstPage, 0, 0}; }
+
+GridPosition Grid_Search_State() { return g_search; }
+
+int GetFreePos() {
+  while (g_search.page <= kLastPage) {
+    if (SQL_CheckPos(g_search.page, g_search.column, g_search.row) == db::kNoData) return 0;
+    Advance(g_search);
+  }
+  return -1;
+}
+
+int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row) {
+  const int terminal = Occupied_Query(kTerminalAtPosition, page, column, row, db::ErrorNumber::Native());
+  if (terminal != db::kNoData) return terminal;
+  return Occupied_Query(kReaderAtPosition, page, column, row, db::ErrorNumber::Fixed(db::kNoData));
+}
+
+int SQL_GetPosTrm(std::string_view terminal, db::Record& record, std::span<const int, 3> grid_fields) {
+  db::Params params;
+  params.Add_Text(terminal);
+  return Get_Position("SQL_GetPosTrm", kTerminalPosition, params, record, grid_fields);
+}
+
+int SQL_GetPosLes(std::string_view terminal, std::string_view reader, db::Record& record,
+                  std::span<const int, 3> grid_fields) {
+  db::Params params;
+  params.Add_Text(terminal).Add_Text(reader);
+  return Get_Position("SQL_GetPosLes", kReaderPosition, params, record, grid_fields);
+}
+
+void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields) {
+  if (GetFreePos() != 0) return;
+  record.Set(grid_fields[0], std::to_string(g_search.page));
+  record.Set(grid_fields[1], std::to_string(g_search.column));
+  record.Set(grid_fields[2], std::to_string(g_search.row));
+}
+
+}  // namespace wendro::terminals

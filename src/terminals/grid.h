@@ -1,0 +1,49 @@
+#pragma once
+// The layout grid of the new system: pages 1 to 10, columns 0 to 5, rows 0
+// to 9. Terminals and external readers share it; a position is free when no
+// terminal row and no reader row of the target stands on it.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "db/record.h"
+
+namespace wendro::terminals {
+
+inline constexpr int kFirstPage = 1;
+inline constexpr int kLastPage = 10;
+inline constexpr int kLastColumn = 5;
+inline constexpr int kLastRow = 9;
+
+// Where the next grid search starts. After a successful search it holds the
+// position handed out; after the last position it stays on page 11.
+struct GridPosition {
+  std::int16_t page;
+  std::int16_t column;
+  std::int16_t row;
+};
+GridPosition Grid_Search_State();
+
+// 0: the search state holds a free position; -1: none is left from the state
+// onwards. Resumes where the previous search stopped, without moving past the
+// position it handed out last.
+int GetFreePos();
+
+// 100: the position is free; 0: a terminal or a reader stands on it; -1: a
+// test could not run.
+int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row);
+
+// The grid position a terminal (or one reader of a terminal) has in the
+// target, copied into the three grid fields of record (page, column, row).
+// 0 found (empty texts for NULL columns); 100 no such row and -1 failure,
+// both leaving the fields alone.
+int SQL_GetPosTrm(std::string_view terminal, db::Record& record, std::span<const int, 3> grid_fields);
+int SQL_GetPosLes(std::string_view terminal, std::string_view reader, db::Record& record,
+                  std::span<const int, 3> grid_fields);
+
+// Gives an item that has no page the next free position, written into its
+// grid fields as decimal texts; the fields stay empty when the grid is full.
+void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields);
+
+}  // namespace wendro::terminals

@@ -1,0 +1,199 @@
+#include "terminals/grid.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/statement.h"
+#include "support/test_env.h"
+#include "terminals/terminal_records.h"
+#include "terminals/terminals.h"
+
+namespace wendro::terminals {
+namespace {
+
+using test::Backend;
+
+// A text as an SQL literal of the test's own statements.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string State() {
+  const GridPosition p = Grid_Search_State();
+  return std::to_string(p.page) + "/" + std::to_string(p.column) + "/" + std::to_string(p.row);
+}
+
+class GridTest : public testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam().postgres) WENDRO_REQUIRE_PG();
+    test::Reset_Tool_State();
+    test::Reset_Databases(GetParam());
+    test::Apply_Schema(GetParam(), "target");
+    session_ = std::make_unique<test::SqlSession>(GetParam().target_dsn);
+    std::vector<char> dsn(GetParam().target_dsn.begin(), GetParam().target_dsn.end());
+    dsn.push_back('\0');
+    ASSERT_EQ(db::Connect_Dsn(dsn.data()), 0);
+  }
+  void TearDown() override { test::Reset_Tool_State(); }
+
+  void Put_Terminal(const std::string& name, int page, int column, int row) {
+    session_->Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmSei, TrmSpa, TrmZei) VALUES (" + Quoted(name) + ", " +
+                   std::to_string(page) + ", " + std::to_string(column) + ", " + std::to_string(row) + ")");
+  }
+  void Put_Reader(const std::string& terminal, const std::string& number, int page, int column, int row) {
+    session_->Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsSei, ZlsSpa, ZlsZei) VALUES (" + Quoted(terminal) + ", " +
+                   Quoted(number) + ", " + std::to_string(page) + ", " + std::to_string(column) + ", " +
+                   std::to_string(row) + ")");
+  }
+  // Terminals on the first n grid positions in search order, in one statement.
+  void Fill_Grid(int n) {
+    session_->Exec(
+        "INSERT INTO Zcs1140Trm (TrmNam, TrmSei, TrmSpa, TrmZei) "
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(n - 1) + ") SELECT 'G' || i, 1 + i / 60, i % 6, (i / 6) % 10 FROM n");
+  }
+
+  test::Tool_Root root_;
+  test::Scoped_Cwd cwd_{root_.Work()};
+  std::unique_ptr<test::SqlSession> session_;
+};
+
+TEST_P(GridTest, PositionIsTakenByATerminalOrAReader) {
+  Put_Terminal("T1", 2, 3, 4);
+  Put_Reader("T1", "2", 1, 0, 0);
+  Put_Terminal("T2", 11, 6, 10);  // off the grid
+
+  EXPECT_EQ(SQL_CheckPos(2, 3, 4), 0);
+  EXPECT_EQ(db::Statement_Text(),
+            "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = 2    AND  TrmSpa = 3    AND  TrmZei = 4");
+  EXPECT_EQ(SQL_CheckPos(1, 0, 0), 0);
+  EXPECT_EQ(SQL_CheckPos(2, 3, 5), 100);
+  EXPECT_EQ(db::Statement_Text(),
+            "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = 2    AND  ZlsSpa = 3    AND  ZlsZei = 5");
+  EXPECT_EQ(SQL_CheckPos(4, 3, 2), 100);
+  EXPECT_EQ(root_.Run_Log(), "");
+}
+
+TEST_P(GridTest, FailedTestsAreLoggedAndCountAsOccupied) {
+  struct Case {
+    const char* dropped;
+    const char* operation_line;  // number and message follow
+    const char* statement;
+  };
+  const Case cases[] = {
+      // The reader statement logs 100, not its native code.
+      {"Zcs401Zls", "     SQL_CheckPos, ERROR: 100, ",
+       "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = 1    AND  ZlsSpa = 2    AND  ZlsZei = 3"},
+      {"Zcs1140Trm", "     SQL_CheckPos, ERROR: 1, ",
+       "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = 1    AND  TrmSpa = 2    AND  TrmZei = 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    test::Write_File(root_.Run_Log_Path(), "");
+    session_->Exec(std::string("DROP TABLE ") + c.dropped);
+    EXPECT_EQ(SQL_CheckPos(1, 2, 3), -1);
+    EXPECT_EQ(root_.Run_Log(), c.operation_line + std::string(db::Last_Diagnostics().message) +
+                                   "\n     sqlStmt : " + c.statement + "\n");
+  }
+}
+
+TEST_P(GridTest, SearchRunsColumnsThenRowsThenPagesAndResumesWhereItStopped) {
+  EXPECT_EQ(State(), "1/0/0");
+  ASSERT_EQ(GetFreePos(), 0);
+  EXPECT_EQ(State(), "1/0/0");
+  ASSERT_EQ(GetFreePos(), 0);  // not used: handed out again
+  EXPECT_EQ(State(), "1/0/0");
+
+  Put_Terminal("T1", 1, 0, 0);
+  ASSERT_EQ(GetFreePos(), 0);
+  EXPECT_EQ(State(), "1/1/0");
+  session_->Exec("DELETE FROM Zcs1140Trm");
+  ASSERT_EQ(GetFreePos(), 0);  // positions behind the state are not looked at again
+  EXPECT_EQ(State(), "1/1/0");
+
+  for (int column = 1; column <= 5; ++column) Put_Reader("T1", std::to_string(column), 1, column, 0);
+  ASSERT_EQ(GetFreePos(), 0);
+  EXPECT_EQ(State(), "1/0/1");
+
+  Fill_Grid(60);  // all of page 1
+  ASSERT_EQ(GetFreePos(), 0);
+  EXPECT_EQ(State(), "2/0/0");
+}
+
+TEST_P(GridTest, FullGridEndsEverySearchWithoutAQuery) {
+  Fill_Grid(599);  // all but page 10, column 5, row 9
+  Put_Terminal("Off1", 11, 0, 0);
+  Put_Terminal("Off2", 10, 6, 9);
+  Put_Reader("Off3", "1", 10, 5, 10);
+  ASSERT_EQ(GetFreePos(), 0);
+  EXPECT_EQ(State(), "10/5/9");
+
+  Put_Terminal("Last", 10, 5, 9);
+  EXPECT_EQ(GetFreePos(), -1);
+  EXPECT_EQ(State(), "11/0/0");
+
+  // With the tables gone, any query would fail and be logged.
+  session_->Exec("DROP TABLE Zcs1140Trm");
+  session_->Exec("DROP TABLE Zcs401Zls");
+  EXPECT_EQ(GetFreePos(), -1);
+  db::Record terminal(kTerminalFields);
+  Assign_Free_Position(terminal, kTerminalGridFields);
+  EXPECT_TRUE(terminal.Empty(TrmSei) && terminal.Empty(TrmSpa) && terminal.Empty(TrmZei));
+  EXPECT_EQ(State(), "11/0/0");
+  EXPECT_EQ(root_.Run_Log(), "");
+}
+
+TEST_P(GridTest, PositionLookupsFindTheTerminalOrItsReader) {
+  Put_Terminal("O'Neill", 3, 2, 1);
+  session_->Exec("INSERT INTO Zcs1140Trm (TrmNam) VALUES ('NoPos')");
+  Put_Reader("O'Neill", "2", 10, 0, 9);
+  Put_Reader("O'Neill", "3", 5, 5, 5);
+  Put_Reader("Other", "2", 6, 1, 2);
+
+  struct Case {
+    const char* terminal;
+    const char* reader;  // null: the terminal's own position
+    int status;
+    const char* position;
+  };
+  const Case cases[] = {
+      {"O'Neill", nullptr, 0, "3/2/1"}, {"NoPos", nullptr, 0, "//"},   {"Missing", nullptr, 100, "x/y/z"},
+      {"O'Neill", "2", 0, "10/0/9"},    {"Other", "2", 0, "6/1/2"},     {"O'Neill", "9", 100, "x/y/z"},
+      {"NoPos", "2", 100, "x/y/z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.terminal) + " " + (c.reader ? c.reader : "-"));
+    db::Record reader(kReaderFields);
+    reader.Set(ZlsSei, "x");
+    reader.Set(ZlsSpa, "y");
+    reader.Set(ZlsZei, "z");
+    const int status = c.reader ? SQL_GetPosLes(c.terminal, c.reader, reader, kReaderGridFields)
+                                : SQL_GetPosTrm(c.terminal, reader, kReaderGridFields);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(std::string(reader.View(ZlsSei)) + "/" + std::string(reader.View(ZlsSpa)) + "/" +
+                  std::string(reader.View(ZlsZei)),
+              c.position);
+  }
+  EXPECT_EQ(root_.Run_Log(), "");
+
+  session_->Exec("DROP TABLE Zcs401Zls");
+  db::Record reader(kReaderFields);
+  reader.Set(ZlsSei, "x");
+  EXPECT_EQ(SQL_GetPosLes("O'Neill", "2", reader, kReaderGridFields), -1);
+  EXPECT_EQ(reader.View(ZlsSei), "x");
+  EXPECT_EQ(root_.Run_Log(), std::string("     SQL_GetPosLes, ERROR: 1, ") + db::Last_Diagnostics().message +
+                                 "\n     sqlStmt : SELECT  ZlsSei, ZlsSpa, ZlsZei  FROM  ZCSYSTEM.Zcs401Zls  WHERE  "
+                                 "ZlsTrm = ?  AND  ZlsLes = ?\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, GridTest, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+
+}  // namespace
+}  // namespace wendro::terminals
