@@ -177,6 +177,10 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
                 reinterpret_cast<SQLCHAR*>(g_diagnostics.message), sizeof g_diagnostics.message, &length);
   g_diagnostics.sql_state[sizeof g_diagnostics.sql_state - 1] = '\0';
   g_diagnostics.message[sizeof g_diagnostics.message - 1] = '\0';
+  // psqlODBC's messages carry line breaks; one failure stays one log line.
+  for (char& c : g_diagnostics.message) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
 }
 
 const Diagnostics& Last_Diagnostics() { return g_diagnostics; }

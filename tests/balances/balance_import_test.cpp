@@ -112,9 +112,9 @@ TEST_P(BalanceImportTest, UvwNumbers) {
             (std::vector<std::string>{"UEBERLANGE|12345", "UEBERLANGE|12345"}));
   EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs119Msd WHERE MsdSal = 'KURZ'"), std::vector<std::string>{"0"});
   EXPECT_EQ(root_.Run_Log(),
-            "SldKopf.dat: Satz \"KURZ\" hat 3 statt 7 Felder -> nicht übernehmen.\n"
+            "SldKopf.dat: Satz \"KURZ\" unvollständig (weniger als 7 Felder) -> nicht übernehmen.\n"
             "Saldotab. DELTA : Uvw-Nummer 1000 für Wert 5 zu groß -> ohne Uvw übernommen.\n"
-            "SldPos.dat: Satz \"KURZ\" hat 5 statt 10 Felder -> nicht übernehmen.\n");
+            "SldPos.dat: Satz \"KURZ\" unvollständig (weniger als 10 Felder) -> nicht übernehmen.\n");
 }
 
 TEST_P(BalanceImportTest, MissingHeadFileLeavesThePositionsUnread) {

@@ -189,8 +189,8 @@ TEST_P(KeyboardImportTest, InsertsEveryHeaderAndKeyOncePerTenant) {
                                               sparse + "01001|1", sparse + "01003|"}));
 
   const std::vector<std::string> log = Lines_Of(root_.Run_Log());
-  EXPECT_EQ(log, (std::vector<std::string>{"TstKopf.dat: Satz \"KURZ\" hat 4 statt 12 Felder -> nicht übernehmen.",
-                                           "TstPos.dat: Satz \"KURZ\" hat 4 statt 26 Felder -> nicht übernehmen."}));
+  EXPECT_EQ(log, (std::vector<std::string>{"TstKopf.dat: Satz \"KURZ\" unvollständig (weniger als 12 Felder) -> nicht übernehmen.",
+                                           "TstPos.dat: Satz \"KURZ\" unvollständig (weniger als 26 Felder) -> nicht übernehmen."}));
 }
 
 TEST_P(KeyboardImportTest, AMissingFileGives90) {

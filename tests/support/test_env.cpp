@@ -18,6 +18,8 @@
 #include "db/odbc.h"
 #include "db/statement.h"
 #include "db/tenant.h"
+#include "keyboards/keyboard_export.h"
+#include "terminals/terminal_export.h"
 #include "terminals/terminals.h"
 
 namespace fs = std::filesystem;
@@ -337,6 +339,8 @@ Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& ar
 
 void Reset_Tool_State() {
   balances::Reset_Balance_State();
+  keyboards::Reset_Keyboard_State();
+  terminals::Reset_Export_Cursors();
   config::Reset_Credential_State();
   db::Reset_Tenant_State();
   db::Reset_Connection_State();

@@ -111,7 +111,7 @@ TEST(TransferFile, ShortLinesAreNamedInTheRunLog) {
   test::Scoped_Cwd cwd(root.Work());
   EXPECT_TRUE(Has_Fields(StringList{"a", "b", "c"}, 3, "SldKopf.dat"));
   EXPECT_FALSE(Has_Fields(StringList{"KOPF1", "b"}, 7, "SldKopf.dat"));
-  EXPECT_EQ(root.Run_Log(), "SldKopf.dat: Satz \"KOPF1\" hat 2 statt 7 Felder -> nicht übernehmen.\n");
+  EXPECT_EQ(root.Run_Log(), "SldKopf.dat: Satz \"KOPF1\" unvollständig (weniger als 7 Felder) -> nicht übernehmen.\n");
 }
 
 }  // namespace
