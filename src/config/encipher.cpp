@@ -73,7 +73,7 @@ int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key)
   const Line_Status status = Read_Value_Line(in, line, sizeof line, length);
   int result = kEncipherBadValue;
   if (status == Line_Status::Too_Long) {
-    std::fprintf(err, "Wert zu lang: höchstens %zu Zeichen\n", kMaxPlainLength);
+    std::fprintf(err, "Wert zu lang: höchstens %u Zeichen\n", static_cast<unsigned>(kMaxPlainLength));
   } else if (status == Line_Status::Zero_Byte) {
     std::fprintf(err, "Wert enthält ein Nullbyte\n");
   } else {

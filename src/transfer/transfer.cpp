@@ -149,8 +149,8 @@ void Transfer_Reader::Close() {
 
 bool Has_Fields(const StringList& fields, std::size_t needed, const char* file) {
   if (fields.size() >= needed) return true;
-  log::Log_Printf("%s: Satz \"%s\" unvollständig (weniger als %zu Felder) -> nicht übernehmen.", file,
-                  fields.empty() ? "" : fields[0].c_str(), needed);
+  log::Log_Printf("%s: Satz \"%s\" unvollständig (weniger als %u Felder) -> nicht übernehmen.", file,
+                  fields.empty() ? "" : fields[0].c_str(), static_cast<unsigned>(needed));
   return false;
 }
 
