@@ -1,0 +1,213 @@
+// Whole runs of the tool, source to target, on the sample installation that
+// the demo also migrates (demo/*.sql): every target row and every run-log
+// line compared with what the migration rules give.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_env.h"
+
+namespace wendro {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStartLine = "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:\n";
+const std::string kEndLine = "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:\n";
+const char* kTransferFiles[] = {"Device.dat", "SldKopf.dat", "SldPos.dat", "TstKopf.dat", "TstPos.dat"};
+
+// Every target table, in a stable row order.
+const char* kTargetDump[] = {
+    "SELECT * FROM Zcs1140Trm ORDER BY TrmNam",
+    "SELECT * FROM Zcs401Zls ORDER BY ZlsTrm, ZlsLes",
+    "SELECT * FROM Zcs119Mst ORDER BY MstNam, MstLiz, MstMnd",
+    "SELECT * FROM Zcs119Msd ORDER BY MsdSal, MsdLiz, MsdMnd, MsdLfd",
+    "SELECT * FROM Zcs110Ttb ORDER BY TtbNam, TtbLiz, TtbMnd",
+    "SELECT * FROM Zcs112Tta ORDER BY TtaNum, TtaLiz, TtaMnd, TtaPos",
+};
+
+void Apply_Sample(test::SqlSession& session, const std::string& side) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(std::string(WENDRO_SOURCE_DIR) + "/demo")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(side + "_", 0) == 0 && entry.path().extension() == ".sql") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) session.Exec_Script(test::Read_File(file.string()));
+}
+
+std::string Dump_Target(const std::string& dsn) {
+  test::SqlSession target(dsn);
+  std::string dump;
+  for (const char* query : kTargetDump) {
+    dump += std::string("-- ") + query + "\n";
+    for (const std::string& line : target.Query_Lines(query)) dump += line + "\n";
+  }
+  return dump;
+}
+
+// An odbc.ini that adds the new system's own data source, pointing at db.
+std::string Ini_With_New_System(const test::Backend& backend) {
+  const std::string base = test::Read_File(test::Test_Dir() + "/odbc.ini");
+  std::string section = "[QUORVALIS_ZC]\n";
+  if (backend.postgres) {
+    // The DSN block of the source with another name.
+    const std::string marker = "[" + backend.source_dsn + "]\n";
+    const std::size_t start = base.find(marker) + marker.size();
+    section += base.substr(start, base.find("\n\n", start) - start + 1);
+  } else {
+    section += "Driver=SQLite3\nDatabase=" + test::Sqlite_File(backend.source_dsn) + "\n";
+  }
+  const std::string path = test::Test_Dir() + "/odbc-new-system-" + backend.name + ".ini";
+  test::Write_File(path, base + "\n" + section);
+  return path;
+}
+
+class FullRun : public testing::TestWithParam<test::Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam().postgres) WENDRO_REQUIRE_PG();
+    test::Reset_Databases(GetParam());
+    test::Apply_Schema(GetParam(), "source");
+    test::Apply_Schema(GetParam(), "target");
+    test::SqlSession source(GetParam().source_dsn);
+    Apply_Sample(source, "source");
+    test::SqlSession target(GetParam().target_dsn);
+    Apply_Sample(target, "target");
+  }
+};
+
+TEST_P(FullRun, LegacySourceMigratesEverything) {
+  test::Tool_Root root;
+  const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(result.console, "");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(root.Run_Log(), kStartLine +
+                                "Saldotab. SALDO9 : keinem Terminal zugeordnet -> nicht übernehmen.\n"
+                                "Tasttab. TAST07 : keinem Terminal zugeordnet -> nicht übernehmen.\n" +
+                                kEndLine);
+  for (const char* file : kTransferFiles) {
+    EXPECT_EQ(test::Read_File(root.Work_File(file)), test::Read_File(test::Fixture_Path(std::string("full_run/") + file)))
+        << file;
+  }
+  EXPECT_EQ(Dump_Target(GetParam().target_dsn), test::Read_File(test::Fixture_Path("full_run/target_rows.txt")));
+}
+
+// A second run finds every terminal on the grid: only their tables change,
+// and the per-tenant tables take a second copy (nothing stops them).
+TEST_P(FullRun, SecondRunUpdatesTerminalsInPlace) {
+  test::Tool_Root first;
+  ASSERT_EQ(test::Run_Wendro(first, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  test::SqlSession target(GetParam().target_dsn);
+  const auto positions = target.Query_Lines("SELECT TrmNam, TrmSei, TrmSpa, TrmZei FROM Zcs1140Trm ORDER BY TrmNam");
+  test::Tool_Root second;
+  const test::Tool_Result result = test::Run_Wendro(second, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(target.Query_Lines("SELECT TrmNam, TrmSei, TrmSpa, TrmZei FROM Zcs1140Trm ORDER BY TrmNam"), positions);
+  // The balance heads have a unique key: the repeated heads are refused and
+  // logged; their positions still arrive.
+  const std::string log = second.Run_Log();
+  EXPECT_NE(log.find("     SQL_Insert_Zcs119Mst, ERROR: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("SQL_Insert_Trm"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SQL_Insert_Rdr"), std::string::npos) << log;
+}
+
+// A terminal that the target holds without a grid position is inserted in
+// vain (logged), then updated in full with a new position; a missing target
+// table is named line by line.
+TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
+  {
+    test::SqlSession target(GetParam().target_dsn);
+    target.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmTas) VALUES ('TOR2', 'ALT')");
+    target.Exec("DROP TABLE Zcs112Tta");
+  }
+  test::Tool_Root root;
+  const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(result.exit_code, 0);
+
+  // Messages differ per driver; the rest of each line is exact.
+  std::vector<std::string> lines;
+  std::string log = root.Run_Log();
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = log.find('\n', start);
+    std::string line = log.substr(start, end - start);
+    const std::size_t error = line.find(", ERROR: ");
+    if (error != std::string::npos) {
+      const std::size_t message = line.find(", ", error + 9);
+      EXPECT_GT(line.size(), message + 2) << "no diagnostic message: " << line;
+      line = line.substr(0, message) + ", <message>";
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  const std::string insert_trm = "     sqlStmt : INSERT INTO Zcsystem.Zcs1140Trm";
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[1], ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
+  EXPECT_EQ(lines[2], "Saldotab. SALDO9 : keinem Terminal zugeordnet -> nicht übernehmen.");
+  EXPECT_EQ(lines[3], "Tasttab. TAST07 : keinem Terminal zugeordnet -> nicht übernehmen.");
+  EXPECT_EQ(lines[4].rfind("     SQL_Insert_Trm, ERROR: ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[4].substr(lines[4].size() - 11), ", <message>");
+  EXPECT_EQ(lines[5].substr(0, insert_trm.size()), insert_trm);
+  // Five keys, two tenants: ten failed inserts, two lines each.
+  std::size_t key_failures = 0;
+  for (std::size_t i = 6; i + 1 < lines.size(); ++i) {
+    if (lines[i].rfind("     SQL_Insert_Zcs112Tta, ERROR: ", 0) == 0) {
+      ++key_failures;
+      EXPECT_EQ(lines[i + 1].rfind("     sqlStmt : INSERT INTO Zcsystem.Zcs112Tta", 0), 0u) << lines[i + 1];
+    }
+  }
+  EXPECT_EQ(key_failures, 10u);
+  EXPECT_EQ(lines.size(), 6u + 2 * key_failures + 2);
+  EXPECT_EQ(lines[lines.size() - 1], "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
+
+  test::SqlSession target(GetParam().target_dsn);
+  const auto tor2 = target.Query_Lines("SELECT TrmTas, TrmErf, TrmSei, TrmLiz FROM Zcs1140Trm WHERE TrmNam = 'TOR2'");
+  ASSERT_EQ(tor2.size(), 1u);
+  // The full update keeps the row's tenant columns (empty here) and gives it a position.
+  EXPECT_EQ(tor2[0].substr(0, tor2[0].rfind('|')), "TAST02|ZCImport|1");
+}
+
+TEST_P(FullRun, NewSystemSourceTakesTerminalsOnly) {
+  test::Tool_Root root;
+  const std::string ini = Ini_With_New_System(GetParam());
+  const test::Tool_Result result =
+      test::Run_Wendro(root, {"quorvalis_zc", GetParam().target_dsn}, {"ODBCINI=" + ini});
+  EXPECT_EQ(result.console,
+            "Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n"
+            "Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n");
+  EXPECT_EQ(result.exit_code, 90);
+  EXPECT_EQ(root.Run_Log(), kStartLine + kEndLine);
+  // First pass only: no Zcs114Tsm terminals, no balance or keyboard files.
+  const std::string device = test::Read_File(root.Work_File("Device.dat"));
+  EXPECT_EQ(device.find("ZCImport(Zcs114Tsm)"), std::string::npos);
+  EXPECT_NE(device.find("TRM,HALLE1,"), std::string::npos);
+  for (const char* file : {"SldKopf.dat", "SldPos.dat", "TstKopf.dat", "TstPos.dat"}) {
+    EXPECT_FALSE(test::File_Exists(root.Work_File(file))) << file;
+  }
+  test::SqlSession target(GetParam().target_dsn);
+  EXPECT_EQ(target.Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
+            (std::vector<std::string>{"HALLE1", "TOR2"}));
+  EXPECT_TRUE(target.Query_Lines("SELECT MstNam FROM Zcs119Mst WHERE MstErf = 'ZCImport'").empty());
+}
+
+TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
+  test::Tool_Root root;
+  const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, "NOSUCHDSN"});
+  EXPECT_EQ(result.console, "Datenbankverbindung fehlgeschlagen, Fehler: -1\n");
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(root.Run_Log(), kStartLine +
+                                "Saldotab. SALDO9 : keinem Terminal zugeordnet -> nicht übernehmen.\n"
+                                "Tasttab. TAST07 : keinem Terminal zugeordnet -> nicht übernehmen.\n"
+                                "Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: -1\n");
+  for (const char* file : kTransferFiles) {
+    EXPECT_EQ(test::Read_File(root.Work_File(file)), test::Read_File(test::Fixture_Path(std::string("full_run/") + file)))
+        << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+
+}  // namespace
+}  // namespace wendro
