@@ -28,11 +28,14 @@ db::Concurrency Source_Concurrency() {
 
 void Export_Positions(const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
   SQL_Open_SldPosAlt(head);
-  while (SQL_Fetch_SldPosAlt(position) == 0) {
+  int status = 0;
+  while ((status = SQL_Fetch_SldPosAlt(position)) == 0) {
     position.Set(TsaErf, kOriginMarker);
     positions.Write_Record(position, kPositionLineFields);
   }
   SQL_Close_SldPosAlt();
+  // The cursor's error lines do not say whose positions were left unread.
+  if (status != db::kNoData) log::Log_Printf("Saldotab. %s : Positionen nicht übernommen.", head.Text(TslNam));
 }
 
 // A table that no terminal uses has no place in the new system; a failed

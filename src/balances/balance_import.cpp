@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "balances/balance_records.h"
 #include "balances/balances.h"
@@ -53,7 +54,8 @@ int Import_Heads() {
     if (!transfer::Has_Fields(fields, std::size(kHeadLineFields), kHeadFile)) return;
     head.Clear();
     head.Fill(kHeadLineFields, fields, 0);
-    db::For_Each_Tenant([&] { SQL_Insert_Zcs119Mst(head); });
+    db::Insert_For_Each_Tenant(std::string("Saldotab. ") + head.Text(TslNam),
+                               [&] { return SQL_Insert_Zcs119Mst(head); });
   });
   return 0;
 }
@@ -70,7 +72,9 @@ int Import_Positions() {
     position.Clear();
     position.Fill(kPositionLineFields, fields, 0);
     Work_Out_Uvw(position);
-    db::For_Each_Tenant([&] { SQL_Insert_Zcs119Msd(position); });
+    db::Insert_For_Each_Tenant(
+        std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
+        [&] { return SQL_Insert_Zcs119Msd(position); });
   });
   return 0;
 }

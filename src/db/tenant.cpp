@@ -1,7 +1,10 @@
 #include "db/tenant.h"
 
+#include <string>
+
 #include "db/record.h"
 #include "db/statement.h"
+#include "log/run_log.h"
 
 namespace wendro::db {
 namespace {
@@ -55,6 +58,16 @@ int SQL_Fetch_MndNumAll() {
 }
 
 int SQL_Close_MndNumAll() { return Close_Cursor(g_tenant_cursor); }
+
+void Log_Not_Taken(std::string_view record, bool for_current_tenant) {
+  const std::string name(record);
+  if (for_current_tenant) {
+    log::Log_Printf("%s Mandant %s/%s : nicht übernommen.", name.c_str(), Current().Text(MNDLIZ),
+                    Current().Text(MNDNUM));
+  } else {
+    log::Log_Printf("%s : nicht übernommen.", name.c_str());
+  }
+}
 
 void Reset_Tenant_State() {
   Close_Cursor(g_tenant_cursor);

@@ -24,11 +24,32 @@ int SQL_Fetch_MndNumAll();
 int SQL_Close_MndNumAll();
 
 // Runs insert once for every tenant, each time with that tenant current.
+// Returns 100 when the walk reached the last tenant, otherwise the status of
+// the open or fetch that broke it off (which has logged its error).
 template <typename Insert>
-void For_Each_Tenant(Insert&& insert) {
+int For_Each_Tenant(Insert&& insert) {
   SQL_Open_MndNumAll();
-  while (SQL_Fetch_MndNumAll() == 0) insert();
+  int status = 0;
+  while ((status = SQL_Fetch_MndNumAll()) == 0) insert();
   SQL_Close_MndNumAll();
+  return status;
+}
+
+// Names a record that did not arrive in the run log: "<record> Mandant
+// <code>/<number> : nicht übernommen." for the current tenant, or
+// "<record> : nicht übernommen." when the tenants could not all be walked.
+void Log_Not_Taken(std::string_view record, bool for_current_tenant);
+
+// For_Each_Tenant for an insert that returns its status. The error lines of
+// a failed insert show only the statement text, so every copy of the record
+// that did not arrive is named, and the record once more when the walk
+// broke off.
+template <typename Insert>
+void Insert_For_Each_Tenant(std::string_view record, Insert&& insert) {
+  const int walked = For_Each_Tenant([&] {
+    if (insert() != 0) Log_Not_Taken(record, true);
+  });
+  if (walked != 100) Log_Not_Taken(record, false);
 }
 
 // Back to the start state (tests).

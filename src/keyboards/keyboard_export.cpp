@@ -107,7 +107,8 @@ void Prepare_Header(db::Record& header) {
 void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
   db::Record& item = Item_Record();
   SQL_Open_TstPosAlt(header);
-  while (SQL_Fetch_TstPosAlt(item) == 0) {
+  int status = 0;
+  while ((status = SQL_Fetch_TstPosAlt(item)) == 0) {
     item.Set(TtaAps, item.View(TtaPos));
     if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
     item.Set(TtaErf, kOriginMarker);
@@ -115,6 +116,8 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
     items.Write_Record(item, kItemLineFields);
   }
   SQL_Close_TstPosAlt();
+  // The cursor's error lines do not say whose keys were left unread.
+  if (status != db::kNoData) log::Log_Printf("Tasttab. %s : Tasten nicht übernommen.", header.Text(TttNam));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 #include <span>
+#include <string>
 
 #include "db/statement.h"
 #include "db/tenant.h"
@@ -35,16 +36,18 @@ constexpr std::span<const int> kItemFieldsAfterDate{kItemLineFields + kItemDateE
                                                     std::size(kItemLineFields) - kItemDateElement - 1};
 
 // Reads every line of file that holds a whole record into record and inserts
-// it once for each tenant. False when the file cannot be opened.
-template <typename Fill, typename Insert>
-bool Import_File(const char* file, std::size_t needed, db::Record& record, Fill&& fill, Insert&& insert) {
+// it once for each tenant; a copy that does not arrive is named in the run
+// log. False when the file cannot be opened.
+template <typename Fill, typename Name, typename Insert>
+bool Import_File(const char* file, std::size_t needed, db::Record& record, Fill&& fill, Name&& name,
+                 Insert&& insert) {
   transfer::Transfer_Reader reader;
   if (!reader.Open(file)) return false;
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
     if (!transfer::Has_Fields(fields, needed, file)) return;
     record.Clear();
     fill(fields);
-    db::For_Each_Tenant([&] { insert(record); });
+    db::Insert_For_Each_Tenant(name(record), [&] { return insert(record); });
   });
   return true;
 }
@@ -69,7 +72,8 @@ int Import_Tastatur() {
   const bool headers_read = Import_File(
       kHeaderFile, std::size(kHeaderLineFields), header,
       [&](const transfer::StringList& fields) { header.Fill(kHeaderLineFields, fields, 0); },
-      [](const db::Record& record) { SQL_Insert_Zcs110Ttb(record); });
+      [](const db::Record& record) { return std::string("Tasttab. ") + record.Text(TttNam); },
+      [](const db::Record& record) { return SQL_Insert_Zcs110Ttb(record); });
   if (!headers_read) {
     std::printf("Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n");
     return 90;
@@ -82,7 +86,10 @@ int Import_Tastatur() {
         item.Fill(kItemFieldsBeforeDate, fields, 0);
         item.Fill(kItemFieldsAfterDate, fields, kItemDateElement + 1);
       },
-      [](const db::Record& record) { SQL_Insert_Zcs112Tta(record); });
+      [](const db::Record& record) {
+        return std::string("Tasttab. ") + record.Text(TtaNum) + " Pos. " + record.Text(TtaPos);
+      },
+      [](const db::Record& record) { return SQL_Insert_Zcs112Tta(record); });
   if (!items_read) {
     std::printf("Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
     return 90;

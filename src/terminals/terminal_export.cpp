@@ -4,7 +4,9 @@
 #include <string>
 
 #include "db/connection.h"
+#include "db/statement.h"
 #include "db/text.h"
+#include "log/run_log.h"
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
 
@@ -47,13 +49,16 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
   const db::Record& terminal = Terminal_Record();
   db::Record& reader = Reader_Record();
   SQL_OpenReader(terminal.View(TrmNam));
-  while (SQL_FetchReader(reader) == 0) {
+  int status = 0;
+  while ((status = SQL_FetchReader(reader)) == 0) {
     Complete_Reader(reader, pass);
     const char* kind = Reader_Kind(terminal.View(TrmMod), reader.View(ZlsAdr));
     reader.Set(ZlsErf, kOriginMarker);
     device_file.Write_Record(reader, kReaderLineFields, kind);
   }
   SQL_CloseReader();
+  // The cursor's error lines do not say whose readers were left unread.
+  if (status != db::kNoData) log::Log_Printf("Terminal %s : Leser nicht übernommen.", terminal.Text(TrmNam));
 }
 
 // Terminals of Zcs1140Trm; one without communication parameters has no TRM
@@ -64,9 +69,14 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
   for (;;) {
     terminal.Clear();
     if (SQL_Fetch_TermAlt(terminal) != 0) break;
-    if (SQL_GetComParm(terminal) == 0) {
+    const int communication = SQL_GetComParm(terminal);
+    if (communication == 0) {
       terminal.Set(TrmErf, kOriginMarker);
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
+    } else if (communication != db::kNoData) {
+      // The lookup failed: unlike a terminal without parameters, this one
+      // is lost, and the lookup's error lines do not name it.
+      log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
     }
     Export_Readers(device_file, Pass::Terminals);
   }

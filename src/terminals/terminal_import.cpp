@@ -8,6 +8,7 @@
 
 #include "db/statement.h"
 #include "db/tenant.h"
+#include "log/run_log.h"
 #include "terminals/grid.h"
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
@@ -107,6 +108,13 @@ const std::string& Update_Rdr_Text() {
   return text;
 }
 
+// The error lines of a failed statement show its text with parameter
+// markers only; a record that did not arrive is named on a line of its own.
+// An update that matches no row (100) leaves the record out as well.
+void Log_Terminal_Not_Taken(const db::Record& terminal) {
+  log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
+}
+
 void Import_Terminal(const transfer::StringList& fields) {
   if (!transfer::Has_Fields(fields, kTerminalLineSize, kDeviceFile)) return;
   db::Record& terminal = Terminal_Record();
@@ -116,12 +124,15 @@ void Import_Terminal(const transfer::StringList& fields) {
   SQL_GetPosTrm(terminal.View(TrmNam), terminal, kTerminalGridFields);
   if (!terminal.Empty(TrmSei)) {
     // Already on the grid: position, tenant and every other column stay.
-    SQL_Update_TrmTasSal(terminal);
+    if (SQL_Update_TrmTasSal(terminal) != 0) Log_Terminal_Not_Taken(terminal);
     return;
   }
   Assign_Free_Position(terminal, kTerminalGridFields);
+  if (SQL_Insert_Trm(terminal) == 0) return;
   // A terminal from the terminal-type table never overwrites a full row.
-  if (SQL_Insert_Trm(terminal) != 0 && terminal.View(TrmErf) != kSecondPassOriginMarker) SQL_Update_Trm(terminal);
+  if (terminal.View(TrmErf) == kSecondPassOriginMarker || SQL_Update_Trm(terminal) != 0) {
+    Log_Terminal_Not_Taken(terminal);
+  }
 }
 
 void Import_Reader(const transfer::StringList& fields) {
@@ -135,7 +146,9 @@ void Import_Reader(const transfer::StringList& fields) {
     SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields);
     if (reader.Empty(ZlsSei)) Assign_Free_Position(reader, kReaderGridFields);
   }
-  if (SQL_Insert_Rdr(reader) != 0) SQL_Update_Rdr(reader);
+  if (SQL_Insert_Rdr(reader) != 0 && SQL_Update_Rdr(reader) != 0) {
+    log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
+  }
 }
 
 }  // namespace

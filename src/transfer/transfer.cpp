@@ -1,5 +1,8 @@
 #include "transfer/transfer.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "log/run_log.h"
 
 namespace wendro::transfer {
@@ -122,6 +125,10 @@ void Transfer_Writer::Close() {
 
 bool Transfer_Reader::Open(const char* path) {
   Close();
+  // A folder in the file's place opens for reading on some systems and then
+  // reads as an empty file; it is no transfer file.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
   file_ = std::fopen(path, "r");
   return file_ != nullptr;
 }

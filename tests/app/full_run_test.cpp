@@ -150,16 +150,21 @@ TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
   EXPECT_EQ(lines[4].rfind("     SQL_Insert_Trm, ERROR: ", 0), 0u) << lines[4];
   EXPECT_EQ(lines[4].substr(lines[4].size() - 11), ", <message>");
   EXPECT_EQ(lines[5].substr(0, insert_trm.size()), insert_trm);
-  // Five keys, two tenants: ten failed inserts, two lines each.
+  // Five keys, two tenants: ten failed inserts, two lines each, then the
+  // line that names the key and the tenant it did not arrive for.
   std::size_t key_failures = 0;
-  for (std::size_t i = 6; i + 1 < lines.size(); ++i) {
+  for (std::size_t i = 6; i + 2 < lines.size(); ++i) {
     if (lines[i].rfind("     SQL_Insert_Zcs112Tta, ERROR: ", 0) == 0) {
       ++key_failures;
       EXPECT_EQ(lines[i + 1].rfind("     sqlStmt : INSERT INTO Zcsystem.Zcs112Tta", 0), 0u) << lines[i + 1];
+      EXPECT_EQ(lines[i + 2].rfind("Tasttab. TAST0", 0), 0u) << lines[i + 2];
+      EXPECT_NE(lines[i + 2].find(" Pos. "), std::string::npos) << lines[i + 2];
+      EXPECT_NE(lines[i + 2].find(" Mandant 0"), std::string::npos) << lines[i + 2];
+      EXPECT_EQ(lines[i + 2].substr(lines[i + 2].size() - 21), " : nicht übernommen.") << lines[i + 2];
     }
   }
   EXPECT_EQ(key_failures, 10u);
-  EXPECT_EQ(lines.size(), 6u + 2 * key_failures + 2);
+  EXPECT_EQ(lines.size(), 6u + 3 * key_failures + 2);
   EXPECT_EQ(lines[lines.size() - 1], "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
 
   test::SqlSession target(GetParam().target_dsn);

@@ -145,7 +145,8 @@ class TerminalImportTest : public testing::TestWithParam<Backend> {
   }
 
   // The operation lines of the run log ("SQL_Insert_Trm 19"), each checked to
-  // be followed by its statement line. PostgreSQL's messages run over several
+  // be followed by its statement line, and the lines naming a record that
+  // did not arrive, as they stand. PostgreSQL's messages run over several
   // lines; they end at the statement line.
   std::vector<std::string> Logged_Operations() {
     std::vector<std::string> operations;
@@ -162,6 +163,13 @@ class TerminalImportTest : public testing::TestWithParam<Backend> {
         continue;
       }
       if (in_message) continue;
+      const std::string not_taken = " : nicht übernommen.";
+      const bool names_record = line.size() > not_taken.size() &&
+                                line.compare(line.size() - not_taken.size(), not_taken.size(), not_taken) == 0;
+      if (names_record && line.rfind("     ", 0) != 0) {
+        operations.push_back(line);
+        continue;
+      }
       const std::size_t error = line.find(", ERROR: ");
       if (line.rfind("     ", 0) != 0 || error == std::string::npos) {
         operations.push_back("unexpected: " + line);
@@ -280,7 +288,9 @@ TEST_P(TerminalImportTest, SecondPassTerminalsNeverOverwriteAFullRow) {
   // The position offered to S1 went unused and is handed out again.
   EXPECT_EQ(Terminal_In_Target("N2"), Terminal_Row(n2, "1|0|0", "01000|0"));
   EXPECT_EQ(Terminal_In_Target("N3"), Terminal_Row(n3, "1|1|0", "01000|0"));
-  EXPECT_EQ(Logged_Operations(), std::vector<std::string>{"SQL_Insert_Trm " + std::to_string(Duplicate_Number())});
+  // The refused line is named: its values did not arrive.
+  EXPECT_EQ(Logged_Operations(), (std::vector<std::string>{"SQL_Insert_Trm " + std::to_string(Duplicate_Number()),
+                                                           "Terminal S1 : nicht übernommen."}));
 }
 
 TEST_P(TerminalImportTest, RepeatedReadersAreUpdatedSilently) {
@@ -373,8 +383,8 @@ TEST_P(TerminalImportTest, MissingTargetTablesAreLoggedLineByLine) {
 
   std::vector<std::string> expected{"SQL_GetPosTrm 1"};
   expected.insert(expected.end(), 600, "SQL_CheckPos 1");  // every position fails, so the grid is full
-  for (const char* rest : {"SQL_Insert_Trm 1", "SQL_Update_Trm 1", "SQL_GetPosLes 1", "SQL_Insert_Rdr 1",
-                           "SQL_Update_Trm 1"}) {
+  for (const char* rest : {"SQL_Insert_Trm 1", "SQL_Update_Trm 1", "Terminal T1 : nicht übernommen.", "SQL_GetPosLes 1",
+                           "SQL_Insert_Rdr 1", "SQL_Update_Trm 1", "Leser T1/2 : nicht übernommen."}) {
     expected.push_back(rest);
   }
   EXPECT_EQ(Logged_Operations(), expected);

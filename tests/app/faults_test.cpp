@@ -1,0 +1,593 @@
+// Faults of the environment under a running tool: a working directory that
+// cannot take the transfer files, source lookups that fail, a target server
+// that stops in the middle of the import, a source server that goes away in
+// the middle of the export.
+// In each the tool ends on its own, well within a minute, with the console
+// messages and the exit status its phases give, and every record either
+// arrives or is reported: named in the run log, or left unread behind a
+// source cursor whose failure the run log shows, or (a transfer file that
+// cannot be written or read) behind a console message of its phase.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/pg_cluster.h"
+#include "support/test_env.h"
+#include "support/tool_process.h"
+#include "transfer/transfer.h"
+
+namespace wendro {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kStartLine = "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:\n";
+const std::string kEndLine = "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:\n";
+const char* kTransferFiles[] = {"Device.dat", "SldKopf.dat", "SldPos.dat", "TstKopf.dat", "TstPos.dat"};
+constexpr auto kBound = 60s;  // a run that takes longer counts as hung
+
+struct Tenant {
+  const char* code;
+  const char* number;
+};
+const Tenant kTenants[] = {{"01000", "1"}, {"02000", "2"}};
+constexpr int kTables = 3;     // balance tables and keyboard tables, each used by a terminal
+constexpr int kPositions = 2;  // positions and keys per table
+
+std::string N(int i) { return std::to_string(i); }
+
+// A source of generated terminals Ti (each with its communication row and
+// an external reader Ti/2), terminal type rows TSMk that use the balance
+// tables SALk and keyboard tables TASk, and their positions and keys.
+void Load_Source(test::SqlSession& source, int terminals) {
+  const std::string numbers =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + N(terminals) + ") ";
+  source.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmMod, TrmTxt) " + numbers +
+              "SELECT 'T' || i, '3527-010', 'Text ' || i FROM n");
+  source.Exec("INSERT INTO Zcs1140Com (ComNam, ComIpa) " + numbers + "SELECT 'T' || i, '10.0.0.1' FROM n");
+  source.Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsTxt) " + numbers + "SELECT 'T' || i, '2', 'L' || i FROM n");
+  source.Exec("CREATE INDEX wendro_com_name ON Zcs1140Com (ComNam)");
+  source.Exec("CREATE INDEX wendro_reader_terminal ON Zcs401Zls (ZlsTrm)");
+  for (int k = 1; k <= kTables; ++k) {
+    source.Exec("INSERT INTO Zcs114Tsm (TsmNam, TsmTyp, TsmTas, TsmSal) VALUES ('TSM" + N(k) + "', '3527-010', 'TAS" +
+                N(k) + "', 'SAL" + N(k) + "')");
+    source.Exec("INSERT INTO O2101SalTab (TslNam, TslTxt) VALUES ('SAL" + N(k) + "', 'Saldo " + N(k) + "')");
+    source.Exec("INSERT INTO O2100TastTab (TttNam, TttTxt, TttTtp) VALUES ('TAS" + N(k) + "', 'Tasten " + N(k) +
+                "', '3527-010')");
+    for (int p = 1; p <= kPositions; ++p) {
+      source.Exec("INSERT INTO G2101SalLst (TsaSal, TsaLfd, TsaAus) VALUES ('SAL" + N(k) + "', '" + N(p) + "', '" +
+                  N(10 * k + p) + "')");
+      source.Exec("INSERT INTO O2108Tta (TtaNum, TtaPos, TtaTxt) VALUES ('TAS" + N(k) + "', '" + N(p) + "', 'Taste " +
+                  N(p) + "')");
+    }
+  }
+}
+
+void Load_Tenants(test::SqlSession& target) {
+  target.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('01000', '1', 'QUORVALIS')");
+  target.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('02000', '2', 'WERK2')");
+}
+
+// The run log sorted by kind of line.
+struct Log_Survey {
+  std::vector<std::string> failed;      // operation of every failed statement, in order
+  std::set<std::string> named;          // lines that name a record left out
+  std::vector<std::string> unexpected;  // anything else, a statement line missing included
+  std::vector<std::string> connects;   // failed connects of the run driver
+  bool started = false;
+  bool ended = false;
+  bool Failed(const std::string& operation) const {
+    for (const std::string& f : failed) {
+      if (f == operation) return true;
+    }
+    return false;
+  }
+  bool Named(const std::string& line) const { return named.count(line) != 0; }
+};
+
+Log_Survey Survey(const std::string& log) {
+  Log_Survey survey;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at);
+    lines.push_back(log.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? log.size() : end + 1;
+  }
+  const std::string left_out = "nicht übernommen.";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::size_t error = line.find(", ERROR: ");
+    if (line.empty()) continue;
+    if (line == ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:") {
+      survey.started = true;
+    } else if (line == "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:") {
+      survey.ended = true;
+    } else if (line.rfind("Verbinden mit ", 0) == 0) {
+      survey.connects.push_back(line);
+    } else if (line.rfind("     ", 0) == 0 && error != std::string::npos) {
+      survey.failed.push_back(line.substr(5, error - 5));
+      if (i + 1 < lines.size() && lines[i + 1].rfind("     sqlStmt : ", 0) == 0) {
+        ++i;
+      } else {
+        survey.unexpected.push_back("no statement line after: " + line);
+      }
+    } else if (line.size() > left_out.size() && line.compare(line.size() - left_out.size(), left_out.size(), left_out) == 0) {
+      survey.named.insert(line);
+    } else {
+      survey.unexpected.push_back(line);
+    }
+  }
+  return survey;
+}
+
+// A query's rows as "key columns" -> "value columns", both joined with "|".
+std::map<std::string, std::string> Rows_By_Key(test::SqlSession& session, const std::string& query,
+                                               std::size_t key_columns) {
+  std::map<std::string, std::string> rows;
+  for (const test::Row& row : session.Query(query)) {
+    std::string key, value;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      std::string& part = c < key_columns ? key : value;
+      if (c != 0 && c != key_columns) part += "|";
+      part += row[c] ? *row[c] : "NULL";
+    }
+    rows[key] = value;
+  }
+  return rows;
+}
+
+// Whether a record is in the target with the values it should have; one
+// that is there with other values fails the test.
+bool Arrived(const std::map<std::string, std::string>& rows, const std::string& key, const std::string& value) {
+  const auto it = rows.find(key);
+  if (it == rows.end()) return false;
+  EXPECT_EQ(it->second, value) << key;
+  return true;
+}
+
+std::string Show(const Log_Survey& survey) {
+  std::string out = "named lines: " + N(static_cast<int>(survey.named.size())) + ", failed statements: " +
+                    N(static_cast<int>(survey.failed.size()));
+  for (const std::string& line : survey.unexpected) out += "\nunexpected: " + line;
+  return out;
+}
+
+// What a Device.dat holds: terminal names, and readers as "name/number".
+struct Exported {
+  std::set<std::string> terminals, readers;
+};
+
+Exported Read_Device_File(const std::string& device_file) {
+  Exported exported;
+  transfer::StringList fields;
+  std::size_t at = 0;
+  const std::string text = test::File_Exists(device_file) ? test::Read_File(device_file) : "";
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!transfer::SplitLine(line, fields) || fields.size() < 3) continue;
+    if (fields[0] == "TRM") exported.terminals.insert(fields[1]);
+    if (fields[0] == "LESINT" || fields[0] == "LESEXT") exported.readers.insert(fields[1] + "/" + fields[2]);
+  }
+  return exported;
+}
+
+#define WENDRO_REQUIRE_CLUSTER()                                                              \
+  do {                                                                                        \
+    const std::string why = test::Pg_Cluster::Unavailable();                                  \
+    if (!why.empty()) {                                                                       \
+      if (test::Pg_Required()) FAIL() << why;                                                 \
+      GTEST_SKIP() << why << ": test skipped";                                                \
+    }                                                                                         \
+  } while (0)
+
+// ---------------------------------------------------------------------------
+// Transfer files that cannot be written: each phase reports its file on the
+// console and returns 90, which the keyboard import hands on as the run's
+// exit status. Nothing reaches the run log but its start and end.
+
+const std::string kNoHeadFiles =
+    "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen\n"
+    "Erzeugen der Temporärdatei (SaldoKopfsatz) fehlgeschlagen\n"
+    "Erzeugen der Temporärdatei (TstTabKopfsatz) fehlgeschlagen\n"
+    "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n"
+    "Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n"
+    "Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n";
+
+class Faults : public testing::TestWithParam<test::Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam().postgres) WENDRO_REQUIRE_PG();
+    test::Reset_Databases(GetParam());
+    test::Apply_Schema(GetParam(), "source");
+    test::Apply_Schema(GetParam(), "target");
+    test::SqlSession source(GetParam().source_dsn);
+    Load_Source(source, 2);
+    test::SqlSession target(GetParam().target_dsn);
+    Load_Tenants(target);
+  }
+
+  test::Bounded_Result Run(const test::Tool_Root& root, const test::Run_Options& options = {}) {
+    const test::Bounded_Result result =
+        test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, options, kBound);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(root.Run_Log(), kStartLine + kEndLine);
+    return result;
+  }
+
+  std::vector<std::string> Target(const std::string& query) {
+    return test::SqlSession(GetParam().target_dsn).Query_Lines(query);
+  }
+};
+
+TEST_P(Faults, WorkingDirectoryWithoutWritePermission) {
+  std::string why;
+  if (!test::File_Permissions_Enforceable(why)) GTEST_SKIP() << why << ": test skipped";
+  test::Tool_Root root;
+  fs::permissions(root.Work(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  test::Run_Options options;
+  options.keep_file_permissions = true;
+  const test::Bounded_Result result = Run(root, options);
+  EXPECT_EQ(result.console, kNoHeadFiles);
+  EXPECT_EQ(result.exit_code, 90);
+  EXPECT_TRUE(fs::is_empty(root.Work()));
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
+}
+
+// A folder where a transfer file belongs cannot be written, and is not read
+// as an empty file either.
+TEST_P(Faults, TransferFilesThatAreFolders) {
+  struct Case {
+    std::vector<const char*> folders;
+    std::string console;
+    std::vector<std::string> terminals;  // in the target afterwards
+  };
+  const Case cases[] = {
+      {{"Device.dat", "SldKopf.dat", "SldPos.dat", "TstKopf.dat", "TstPos.dat"}, kNoHeadFiles, {}},
+      // The first file of each pair is written (empty), then the phase stops.
+      {{"SldPos.dat", "TstPos.dat"},
+       "Erzeugen der Temporärdatei (SaldoPostensatz) fehlgeschlagen\n"
+       "Erzeugen der Temporärdatei (TstTabPostensatz) fehlgeschlagen\n"
+       "Öffnen der Temporärdatei (Saldo Postensätze) fehlgeschlagen\n"
+       "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n",
+       {"T1", "T2", "TSM1", "TSM2", "TSM3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folders.size());
+    for (const char* table : {"Zcs1140Trm", "Zcs401Zls", "Zcs119Mst", "Zcs119Msd", "Zcs110Ttb", "Zcs112Tta"}) {
+      test::SqlSession(GetParam().target_dsn).Exec(std::string("DELETE FROM ") + table);
+    }
+    test::Tool_Root root;
+    for (const char* folder : c.folders) fs::create_directory(root.Work_File(folder));
+    const test::Bounded_Result result = Run(root);
+    EXPECT_EQ(result.console, c.console);
+    EXPECT_EQ(result.exit_code, 90);
+    EXPECT_EQ(Target("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"), c.terminals);
+    EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs119Mst"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs110Ttb"), std::vector<std::string>{"0"});
+    for (const char* folder : c.folders) EXPECT_TRUE(fs::is_directory(root.Work_File(folder))) << folder;
+  }
+}
+
+// Lookups of the export that fail (here: their source tables are gone) name
+// what they leave out: the terminal without its communication parameters,
+// the readers, positions and keys that could not be read.
+TEST_P(Faults, FailedSourceLookupsNameWhatTheyLeaveOut) {
+  {
+    test::SqlSession source(GetParam().source_dsn);
+    for (const char* table : {"Zcs1140Com", "Zcs401Zls", "G2101SalLst", "O2108Tta"}) {
+      source.Exec(std::string("DROP TABLE ") + table);
+    }
+  }
+  test::Tool_Root root;
+  const test::Bounded_Result result =
+      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, "");
+
+  const Log_Survey log = Survey(root.Run_Log());
+  EXPECT_TRUE(log.started && log.ended && log.unexpected.empty()) << Show(log);
+  std::set<std::string> named = {"Terminal T1 : nicht übernommen.", "Terminal T2 : nicht übernommen."};
+  for (const char* terminal : {"T1", "T2", "TSM1", "TSM2", "TSM3"}) {
+    named.insert(std::string("Terminal ") + terminal + " : Leser nicht übernommen.");
+  }
+  for (int k = 1; k <= kTables; ++k) {
+    named.insert("Saldotab. SAL" + N(k) + " : Positionen nicht übernommen.");
+    named.insert("Tasttab. TAS" + N(k) + " : Tasten nicht übernommen.");
+  }
+  EXPECT_EQ(log.named, named);
+  std::multiset<std::string> failed(log.failed.begin(), log.failed.end());
+  EXPECT_EQ(failed.count("SQL_GetComParm"), 2u);
+  EXPECT_EQ(failed.count("SQL_OpenReader"), 5u);
+  EXPECT_EQ(failed.count("SQL_Open_SldPosAlt"), 3u);
+  EXPECT_EQ(failed.count("SQL_Open_TstPosAlt"), 3u);
+  EXPECT_EQ(failed.size(), 13u);
+  // The rest arrives: the terminal type rows, and the tables without their
+  // positions and keys.
+  EXPECT_EQ(Target("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
+            (std::vector<std::string>{"TSM1", "TSM2", "TSM3"}));
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs119Mst"), std::vector<std::string>{N(kTables * 2)});
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs110Ttb"), std::vector<std::string>{N(kTables * 2)});
+  for (const char* table : {"Zcs401Zls", "Zcs119Msd", "Zcs112Tta"}) {
+    EXPECT_EQ(Target(std::string("SELECT COUNT(*) FROM ") + table), std::vector<std::string>{"0"}) << table;
+  }
+}
+
+// A target that refuses to change its rows: a terminal on the grid keeps
+// its old tables, a reader that exists keeps its old values, and both are
+// named. New ones arrive.
+TEST_P(Faults, RefusedUpdatesNameTheirRecords) {
+  test::SqlSession target(GetParam().target_dsn);
+  target.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmTas, TrmSei, TrmSpa, TrmZei) VALUES ('T1', 'ALT', 5, 0, 0)");
+  target.Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsTxt) VALUES ('T1', '2', 'alt')");
+  if (GetParam().postgres) {
+    target.Exec("CREATE FUNCTION zcsystem.refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$ BEGIN RAISE EXCEPTION 'refused'; END $$");
+    for (const char* table : {"Zcs1140Trm", "Zcs401Zls"}) {
+      target.Exec(std::string("CREATE TRIGGER refuse_update BEFORE UPDATE ON ") + table +
+                  " FOR EACH ROW EXECUTE FUNCTION zcsystem.refuse()");
+    }
+  } else {
+    for (const char* table : {"Zcs1140Trm", "Zcs401Zls"}) {
+      target.Exec(std::string("CREATE TRIGGER refuse_") + table + " BEFORE UPDATE ON " + table +
+                  " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+  }
+  test::Tool_Root root;
+  const test::Bounded_Result result =
+      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, "");
+  const Log_Survey log = Survey(root.Run_Log());
+  EXPECT_TRUE(log.unexpected.empty()) << Show(log);
+  EXPECT_EQ(log.named, (std::set<std::string>{"Terminal T1 : nicht übernommen.", "Leser T1/2 : nicht übernommen."}));
+  EXPECT_EQ(Target("SELECT TrmNam, TrmTas FROM Zcs1140Trm WHERE TrmNam LIKE 'T_' ORDER BY TrmNam"),
+            (std::vector<std::string>{"T1|ALT", "T2|NULL"}));
+  EXPECT_EQ(Target("SELECT ZlsTrm, ZlsTxt FROM Zcs401Zls ORDER BY ZlsTrm"),
+            (std::vector<std::string>{"T1|alt", "T2|L2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Faults, testing::ValuesIn(test::All_Backends()),
+                         test::Backend_Name);
+
+// ---------------------------------------------------------------------------
+// Servers that stop under the tool, on clusters of these tests' own.
+
+// The target rows of the generated installation, by key.
+struct Target_Rows {
+  std::map<std::string, std::string> terminals, readers, heads, positions, keyboards, keys;
+};
+
+Target_Rows Read_Target(test::SqlSession& target) {
+  Target_Rows rows;
+  rows.terminals = Rows_By_Key(target, "SELECT TrmNam, TrmMod, TrmTxt, TrmErf, TrmLiz, TrmMnd FROM Zcs1140Trm", 1);
+  rows.readers = Rows_By_Key(target, "SELECT ZlsTrm, ZlsLes, ZlsTxt, ZlsErf FROM Zcs401Zls", 2);
+  rows.heads = Rows_By_Key(target, "SELECT MstNam, MstLiz, MstMnd, MstTxt, MstErf FROM Zcs119Mst", 3);
+  rows.positions = Rows_By_Key(target, "SELECT MsdSal, MsdLfd, MsdLiz, MsdMnd, MsdWrt FROM Zcs119Msd", 4);
+  rows.keyboards = Rows_By_Key(target, "SELECT TtbNam, TtbLiz, TtbMnd, TtbTxt FROM Zcs110Ttb", 3);
+  rows.keys = Rows_By_Key(target, "SELECT TtaNum, TtaPos, TtaLiz, TtaMnd, TtaTxt FROM Zcs112Tta", 4);
+  return rows;
+}
+
+// Balance and keyboard tables, once per tenant: each copy arrived, or is
+// named for its tenant, or the record is named because the tenants could
+// not be walked.
+void Expect_Tables_Reported(const Target_Rows& rows, const Log_Survey& log) {
+  for (int k = 1; k <= kTables; ++k) {
+    const std::string sal = "SAL" + N(k);
+    const std::string tas = "TAS" + N(k);
+    for (const Tenant& t : kTenants) {
+      const std::string tenant = std::string(t.code) + "|" + t.number;
+      const std::string mandant = std::string(" Mandant ") + t.code + "/" + t.number;
+      EXPECT_TRUE(Arrived(rows.heads, sal + "|" + tenant, "Saldo " + N(k) + "|ZCImport") ||
+                  log.Named("Saldotab. " + sal + mandant + " : nicht übernommen.") ||
+                  log.Named("Saldotab. " + sal + " : nicht übernommen."))
+          << sal << " " << tenant;
+      EXPECT_TRUE(Arrived(rows.keyboards, tas + "|" + tenant, "Tasten " + N(k)) ||
+                  log.Named("Tasttab. " + tas + mandant + " : nicht übernommen.") ||
+                  log.Named("Tasttab. " + tas + " : nicht übernommen."))
+          << tas << " " << tenant;
+      for (int p = 1; p <= kPositions; ++p) {
+        const std::string pos = " Pos. " + N(p);
+        EXPECT_TRUE(Arrived(rows.positions, sal + "|" + N(p) + "|" + tenant, N(10 * k + p)) ||
+                    log.Named("Saldotab. " + sal + pos + mandant + " : nicht übernommen.") ||
+                    log.Named("Saldotab. " + sal + pos + " : nicht übernommen."))
+            << sal << pos << " " << tenant;
+        EXPECT_TRUE(Arrived(rows.keys, tas + "|" + N(p) + "|" + tenant, "Taste " + N(p)) ||
+                    log.Named("Tasttab. " + tas + pos + mandant + " : nicht übernommen.") ||
+                    log.Named("Tasttab. " + tas + pos + " : nicht übernommen."))
+            << tas << pos << " " << tenant;
+      }
+    }
+  }
+}
+
+TEST(ServerFaults, TargetStoppedDuringTheImport) {
+  WENDRO_REQUIRE_CLUSTER();
+  test::Pg_Cluster cluster;
+  ASSERT_TRUE(cluster.Running()) << cluster.Error();
+  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
+  test::SqlSession(cluster.Dsn("WFADMIN")).Exec("CREATE DATABASE tgt ENCODING 'UTF8' TEMPLATE template0");
+  {
+    test::SqlSession target(cluster.Dsn("WFTGT"));
+    target.Exec("CREATE SCHEMA zcsystem");
+    test::Apply_Schema_To(target, "target");
+    Load_Tenants(target);
+  }
+  const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "source");
+  constexpr int kTerminals = 1000;  // a few seconds of import
+  {
+    test::SqlSession source("WSRC");
+    Load_Source(source, kTerminals);
+  }
+
+  test::Tool_Root root;
+  test::Background_Program tool;
+  test::Run_Options options;
+  options.extra_env = {ini.Env()};
+  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
+  {
+    test::SqlSession watch(cluster.Dsn("WFTGT"));
+    const bool importing = test::Poll_Until(
+        [&] { return std::stoi(watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm")[0]) >= 10 || !tool.Running(); },
+        kBound);
+    ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
+    ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
+  }
+  ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
+  EXPECT_LT(tool.Seconds(), 30.0);
+  // Each phase read its files; statement failures go to the run log only.
+  EXPECT_EQ(tool.Exit_Code(), 0);
+  EXPECT_EQ(tool.Console(), "");
+
+  const Log_Survey log = Survey(root.Run_Log());
+  EXPECT_TRUE(log.started && log.ended);
+  EXPECT_TRUE(log.unexpected.empty()) << Show(log);
+  EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
+  EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
+
+  ASSERT_TRUE(cluster.Start()) << cluster.Error();
+  test::SqlSession target(cluster.Dsn("WFTGT"));
+  const Target_Rows rows = Read_Target(target);
+  int arrived = 0;
+  for (int i = 1; i <= kTerminals; ++i) {
+    const std::string name = "T" + N(i);
+    const bool here = Arrived(rows.terminals, name, "3527-010|Text " + N(i) + "|ZCImport|01000|1");
+    arrived += here;
+    EXPECT_TRUE(here || log.Named("Terminal " + name + " : nicht übernommen.")) << name;
+    EXPECT_TRUE(Arrived(rows.readers, name + "|2", "L" + N(i) + "|ZCImport") ||
+                log.Named("Leser " + name + "/2 : nicht übernommen."))
+        << name << "/2";
+  }
+  EXPECT_GT(arrived, 0);
+  EXPECT_LT(arrived, kTerminals);
+  for (int k = 1; k <= kTables; ++k) {
+    const std::string name = "TSM" + N(k);
+    EXPECT_TRUE(Arrived(rows.terminals, name, "3527-010|NULL|ZCImport(Zcs114Tsm)|01000|1") ||
+                log.Named("Terminal " + name + " : nicht übernommen."))
+        << name;
+  }
+  Expect_Tables_Reported(rows, log);
+}
+
+// The source goes while its terminals are being written. The tool carries
+// on: it reports what it could not read, and imports what it wrote.
+TEST(ServerFaults, SourceGoneDuringTheExport) {
+  WENDRO_REQUIRE_CLUSTER();
+  test::Pg_Cluster cluster;
+  ASSERT_TRUE(cluster.Running()) << cluster.Error();
+  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFSRC", "src") +
+                                  cluster.Dsn_Section("WFTGT", "tgt"));
+  constexpr int kTerminals = 2000;
+  {
+    test::SqlSession admin(cluster.Dsn("WFADMIN"));
+    admin.Exec("CREATE DATABASE src ENCODING 'UTF8' TEMPLATE template0");
+    admin.Exec("CREATE DATABASE tgt ENCODING 'UTF8' TEMPLATE template0");
+  }
+  {
+    test::SqlSession source(cluster.Dsn("WFSRC"));
+    source.Exec("CREATE SCHEMA zcsystem");
+    test::Apply_Schema_To(source, "source");
+    Load_Source(source, kTerminals);
+    test::SqlSession target(cluster.Dsn("WFTGT"));
+    target.Exec("CREATE SCHEMA zcsystem");
+    test::Apply_Schema_To(target, "target");
+    Load_Tenants(target);
+  }
+  const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
+
+  struct Case {
+    std::string target;
+    bool target_on_the_source_server;
+  };
+  // A target of its own is imported into; a target on the same server
+  // cannot be connected, and the transfer files stay for a later run.
+  for (const Case& c : {Case{"WTGT", false}, Case{cluster.Dsn("WFTGT"), true}}) {
+    SCOPED_TRACE(c.target);
+    test::Reset_Databases(sqlite);
+    test::Apply_Schema(sqlite, "target");
+    {
+      test::SqlSession target("WTGT");
+      Load_Tenants(target);
+    }
+    if (!cluster.Running()) {
+      ASSERT_TRUE(cluster.Start()) << cluster.Error();
+    }
+
+    test::Tool_Root root;
+    test::Background_Program tool;
+    test::Run_Options options;
+    options.extra_env = {ini.Env()};
+    ASSERT_TRUE(tool.Start(WENDRO_EXE, {cluster.Dsn("WFSRC"), c.target}, root.Work(), options));
+    const std::string device_file = root.Work_File("Device.dat");
+    const bool exporting = test::Poll_Until(
+        [&] { return (fs::exists(device_file) && fs::file_size(device_file) > 0) || !tool.Running(); }, kBound);
+    ASSERT_TRUE(exporting && tool.Running()) << "the export was not caught under way";
+    ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
+    ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the source went";
+    EXPECT_LT(tool.Seconds(), 30.0);
+
+    const Log_Survey log = Survey(root.Run_Log());
+    EXPECT_TRUE(log.unexpected.empty()) << Show(log);
+    // The rest of each source table was not read: its cursor says so.
+    for (const char* cursor : {"SQL_Open_SldKopfAlt", "SQL_Open_TstKopfAlt", "SQL_Open_Zcs114Tsm"}) {
+      EXPECT_TRUE(log.Failed(cursor)) << cursor << " " << Show(log);
+    }
+    const bool terminals_broken_off = log.Failed("SQL_Fetch_TermAlt");
+
+    std::set<std::string> reached;  // terminals written to Device.dat or named
+    const Exported exported = Read_Device_File(device_file);
+    Target_Rows rows;
+    if (!c.target_on_the_source_server) {
+      EXPECT_EQ(tool.Exit_Code(), 0);
+      EXPECT_EQ(tool.Console(), "");
+      EXPECT_TRUE(log.ended);
+      test::SqlSession target("WTGT");
+      rows = Read_Target(target);
+    } else {
+      EXPECT_EQ(tool.Exit_Code(), 255);
+      EXPECT_EQ(tool.Console(), "Datenbankverbindung fehlgeschlagen, Fehler: -1\n");
+      EXPECT_FALSE(log.ended);
+      EXPECT_EQ(log.connects, std::vector<std::string>{"Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: -1"});
+    }
+    // Terminals come in the order they were written; all up to the last
+    // one reached must have been reached.
+    int last_reached = 0;
+    for (int i = 1; i <= kTerminals; ++i) {
+      const std::string name = "T" + N(i);
+      if (exported.terminals.count(name) || log.Named("Terminal " + name + " : nicht übernommen.")) last_reached = i;
+    }
+    EXPECT_GT(last_reached, 0);
+    EXPECT_TRUE(last_reached == kTerminals || terminals_broken_off) << "terminals after T" << last_reached;
+    EXPECT_LT(last_reached, kTerminals) << "the source went only after the terminals";
+    for (int i = 1; i <= last_reached; ++i) {
+      const std::string name = "T" + N(i);
+      const bool named = log.Named("Terminal " + name + " : nicht übernommen.");
+      const bool readers_named = log.Named("Terminal " + name + " : Leser nicht übernommen.");
+      EXPECT_TRUE(exported.terminals.count(name) || named) << name;
+      EXPECT_TRUE(exported.readers.count(name + "/2") || readers_named) << name << "/2";
+      if (c.target_on_the_source_server) continue;
+      EXPECT_TRUE(Arrived(rows.terminals, name, "3527-010|Text " + N(i) + "|ZCImport|01000|1") || named) << name;
+      EXPECT_TRUE(Arrived(rows.readers, name + "|2", "L" + N(i) + "|ZCImport") || readers_named) << name << "/2";
+    }
+    if (c.target_on_the_source_server) {
+      ASSERT_TRUE(cluster.Start()) << cluster.Error();
+      EXPECT_EQ(test::SqlSession(cluster.Dsn("WFTGT")).Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm"),
+                std::vector<std::string>{"0"});
+      for (const char* file : kTransferFiles) EXPECT_TRUE(test::File_Exists(root.Work_File(file))) << file;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wendro
