@@ -439,7 +439,10 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   {
     test::SqlSession watch(cluster.Dsn("WFTGT"));
     const bool importing = test::Poll_Until(
-        [&] { return std::stoi(watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm")[0]) >= 10 || !tool.Running(); },
+        [&] {
+          const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
+          return (count.size() == 1 && std::stoi(count[0]) >= 10) || !tool.Running();
+        },
         kBound);
     ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
     ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
