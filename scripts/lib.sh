@@ -6,6 +6,9 @@
 WENDRO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WENDRO_BUILD_DIR="${WENDRO_BUILD_DIR:-$WENDRO_ROOT/build}"
 WENDRO_WINDOWS_BUILD_DIR="${WENDRO_WINDOWS_BUILD_DIR:-$WENDRO_ROOT/build-windows}"
+WENDRO_ASAN_BUILD_DIR="${WENDRO_ASAN_BUILD_DIR:-$WENDRO_ROOT/build-asan}"
+WENDRO_FUZZ_BUILD_DIR="${WENDRO_FUZZ_BUILD_DIR:-$WENDRO_ROOT/build-fuzz}"
+WENDRO_CLANG="${WENDRO_CLANG:-clang++}"
 WENDRO_JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages by purpose.
@@ -13,6 +16,10 @@ WENDRO_BUILD_PACKAGES=(cmake make g++ libgtest-dev unixodbc-dev)
 WENDRO_DRIVER_PACKAGES=(libsqliteodbc odbc-postgresql)
 WENDRO_SERVER_PACKAGES=(postgresql)
 WENDRO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+# The sanitizer build and the fuzz targets (clang with its sanitizer and
+# libFuzzer runtimes), and the whole-run memory check.
+WENDRO_CLANG_PACKAGES=(clang libclang-rt-14-dev)
+WENDRO_VALGRIND_PACKAGES=(valgrind)
 
 step() { printf '\n==> %s\n' "$*"; }
 info() { printf '    %s\n' "$*"; }
@@ -81,6 +88,181 @@ build_windows() {
   run_logged "$WENDRO_WINDOWS_BUILD_DIR/build.log" \
     cmake --build "$WENDRO_WINDOWS_BUILD_DIR" -j "$WENDRO_JOBS" || return 1
   info "built $(relative "$WENDRO_WINDOWS_BUILD_DIR")/Wendro.exe"
+}
+
+# Sanitizer build with clang: build-asan/ with the same targets as the
+# native build, everything instrumented with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+build_sanitized() {
+  mkdir -p "$WENDRO_ASAN_BUILD_DIR"
+  run_logged "$WENDRO_ASAN_BUILD_DIR/configure.log" \
+    cmake -S "$WENDRO_ROOT" -B "$WENDRO_ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER="$WENDRO_CLANG" -DWENDRO_SANITIZE=ON || return 1
+  run_logged "$WENDRO_ASAN_BUILD_DIR/build.log" cmake --build "$WENDRO_ASAN_BUILD_DIR" -j "$WENDRO_JOBS" || return 1
+  info "built $(relative "$WENDRO_ASAN_BUILD_DIR") (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+}
+
+# The fuzz targets of fuzz/: fuzz_<name> from fuzz/<name>_fuzz.cpp.
+fuzz_targets() {
+  local file name
+  local LC_ALL=C
+  for file in "$WENDRO_ROOT"/fuzz/*_fuzz.cpp; do
+    [[ -f "$file" ]] || continue
+    name="$(basename "$file" .cpp)"
+    printf '%s\n' "${name%_fuzz}"
+  done
+}
+
+# Fuzz build with clang: build-fuzz/fuzz/fuzz_<name> (libFuzzer with the
+# sanitizers), nothing else.
+build_fuzz() {
+  local targets=() name
+  while IFS= read -r name; do targets+=("fuzz_$name"); done < <(fuzz_targets)
+  [[ ${#targets[@]} -gt 0 ]] || { fail "no fuzz targets in fuzz/"; return 1; }
+  mkdir -p "$WENDRO_FUZZ_BUILD_DIR"
+  run_logged "$WENDRO_FUZZ_BUILD_DIR/configure.log" \
+    cmake -S "$WENDRO_ROOT" -B "$WENDRO_FUZZ_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER="$WENDRO_CLANG" -DWENDRO_FUZZ=ON -DWENDRO_BUILD_TESTS=OFF || return 1
+  run_logged "$WENDRO_FUZZ_BUILD_DIR/build.log" \
+    cmake --build "$WENDRO_FUZZ_BUILD_DIR" -j "$WENDRO_JOBS" --target "${targets[@]}" || return 1
+  info "built $(relative "$WENDRO_FUZZ_BUILD_DIR")/fuzz: ${targets[*]}"
+}
+
+# ---------------------------------------------------------------------------
+# Sanitizer runs.
+
+# An odbcinst.ini like the installed one, with every driver kept loaded
+# (DontDLClose): a leak report names a driver only while the driver is still
+# mapped at exit, and the leak suppressions go by library name. Prints the
+# folder to use as ODBCSYSINI.
+odbc_sysini_keeping_drivers() {
+  local dir="$1" source_dir="${ODBCSYSINI:-/etc}"
+  mkdir -p "$dir"
+  [[ -f "$source_dir/odbc.ini" ]] && cp "$source_dir/odbc.ini" "$dir/odbc.ini"
+  awk '{ print } /^[[:space:]]*\[.*\][[:space:]]*$/ { print "DontDLClose=1" }' \
+    "$source_dir/odbcinst.ini" >"$dir/odbcinst.ini" || return 1
+  printf '%s' "$dir"
+}
+
+# Exports the environment of a sanitizer run: every finding stops the
+# process (tool, test binary or helper) and is written to a file of its own
+# under the reports folder (report.<pid>), so a finding in a child process
+# whose exit status nobody checks still shows. Leaks are searched for with a
+# full stack (the drivers are built without frame pointers) but kept short,
+# which is what the suppressions need and keeps the run fast.
+sanitizer_environment() {
+  local reports="$1" sysini="$2"
+  mkdir -p "$reports"
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:strict_string_checks=1:fast_unwind_on_malloc=0:malloc_context_size=8:log_path=$reports/report"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/report"
+  export LSAN_OPTIONS="suppressions=$WENDRO_ROOT/scripts/suppressions/lsan.supp:print_suppressions=0"
+  export ODBCSYSINI="$sysini"
+}
+
+# Shows the sanitizer reports in a folder (the first lines of each); returns
+# 1 when there is any.
+show_sanitizer_reports() {
+  local reports="$1" shown=0 file
+  shopt -s nullglob
+  local files=("$reports"/report.*)
+  shopt -u nullglob
+  [[ ${#files[@]} -eq 0 ]] && return 0
+  for file in "${files[@]}"; do
+    shown=$((shown + 1))
+    if [[ "$shown" -gt 5 ]]; then
+      info "... $((${#files[@]} - 5)) more in $reports"
+      break
+    fi
+    printf '    ---- %s ----\n' "$file"
+    head -n 40 "$file"
+  done
+  return 1
+}
+
+# ---------------------------------------------------------------------------
+# Fuzzing.
+
+WENDRO_FUZZ_TIMEOUT="${WENDRO_FUZZ_TIMEOUT:-10}"
+WENDRO_FUZZ_RSS_MB="${WENDRO_FUZZ_RSS_MB:-2048}"
+
+# Runs one fuzz target for seconds on the corpus folder (which it grows) and
+# the repository's seeds, with crash, leak, timeout (an input taking longer
+# than WENDRO_FUZZ_TIMEOUT seconds) and memory limit (WENDRO_FUZZ_RSS_MB) as
+# failures; crashing inputs go to the artifacts folder, libFuzzer's output to
+# the log. Further arguments go to libFuzzer. Writes "<runs> <seconds>
+# <corpus files> <status>" to <log>.result.
+run_fuzz_target() {
+  local target="$1" seconds="$2" corpus="$3" artifacts="$4" log="$5"
+  shift 5
+  local exe="$WENDRO_FUZZ_BUILD_DIR/fuzz/fuzz_$target"
+  mkdir -p "$corpus" "$artifacts"
+  if [[ -d "$WENDRO_ROOT/fuzz/corpus/$target" ]]; then
+    cp -n "$WENDRO_ROOT/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
+  fi
+  local start end rc=0
+  start="$(date +%s)"
+  "$exe" -max_total_time="$seconds" -timeout="$WENDRO_FUZZ_TIMEOUT" -rss_limit_mb="$WENDRO_FUZZ_RSS_MB" \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$@" "$corpus" >"$log" 2>&1 </dev/null || rc=$?
+  end="$(date +%s)"
+  local runs
+  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)"
+  # Without final statistics (a crash), the last progress line tells.
+  [[ -n "$runs" ]] || runs="$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')"
+  printf '%s %s %s %s\n' "${runs:-0}" "$((end - start))" "$(find "$corpus/" -type f | wc -l)" "$rc" >"$log.result"
+  return "$rc"
+}
+
+# Runs the given fuzz targets, up to WENDRO_JOBS at a time, each for seconds,
+# with corpus, artifacts and log of each under root/<target>/. Prints one
+# line per target; returns 1 when any failed (its log and crashing inputs are
+# shown).
+run_fuzz_targets() {
+  local seconds="$1" root="$2"
+  shift 2
+  local targets=("$@") target running=0 failed=0 extra=()
+  # Further libFuzzer options, separated by blanks.
+  read -r -a extra <<<"${WENDRO_FUZZ_ARGS:-}"
+  for target in "${targets[@]}"; do
+    if [[ ! -x "$WENDRO_FUZZ_BUILD_DIR/fuzz/fuzz_$target" ]]; then
+      fail "no fuzz target $target (built: $(fuzz_targets | tr '\n' ' '))"
+      return 1
+    fi
+  done
+  for target in "${targets[@]}"; do
+    mkdir -p "$root/$target"
+    rm -f "$root/$target/fuzz.log.result"
+    # Inputs kept from earlier runs are older than this.
+    touch "$root/$target/started"
+    run_fuzz_target "$target" "$seconds" "$root/$target/corpus" "$root/$target/artifacts" \
+      "$root/$target/fuzz.log" "${extra[@]}" &
+    running=$((running + 1))
+    if [[ "$running" -ge "$WENDRO_JOBS" ]]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+  done
+  wait || true
+  local runs time files status artifact
+  for target in "${targets[@]}"; do
+    read -r runs time files status <"$root/$target/fuzz.log.result" 2>/dev/null || {
+      runs=0 time=0 files=0 status=1
+    }
+    local rate=0
+    [[ "$time" -gt 0 ]] && rate=$((runs / time))
+    if [[ "$status" -eq 0 ]]; then
+      info "$(printf '%-18s %10s runs in %4s s (%s/s), corpus %s, no crash' "$target" "$runs" "$time" "$rate" "$files")"
+    else
+      failed=1
+      fail "$(printf '%s: stopped after %s runs in %s s (exit status %s)' "$target" "$runs" "$time" "$status")"
+      printf '    ---- last lines of %s ----\n' "$root/$target/fuzz.log"
+      grep -v -E '^#[0-9]+\s+(NEW|REDUCE|pulse|INITED)' "$root/$target/fuzz.log" | tail -n 40
+      while IFS= read -r artifact; do
+        info "input: $artifact"
+        od -A d -c "$artifact" | head -n 16
+      done < <(find "$root/$target/artifacts/" -type f -newer "$root/$target/started" 2>/dev/null)
+    fi
+  done
+  return "$failed"
 }
 
 # A path below the repository, shown relative to it.
@@ -237,4 +419,67 @@ write_credentials() {
 make_tool_root() {
   local root="$1"
   mkdir -p "$root/Files" "$root/Quorvalis_php/log" "$root/run/work"
+}
+
+# A sample installation on one backend ("sqlite", or "postgres" on the server
+# that pg_start started): the working area of make_tool_root under root, an
+# odbc.ini with the data sources SAMPLE_SRC and SAMPLE_TGT (export ODBCINI
+# to use it), both databases built by sample_sql_files, and a credentials
+# file enciphered with WENDRO_CIPHER_KEY.
+make_sample_installation() {
+  local root="$1" backend="$2" sqlrun="$3" encipher="$4"
+  make_tool_root "$root"
+  local login=sample password=sample db_system=SQLITE
+  if [[ "$backend" == postgres ]]; then
+    [[ -n "$WENDRO_PG_DIR" ]] || { fail "no PostgreSQL server"; return 1; }
+    login="$WENDRO_PG_USER" password="$WENDRO_PG_PASSWORD" db_system=POSTGRESQL
+    local suffix dsn database
+    suffix="$(basename "$root" | tr -c 'a-zA-Z0-9' '_')"
+    suffix="${suffix,,}"
+    : >"$root/odbc.ini"
+    for dsn in SAMPLE_SRC SAMPLE_TGT; do
+      database="sample_${suffix}_${dsn#SAMPLE_}"
+      database="${database,,}"
+      PGPASSWORD="$WENDRO_PG_PASSWORD" "$WENDRO_PG_BIN/psql" -h "$WENDRO_PG_DIR" -p "$WENDRO_PG_PORT" \
+        -U "$WENDRO_PG_USER" -d postgres -Atq -v ON_ERROR_STOP=1 \
+        -c "DROP DATABASE IF EXISTS $database" -c "CREATE DATABASE $database ENCODING 'UTF8' TEMPLATE template0" \
+        </dev/null >>"$root/setup.log" 2>&1 || {
+        tail -n 20 "$root/setup.log"
+        return 1
+      }
+      cat >>"$root/odbc.ini" <<EOF
+[$dsn]
+Driver=PostgreSQL ANSI
+Servername=$WENDRO_PG_DIR
+Port=$WENDRO_PG_PORT
+Database=$database
+Username=$WENDRO_PG_USER
+Password=$WENDRO_PG_PASSWORD
+ConnSettings=SET search_path TO zcsystem, public; SET client_encoding TO 'WIN1252'
+
+EOF
+    done
+    printf 'CREATE SCHEMA zcsystem;\n' >"$root/schema.sql"
+  else
+    cat >"$root/odbc.ini" <<EOF
+[SAMPLE_SRC]
+Driver=SQLite3
+Database=$root/source.db
+
+[SAMPLE_TGT]
+Driver=SQLite3
+Database=$root/target.db
+EOF
+  fi
+  (
+    export ODBCINI="$root/odbc.ini"
+    if [[ -f "$root/schema.sql" ]]; then
+      "$sqlrun" SAMPLE_SRC exec "$root/schema.sql" && "$sqlrun" SAMPLE_TGT exec "$root/schema.sql" || exit 1
+    fi
+    apply_sample_sql "$sqlrun" SAMPLE_SRC source && apply_sample_sql "$sqlrun" SAMPLE_TGT target
+  ) >>"$root/setup.log" 2>&1 || {
+    tail -n 20 "$root/setup.log"
+    return 1
+  }
+  write_credentials "$encipher" "$root/Files/Quorvalis.Ini" "$login" "$password" "$db_system"
 }

@@ -51,9 +51,7 @@ int Import_Heads() {
   }
   db::Record& head = Head_Record();
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!transfer::Has_Fields(fields, std::size(kHeadLineFields), kHeadFile)) return;
-    head.Clear();
-    head.Fill(kHeadLineFields, fields, 0);
+    if (!Read_Head_Line(fields, head)) return;
     db::Insert_For_Each_Tenant(std::string("Saldotab. ") + head.Text(TslNam),
                                [&] { return SQL_Insert_Zcs119Mst(head); });
   });
@@ -68,9 +66,7 @@ int Import_Positions() {
   }
   db::Record& position = Position_Record();
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!transfer::Has_Fields(fields, std::size(kPositionLineFields), kPositionFile)) return;
-    position.Clear();
-    position.Fill(kPositionLineFields, fields, 0);
+    if (!Read_Position_Line(fields, position)) return;
     Work_Out_Uvw(position);
     db::Insert_For_Each_Tenant(
         std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
@@ -80,6 +76,20 @@ int Import_Positions() {
 }
 
 }  // namespace
+
+bool Read_Head_Line(const transfer::StringList& fields, db::Record& head) {
+  if (!transfer::Has_Fields(fields, std::size(kHeadLineFields), kHeadFile)) return false;
+  head.Clear();
+  head.Fill(kHeadLineFields, fields, 0);
+  return true;
+}
+
+bool Read_Position_Line(const transfer::StringList& fields, db::Record& position) {
+  if (!transfer::Has_Fields(fields, std::size(kPositionLineFields), kPositionFile)) return false;
+  position.Clear();
+  position.Fill(kPositionLineFields, fields, 0);
+  return true;
+}
 
 int SQL_Insert_Zcs119Mst(const db::Record& head) {
   db::Params params;

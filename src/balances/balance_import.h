@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "db/record.h"
+#include "transfer/transfer.h"
 
 namespace wendro::balances {
 
@@ -23,5 +24,11 @@ int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::stri
 
 // Gives position its Uvw number from the target's balance tables.
 void Work_Out_Uvw(db::Record& position);
+
+// One split line of SldKopf.dat or SldPos.dat into the record, which is
+// cleared first. False, with the line named in the run log and the record
+// left alone, for a line too short.
+bool Read_Head_Line(const transfer::StringList& fields, db::Record& head);
+bool Read_Position_Line(const transfer::StringList& fields, db::Record& position);
 
 }  // namespace wendro::balances

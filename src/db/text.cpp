@@ -22,7 +22,9 @@ char* Trim_Right(char* text) {
 void Copy_Text(char* dest, std::size_t capacity, std::string_view value) {
   if (capacity == 0) return;
   const std::size_t n = value.size() < capacity - 1 ? value.size() : capacity - 1;
-  std::memcpy(dest, value.data(), n);
+  // An empty view may carry a null pointer, which memcpy must not be given
+  // even for no bytes.
+  if (n > 0) std::memcpy(dest, value.data(), n);
   dest[n] = '\0';
 }
 

@@ -38,21 +38,33 @@ constexpr std::span<const int> kItemFieldsAfterDate{kItemLineFields + kItemDateE
 // Reads every line of file that holds a whole record into record and inserts
 // it once for each tenant; a copy that does not arrive is named in the run
 // log. False when the file cannot be opened.
-template <typename Fill, typename Name, typename Insert>
-bool Import_File(const char* file, std::size_t needed, db::Record& record, Fill&& fill, Name&& name,
-                 Insert&& insert) {
+template <typename Read, typename Name, typename Insert>
+bool Import_File(const char* file, db::Record& record, Read&& read, Name&& name, Insert&& insert) {
   transfer::Transfer_Reader reader;
   if (!reader.Open(file)) return false;
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!transfer::Has_Fields(fields, needed, file)) return;
-    record.Clear();
-    fill(fields);
+    if (!read(fields, record)) return;
     db::Insert_For_Each_Tenant(name(record), [&] { return insert(record); });
   });
   return true;
 }
 
 }  // namespace
+
+bool Read_Header_Line(const transfer::StringList& fields, db::Record& header) {
+  if (!transfer::Has_Fields(fields, std::size(kHeaderLineFields), kHeaderFile)) return false;
+  header.Clear();
+  header.Fill(kHeaderLineFields, fields, 0);
+  return true;
+}
+
+bool Read_Item_Line(const transfer::StringList& fields, db::Record& item) {
+  if (!transfer::Has_Fields(fields, std::size(kItemLineFields), kItemFile)) return false;
+  item.Clear();
+  item.Fill(kItemFieldsBeforeDate, fields, 0);
+  item.Fill(kItemFieldsAfterDate, fields, kItemDateElement + 1);
+  return true;
+}
 
 int SQL_Insert_Zcs110Ttb(const db::Record& header) {
   db::Ensure_Tenant_Number();
@@ -70,8 +82,7 @@ int SQL_Insert_Zcs112Tta(const db::Record& item) {
 int Import_Tastatur() {
   db::Record& header = Header_Record();
   const bool headers_read = Import_File(
-      kHeaderFile, std::size(kHeaderLineFields), header,
-      [&](const transfer::StringList& fields) { header.Fill(kHeaderLineFields, fields, 0); },
+      kHeaderFile, header, Read_Header_Line,
       [](const db::Record& record) { return std::string("Tasttab. ") + record.Text(TttNam); },
       [](const db::Record& record) { return SQL_Insert_Zcs110Ttb(record); });
   if (!headers_read) {
@@ -81,11 +92,7 @@ int Import_Tastatur() {
 
   db::Record& item = Item_Record();
   const bool items_read = Import_File(
-      kItemFile, std::size(kItemLineFields), item,
-      [&](const transfer::StringList& fields) {
-        item.Fill(kItemFieldsBeforeDate, fields, 0);
-        item.Fill(kItemFieldsAfterDate, fields, kItemDateElement + 1);
-      },
+      kItemFile, item, Read_Item_Line,
       [](const db::Record& record) {
         return std::string("Tasttab. ") + record.Text(TtaNum) + " Pos. " + record.Text(TtaPos);
       },

@@ -3,6 +3,7 @@
 // copy of every header and key for each tenant.
 
 #include "db/record.h"
+#include "transfer/transfer.h"
 
 namespace wendro::keyboards {
 
@@ -12,5 +13,11 @@ int SQL_Insert_Zcs110Ttb(const db::Record& header);
 
 // One Zcs112Tta row with the current tenant as it is. 0, or the failing status.
 int SQL_Insert_Zcs112Tta(const db::Record& item);
+
+// One split line of TstKopf.dat or TstPos.dat into the record, which is
+// cleared first (a key's date slot stays empty). False, with the line named
+// in the run log and the record left alone, for a line too short.
+bool Read_Header_Line(const transfer::StringList& fields, db::Record& header);
+bool Read_Item_Line(const transfer::StringList& fields, db::Record& item);
 
 }  // namespace wendro::keyboards

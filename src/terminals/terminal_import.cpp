@@ -116,10 +116,8 @@ void Log_Terminal_Not_Taken(const db::Record& terminal) {
 }
 
 void Import_Terminal(const transfer::StringList& fields) {
-  if (!transfer::Has_Fields(fields, kTerminalLineSize, kDeviceFile)) return;
   db::Record& terminal = Terminal_Record();
-  terminal.Clear();
-  terminal.Fill(kTerminalLineFields, fields, 1);
+  if (!Read_Terminal_Line(fields, terminal)) return;
 
   SQL_GetPosTrm(terminal.View(TrmNam), terminal, kTerminalGridFields);
   if (!terminal.Empty(TrmSei)) {
@@ -136,10 +134,8 @@ void Import_Terminal(const transfer::StringList& fields) {
 }
 
 void Import_Reader(const transfer::StringList& fields) {
-  if (!transfer::Has_Fields(fields, kReaderLineSize, kDeviceFile)) return;
   db::Record& reader = Reader_Record();
-  reader.Clear();
-  reader.Fill(kReaderLineFields, fields, 1);
+  if (!Read_Reader_Line(fields, reader)) return;
 
   // Internal readers sit inside their terminal and take no place on the grid.
   if (fields[0] == kExternalReaderKind) {
@@ -152,6 +148,20 @@ void Import_Reader(const transfer::StringList& fields) {
 }
 
 }  // namespace
+
+bool Read_Terminal_Line(const transfer::StringList& fields, db::Record& terminal) {
+  if (!transfer::Has_Fields(fields, kTerminalLineSize, kDeviceFile)) return false;
+  terminal.Clear();
+  terminal.Fill(kTerminalLineFields, fields, 1);
+  return true;
+}
+
+bool Read_Reader_Line(const transfer::StringList& fields, db::Record& reader) {
+  if (!transfer::Has_Fields(fields, kReaderLineSize, kDeviceFile)) return false;
+  reader.Clear();
+  reader.Fill(kReaderLineFields, fields, 1);
+  return true;
+}
 
 int SQL_Insert_Trm(const db::Record& terminal) {
   db::Ensure_Tenant_Number();

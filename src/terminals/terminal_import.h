@@ -7,6 +7,7 @@
 
 #include "db/record.h"
 #include "terminals/terminals.h"
+#include "transfer/transfer.h"
 
 namespace wendro::terminals {
 
@@ -24,5 +25,11 @@ int SQL_Update_TrmTasSal(const db::Record& terminal);
 int SQL_Insert_Rdr(const db::Record& reader);
 // By terminal name and reader number.
 int SQL_Update_Rdr(const db::Record& reader);
+
+// One split line of Device.dat (its kind in element 0) into the record, which
+// is cleared first. False, with the line named in the run log and the record
+// left alone, for a line too short for its kind.
+bool Read_Terminal_Line(const transfer::StringList& fields, db::Record& terminal);
+bool Read_Reader_Line(const transfer::StringList& fields, db::Record& reader);
 
 }  // namespace wendro::terminals

@@ -1,0 +1,179 @@
+// One line of a transfer file as the importers meet it: SplitLine, then each
+// importer's line reader (terminal, reader, balance head and position,
+// keyboard header and key) on the fields.
+//
+// Beyond the sanitizers' own checks it stops on:
+//  - a split that keeps a line end or a NUL inside a field, reports a line
+//    without fields as one with fields (or the reverse), or reads past the
+//    first line end;
+//  - fields that the writer's quoting does not bring back through the
+//    splitter unchanged (the export half and the import half must agree);
+//  - a reader that takes a line shorter than its record needs, refuses one
+//    that is long enough, touches its record when it refuses, or leaves a
+//    slot other than the start of its field (cut to the slot) terminated
+//    within its width, with every other slot empty.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "balances/balance_import.h"
+#include "balances/balance_records.h"
+#include "db/record.h"
+#include "fuzz_support.h"
+#include "keyboards/keyboard_import.h"
+#include "keyboards/keyboard_records.h"
+#include "terminals/terminal_import.h"
+#include "terminals/terminal_records.h"
+#include "transfer/transfer.h"
+
+namespace {
+
+using wendro::db::FieldSpec;
+using wendro::db::Record;
+using wendro::transfer::StringList;
+
+[[noreturn]] void Fail(const char* what, const char* reader = "") {
+  std::fprintf(stderr, "transfer_line: %s %s\n", reader, what);
+  std::abort();
+}
+
+// How a file's line maps onto its record: element first + k goes to slot
+// line_fields[k], except the element at skipped (a slot that stays empty).
+struct Line_Reader {
+  const char* name;
+  bool (*read)(const StringList&, Record&);
+  std::span<const FieldSpec> record_fields;
+  std::span<const int> line_fields;
+  std::size_t first;
+  int skipped;
+};
+
+const Line_Reader kReaders[] = {
+    {"Device.dat TRM", wendro::terminals::Read_Terminal_Line, wendro::terminals::kTerminalFields,
+     wendro::terminals::kTerminalLineFields, 1, -1},
+    {"Device.dat LESINT/LESEXT", wendro::terminals::Read_Reader_Line, wendro::terminals::kReaderFields,
+     wendro::terminals::kReaderLineFields, 1, -1},
+    {"SldKopf.dat", wendro::balances::Read_Head_Line, wendro::balances::kHeadFields,
+     wendro::balances::kHeadLineFields, 0, -1},
+    {"SldPos.dat", wendro::balances::Read_Position_Line, wendro::balances::kPositionFields,
+     wendro::balances::kPositionLineFields, 0, -1},
+    {"TstKopf.dat", wendro::keyboards::Read_Header_Line, wendro::keyboards::kKeyboardHeaderFields,
+     wendro::keyboards::kHeaderLineFields, 0, -1},
+    // A key's date stays behind.
+    {"TstPos.dat", wendro::keyboards::Read_Item_Line, wendro::keyboards::kKeyboardItemFields,
+     wendro::keyboards::kItemLineFields, 0, 9},
+};
+
+bool Ends_Line(char c) { return c == '\0' || c == '\r' || c == '\n'; }
+
+void Check_Split(std::string_view line, bool split, const StringList& fields) {
+  if (split == fields.empty()) Fail("result and fields disagree");
+  for (const std::string& field : fields) {
+    for (char c : field) {
+      if (Ends_Line(c)) Fail("line end or NUL inside a field");
+    }
+  }
+
+  // Whatever follows the first line end is not part of the line.
+  std::size_t end = 0;
+  while (end < line.size() && !Ends_Line(line[end])) ++end;
+  if (end < line.size()) {
+    StringList head;
+    const bool head_split = wendro::transfer::SplitLine(line.substr(0, end), head);
+    if (head_split != split || head != fields) Fail("text after the line end changes the split");
+  }
+}
+
+// The writer's line of these fields splits back to them; a non-empty last
+// field written plainly is followed by its comma, which adds one empty
+// element.
+void Check_Round_Trip(const StringList& fields) {
+  std::string written;
+  for (const std::string& field : fields) wendro::transfer::Append_Field(written, field);
+  StringList read;
+  wendro::transfer::SplitLine(written, read);
+  if (read == fields) return;
+  if (!fields.empty() && !fields.back().empty() && read.size() == fields.size() + 1 && read.back().empty() &&
+      std::equal(fields.begin(), fields.end(), read.begin())) {
+    return;
+  }
+  Fail("written fields do not split back as they were");
+}
+
+// Every byte of the record image set, so that a slot the reader neither
+// clears nor fills shows.
+void Scribble(Record& record) {
+  for (std::size_t f = 0; f < record.Field_Count(); ++f) {
+    const int field = static_cast<int>(f);
+    std::memset(record.Text(field), '#', static_cast<std::size_t>(record.Width(field)));
+  }
+}
+
+bool Scribbled(const Record& record) {
+  static const std::string scribble(1024, '#');
+  for (std::size_t f = 0; f < record.Field_Count(); ++f) {
+    const int field = static_cast<int>(f);
+    const std::string_view text(record.Text(field), static_cast<std::size_t>(record.Width(field)));
+    if (text.size() > scribble.size() || text != std::string_view(scribble).substr(0, text.size())) return false;
+  }
+  return true;
+}
+
+void Check_Reader(const Line_Reader& reader, const StringList& fields) {
+  static std::vector<Record> records;
+  if (records.empty()) {
+    for (const Line_Reader& r : kReaders) records.emplace_back(r.record_fields);
+  }
+  Record& record = records[static_cast<std::size_t>(&reader - kReaders)];
+
+  Scribble(record);
+  const std::size_t needed = reader.first + reader.line_fields.size();
+  const bool taken = reader.read(fields, record);
+  if (taken != (fields.size() >= needed)) Fail(taken ? "took a short line" : "refused a whole line", reader.name);
+  if (!taken) {
+    if (!Scribbled(record)) Fail("changed its record on a refused line", reader.name);
+    return;
+  }
+
+  std::vector<bool> on_line(record.Field_Count(), false);
+  for (std::size_t k = 0; k < reader.line_fields.size(); ++k) {
+    const int field = reader.line_fields[k];
+    on_line[static_cast<std::size_t>(field)] = true;
+    const std::size_t width = static_cast<std::size_t>(record.Width(field));
+    if (std::memchr(record.Text(field), '\0', width) == nullptr) Fail("slot not terminated", reader.name);
+    std::string_view expected;
+    if (static_cast<int>(k) != reader.skipped) {
+      expected = fields[reader.first + k];
+      if (expected.size() > width - 1) expected = expected.substr(0, width - 1);
+    }
+    if (record.View(field) != expected) Fail("slot does not hold its field", reader.name);
+  }
+  for (std::size_t f = 0; f < record.Field_Count(); ++f) {
+    if (!on_line[f] && !record.Empty(static_cast<int>(f))) Fail("slot off the line not empty", reader.name);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  wendro::fuzz::Enter_Scratch_Dir(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  StringList fields;
+  const bool split = wendro::transfer::SplitLine(line, fields);
+  Check_Split(line, split, fields);
+  Check_Round_Trip(fields);
+  for (const Line_Reader& reader : kReaders) Check_Reader(reader, fields);
+  return 0;
+}
