@@ -31,11 +31,7 @@ class BalanceTest : public testing::TestWithParam<test::Backend> {
     cwd_.reset();
   }
 
-  void Connect(const std::string& dsn) {
-    std::vector<char> name(dsn.begin(), dsn.end());
-    name.push_back('\0');
-    ASSERT_EQ(db::Connect_Dsn(name.data()), 0);
-  }
+  void Connect(const std::string& dsn) { ASSERT_EQ(test::Connect_Tool(dsn), 0); }
   void Load(const std::string& dsn, const std::string& fixture) {
     test::SqlSession session(dsn);
     session.Exec_Script(test::Read_File(test::Fixture_Path(fixture)));

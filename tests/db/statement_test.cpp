@@ -26,9 +26,7 @@ class StatementTest : public testing::TestWithParam<Backend> {
     test::Reset_Databases(GetParam());
     session_ = std::make_unique<test::SqlSession>(GetParam().target_dsn);
     session_->Exec("CREATE TABLE Probe (PrbNam VARCHAR(20), PrbTxt VARCHAR(40))");
-    std::vector<char> dsn(GetParam().target_dsn.begin(), GetParam().target_dsn.end());
-    dsn.push_back('\0');
-    ASSERT_EQ(Connect_Dsn(dsn.data()), 0);
+    ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
   }
   void TearDown() override { test::Reset_Tool_State(); }
 

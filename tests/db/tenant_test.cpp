@@ -17,19 +17,8 @@ namespace {
 
 using test::Backend;
 
-class TenantTest : public testing::TestWithParam<Backend> {
+class TenantTest : public test::Target_Test {
  protected:
-  void SetUp() override {
-    if (GetParam().postgres) WENDRO_REQUIRE_PG();
-    test::Reset_Tool_State();
-    test::Reset_Databases(GetParam());
-    test::Apply_Schema(GetParam(), "target");
-    session_ = std::make_unique<test::SqlSession>(GetParam().target_dsn);
-    std::vector<char> dsn(GetParam().target_dsn.begin(), GetParam().target_dsn.end());
-    dsn.push_back('\0');
-    ASSERT_EQ(Connect_Dsn(dsn.data()), 0);
-  }
-  void TearDown() override { test::Reset_Tool_State(); }
 
   void Set_Tenants(const std::vector<std::string>& rows) {
     session_->Exec("DELETE FROM ZCS112MND");
@@ -46,7 +35,6 @@ class TenantTest : public testing::TestWithParam<Backend> {
 
   test::Tool_Root root_;
   test::Scoped_Cwd cwd_{root_.Work()};
-  std::unique_ptr<test::SqlSession> session_;
 };
 
 TEST_P(TenantTest, SchemeLookupTakesTheQuorvalisTenantOrTheDefaults) {

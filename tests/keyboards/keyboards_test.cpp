@@ -46,11 +46,7 @@ class KeyboardTest : public testing::TestWithParam<Backend> {
     Reset_Keyboard_State();
     test::Reset_Tool_State();
   }
-  void Connect(const std::string& dsn) {
-    std::vector<char> name(dsn.begin(), dsn.end());
-    name.push_back('\0');
-    ASSERT_EQ(db::Connect_Dsn(name.data()), 0);
-  }
+  void Connect(const std::string& dsn) { ASSERT_EQ(test::Connect_Tool(dsn), 0); }
 
   test::Tool_Root root_;
 };

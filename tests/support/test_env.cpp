@@ -348,6 +348,23 @@ void Reset_Tool_State() {
   terminals::Reset_Grid_Search();
 }
 
+int Connect_Tool(const std::string& dsn) {
+  std::vector<char> name(dsn.begin(), dsn.end());
+  name.push_back('\0');
+  return db::Connect_Dsn(name.data());
+}
+
+void Target_Test::SetUp() {
+  if (GetParam().postgres) WENDRO_REQUIRE_PG();
+  Reset_Tool_State();
+  Reset_Databases(GetParam());
+  Apply_Schema(GetParam(), "target");
+  session_ = std::make_unique<SqlSession>(GetParam().target_dsn);
+  ASSERT_EQ(Connect_Tool(GetParam().target_dsn), 0);
+}
+
+void Target_Test::TearDown() { Reset_Tool_State(); }
+
 Scoped_Cwd::Scoped_Cwd(const std::string& dir) : previous_(fs::current_path().string()) { fs::current_path(dir); }
 Scoped_Cwd::~Scoped_Cwd() {
   std::error_code ec;

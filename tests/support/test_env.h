@@ -9,6 +9,7 @@
 //   WPGSRC, WPGTGT    PostgreSQL source and target (login in the DSN)
 //   WPGNOLOGIN        PostgreSQL target without a login in the DSN
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,19 @@ Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& ar
 
 // Resets every module-level state of the tool (for in-process tests).
 void Reset_Tool_State();
+
+// Connect_Dsn on a copy of the name (the connect upper-cases it in place).
+int Connect_Tool(const std::string& dsn);
+
+// A test on the target database of each backend: the tool's state reset, the
+// target schema applied, the tool connected to the target and a session of
+// the test's own beside it.
+class Target_Test : public testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<SqlSession> session_;
+};
 
 // Runs fn with the process working directory set to dir.
 class Scoped_Cwd {

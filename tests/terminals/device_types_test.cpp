@@ -85,9 +85,7 @@ class GetTermTest : public testing::TestWithParam<Backend> {
         "INSERT INTO Zcs114Tsm (TsmNam, TsmTyp, TsmSal, TsmTas) VALUES ('J', '3527-010', 'S-TWO', NULL);\n"
         "INSERT INTO Zcs114Tsm (TsmNam, TsmTyp, TsmSal, TsmTas) VALUES ('K', '3672-001', 'S-TWO', NULL);\n"
         "INSERT INTO Zcs114Tsm (TsmNam, TsmTyp, TsmSal, TsmTas) VALUES ('L', '8', NULL, 'T-L');\n");
-    std::vector<char> dsn(GetParam().source_dsn.begin(), GetParam().source_dsn.end());
-    dsn.push_back('\0');
-    ASSERT_EQ(db::Connect_Dsn(dsn.data()), 0);
+    ASSERT_EQ(test::Connect_Tool(GetParam().source_dsn), 0);
   }
   void TearDown() override { test::Reset_Tool_State(); }
 

@@ -129,9 +129,7 @@ class TerminalExportTest : public testing::TestWithParam<Backend> {
 
   // Runs the export in root's working directory on the named data source.
   static int Export_From(const test::Tool_Root& root, const std::string& dsn) {
-    std::vector<char> name(dsn.begin(), dsn.end());
-    name.push_back('\0');
-    if (db::Connect_Dsn(name.data()) != 0) return -1000;
+    if (test::Connect_Tool(dsn) != 0) return -1000;
     test::Scoped_Cwd cwd(root.Work());
     return Export_Trm();
   }

@@ -102,19 +102,8 @@ std::string State() {
   return std::to_string(p.page) + "/" + std::to_string(p.column) + "/" + std::to_string(p.row);
 }
 
-class TerminalImportTest : public testing::TestWithParam<Backend> {
+class TerminalImportTest : public test::Target_Test {
  protected:
-  void SetUp() override {
-    if (GetParam().postgres) WENDRO_REQUIRE_PG();
-    test::Reset_Tool_State();
-    test::Reset_Databases(GetParam());
-    test::Apply_Schema(GetParam(), "target");
-    session_ = std::make_unique<test::SqlSession>(GetParam().target_dsn);
-    std::vector<char> dsn(GetParam().target_dsn.begin(), GetParam().target_dsn.end());
-    dsn.push_back('\0');
-    ASSERT_EQ(db::Connect_Dsn(dsn.data()), 0);
-  }
-  void TearDown() override { test::Reset_Tool_State(); }
 
   void Write_Device(const std::vector<Line>& lines) {
     transfer::Transfer_Writer writer;
@@ -187,7 +176,6 @@ class TerminalImportTest : public testing::TestWithParam<Backend> {
 
   test::Tool_Root root_;
   test::Scoped_Cwd cwd_{root_.Work()};
-  std::unique_ptr<test::SqlSession> session_;
 };
 
 TEST_P(TerminalImportTest, NewItemsTakeTheNextPositionsAndTheSchemeTenant) {
