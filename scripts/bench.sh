@@ -1,0 +1,478 @@
+#!/usr/bin/env bash
+# Measures whole migration runs on synthetic installations of growing size,
+# on SQLite and on PostgreSQL, against a set-based SQL baseline, and splits
+# the instructions of one small run between the tool's own code and the
+# ODBC layers below it.
+#
+#   scripts/bench.sh [options]
+#
+#   --scale F          size S as a share of the "large" installation (5,000
+#                      terminals, 500 balance tables of 40 positions, 300
+#                      keyboard tables of 120 keys); default 0.25, so that 4S
+#                      is the large installation
+#   --sizes "1 2 4"    multiples of S to run
+#   --runs N           runs per size and database (default 3; the median counts)
+#   --databases "sqlite postgresql"
+#   --tenants N        tenants of the target (default 3)
+#   --grid-series "150 300 600 1200"
+#                      terminal-only installations (no balance or keyboard
+#                      tables) around the point where the 600 grid places run
+#                      out; "" leaves them out
+#   --streaming        also measure the peak memory with drivers that stream
+#                      the source's result sets (SQLite StepAPI=1, psqlODBC
+#                      UseDeclareFetch=1), one run per size
+#   --callgrind-scale F
+#                      size of the callgrind run (default 0.05; 0 leaves it
+#                      out)
+#   --callgrind-databases "sqlite"
+#                      the databases of the callgrind run; with postgresql
+#                      the profile holds the tool process only, not the
+#                      server
+#   --no-baseline      leave out the set-based baseline
+#   --no-indexes       source and target without bench/indexes_*.sql
+#   --wendro FILE      measure this build of the tool instead of the one just
+#                      built (for before/after figures of a change)
+#
+# Installs what it needs (as root), builds in Release into build-bench/ (or
+# WENDRO_BENCH_BUILD_DIR), works in build-bench/bench-run/ (WENDRO_BENCH_DIR) and
+# writes the figures to build-bench/bench-run/results.md.
+set -euo pipefail
+
+# The whole script is one compound command, read before it runs: a long
+# measurement is not disturbed when the file changes meanwhile.
+{
+
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$WENDRO_ROOT"
+
+scale=0.25
+sizes="1 2 4"
+runs=3
+databases="sqlite postgresql"
+tenants=3
+grid_series="150 300 600 1200"
+streaming=0
+callgrind_scale=0.05
+callgrind_databases="sqlite"
+baseline=1
+indexes=1
+wendro_override=""
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --scale) scale="$2"; shift 2 ;;
+    --sizes) sizes="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --databases) databases="$2"; shift 2 ;;
+    --tenants) tenants="$2"; shift 2 ;;
+    --grid-series) grid_series="$2"; shift 2 ;;
+    --streaming) streaming=1; shift ;;
+    --callgrind-scale) callgrind_scale="$2"; shift 2 ;;
+    --callgrind-databases) callgrind_databases="$2"; shift 2 ;;
+    --no-baseline) baseline=0; shift ;;
+    --no-indexes) indexes=0; shift ;;
+    --wendro) wendro_override="$(realpath "$2")"; shift 2 ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) fail "unknown option $1 (see --help)"; exit 2 ;;
+  esac
+done
+
+build_dir="${WENDRO_BENCH_BUILD_DIR:-$WENDRO_ROOT/build-bench}"
+bench_dir="${WENDRO_BENCH_DIR:-$build_dir/bench-run}"
+wendro="$build_dir/Wendro"
+sqlrun="$build_dir/tests/sqlrun"
+encipher="$build_dir/wendro-encipher"
+generate="$build_dir/bench/wendro-generate"
+results="$bench_dir/results.tsv"
+report="$bench_dir/results.md"
+export WENDRO_CIPHER_KEY="BenchKey"
+export ODBCINI="$bench_dir/odbc.ini"
+bench_start=$(date +%s)
+
+cleanup() { pg_stop; }
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+step "Debian packages"
+ensure_packages "${WENDRO_BUILD_PACKAGES[@]}" "${WENDRO_DRIVER_PACKAGES[@]}" "${WENDRO_SERVER_PACKAGES[@]}" \
+  valgrind time python3 || exit 1
+
+step "Build ($(relative "$build_dir"), Release)"
+run_logged "$build_dir/configure.log" cmake -S "$WENDRO_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+  -DWENDRO_BUILD_BENCH=ON || exit 1
+run_logged "$build_dir/build.log" cmake --build "$build_dir" -j "$WENDRO_JOBS" \
+  --target Wendro wendro-encipher sqlrun wendro-generate || exit 1
+info "built $(relative "$wendro"), $(relative "$generate")"
+if [[ -n "$wendro_override" ]]; then
+  wendro="$wendro_override"
+  info "measuring $wendro"
+fi
+
+rm -rf "$bench_dir"
+mkdir -p "$bench_dir"
+printf 'db\tsize\tscale\tkind\trun\twall_s\tuser_s\tsys_s\tmaxrss_kb\trows\n' >"$results"
+
+if [[ " $databases " == *" postgresql "* || ( "$callgrind_scale" != 0 && " $callgrind_databases " == *" postgresql "* ) ]]; then
+  step "PostgreSQL server"
+  pg_start || exit 1
+fi
+
+# ---------------------------------------------------------------------------
+# Data sources. One odbc.ini for everything: BSRC, BTGT and BBASE point at
+# the files or databases of the size being measured.
+
+sqlite_dir="$bench_dir/sqlite"
+mkdir -p "$sqlite_dir"
+
+sqlite_block() {
+  printf '[%s]\nDriver=SQLite3\nDatabase=%s\nJournalMode=WAL\nSyncPragma=NORMAL\n%s\n' "$1" "$2" "${3:-}"
+}
+
+pg_block() {
+  local name="$1" database="$2" search_path="$3" extra="${4:-}"
+  printf '[%s]\nDriver=PostgreSQL ANSI\nServername=%s\nPort=%s\nDatabase=%s\nUsername=%s\nPassword=%s\n' \
+    "$name" "$WENDRO_PG_DIR" "$WENDRO_PG_PORT" "$database" "$WENDRO_PG_USER" "$WENDRO_PG_PASSWORD"
+  printf "ConnSettings=SET search_path TO %s; SET client_encoding TO 'WIN1252'\nCommLog=0\nDebug=0\n%s\n" \
+    "$search_path" "$extra"
+}
+
+# write_odbc_ini DB SOURCE TARGET BASELINE [SOURCE_EXTRA]: files (SQLite) or
+# database names (PostgreSQL).
+write_odbc_ini() {
+  local db="$1" source="$2" target="$3" base="$4" extra="${5:-}"
+  if [[ "$db" == sqlite ]]; then
+    { sqlite_block BSRC "$source" "$extra"; sqlite_block BTGT "$target"; sqlite_block BBASE "$base"; } >"$ODBCINI"
+  else
+    {
+      pg_block BADMIN postgres public
+      pg_block BSRC "$source" "zcsystem, public" "$extra"
+      pg_block BTGT "$target" "zcsystem, public"
+      pg_block BBASE "$base" "zcsystem, public"
+    } >"$ODBCINI"
+  fi
+}
+
+sql_file() {
+  local file="$bench_dir/statements.sql"
+  printf '%s;\n' "$@" >"$file"
+  printf '%s' "$file"
+}
+
+pg_admin() { "$sqlrun" BADMIN exec "$(sql_file "$@")" >/dev/null; }
+
+pg_fresh_database() {
+  local name="$1" template="${2:-template0}"
+  pg_admin "DROP DATABASE IF EXISTS $name" "CREATE DATABASE $name ENCODING 'UTF8' TEMPLATE $template"
+}
+
+schema_files() {
+  local side="$1" file
+  local LC_ALL=C
+  for file in "$WENDRO_ROOT"/tests/fixtures/schema/"$side"_*.sql; do printf '%s\n' "$file"; done
+  [[ "$indexes" == 1 ]] && printf '%s\n' "$WENDRO_ROOT/bench/indexes_$side.sql"
+  return 0
+}
+
+# Creates the tables of a side on a data source whose database is empty.
+apply_schema() {
+  local db="$1" dsn="$2" side="$3"
+  local files=()
+  mapfile -t files < <(schema_files "$side")
+  if [[ "$db" == postgresql ]]; then
+    "$sqlrun" "$dsn" exec "$(sql_file "CREATE SCHEMA zcsystem")" "${files[@]}"
+  else
+    "$sqlrun" "$dsn" exec "${files[@]}"
+  fi
+}
+
+count_rows() {
+  local dsn="$1" total=0 n table
+  for table in Zcs1140Trm Zcs401Zls Zcs119Mst Zcs119Msd Zcs110Ttb Zcs112Tta; do
+    n="$("$sqlrun" "$dsn" query "SELECT COUNT(*) FROM $table")"
+    total=$((total + n))
+  done
+  printf '%s' "$total"
+}
+
+# The columns that the tool and the baseline must fill alike (the grid and
+# Uvw columns are the baseline's to leave empty).
+declare -A compare_columns=(
+  [Zcs1140Trm]="TrmNam, TrmTas, TrmSal, TrmUpl, TrmDnl, TrmSpr, TrmDtm, TrmApp, TrmLog, TrmPra, TrmSyn, TrmTon, TrmDau, TrmLst, TrmHst, TrmAlf, TrmSto, TrmTxt, TrmKtx, TrmSta, TrmErf, TrmInt, TrmMod, TrmFnk, TrmDis, TrmTwc, TrmTwp, TrmTwa, TrmTwl, TrmIpa, TrmIps, TrmIpg, TrmIph, TrmIpt, TrmIpe, TrmIsr, TrmIsl, TrmIst, TrmIsm, TrmLiz, TrmMnd"
+  [Zcs401Zls]="ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr, ZlsEin, ZlsAdr, ZlsTxt, ZlsKtx, ZlsSta, ZlsErf, ZlsPro"
+  [Zcs119Mst]="MstNam, MstTtp, MstDau, MstTxt, MstSta, MstErf, MstLiz, MstMnd"
+  [Zcs119Msd]="MsdSal, MsdLfd, MsdAnz, MsdWrt, MsdSta, MsdErf, MsdSpl, MsdTxt, MsdLiz, MsdMnd"
+  [Zcs110Ttb]="TtbNam, TtbTxt, TtbKtx, TtbSta, TtbErf, TtbArt, TtbTas, TtbTtp, TtbOnm, TtbOtx, TtbLiz, TtbMnd"
+  [Zcs112Tta]="TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxt, TtaDnc, TtaFtp, TtaDat, TtaErf, TtaF01, TtaF02, TtaF03, TtaF04, TtaF05, TtaF06, TtaF07, TtaF08, TtaF09, TtaF10, TtaF11, TtaF12, TtaFcd, TtaAps, TtaTav, TtaLiz, TtaMnd"
+)
+
+# Tables whose rows differ between the tool's target and the baseline's.
+compare_targets() {
+  local differing="" table columns a b
+  for table in Zcs1140Trm Zcs401Zls Zcs119Mst Zcs119Msd Zcs110Ttb Zcs112Tta; do
+    columns="${compare_columns[$table]}"
+    a="$("$sqlrun" BTGT query "SELECT $columns FROM $table ORDER BY $columns" | md5sum)"
+    b="$("$sqlrun" BBASE query "SELECT $columns FROM $table ORDER BY $columns" | md5sum)"
+    [[ "$a" == "$b" ]] || differing+=" $table"
+  done
+  printf '%s' "${differing# }"
+}
+
+# ---------------------------------------------------------------------------
+# One size: source, target template and baseline template, then the runs.
+
+tool_root="$bench_dir/root"
+
+fresh_tool_root() {
+  local db="$1"
+  rm -rf "$tool_root"
+  make_tool_root "$tool_root"
+  if [[ "$db" == postgresql ]]; then
+    write_credentials "$encipher" "$tool_root/Files/Quorvalis.Ini" "$WENDRO_PG_USER" "$WENDRO_PG_PASSWORD" POSTGRESQL
+  else
+    write_credentials "$encipher" "$tool_root/Files/Quorvalis.Ini" bench bench SQLITE
+  fi
+}
+
+# Sets src, tgt_tpl, base_tpl, tgt, base for a size label.
+names_for() {
+  local db="$1" label="$2"
+  local key="${label,,}"
+  if [[ "$db" == sqlite ]]; then
+    src="$sqlite_dir/src-$key.db"
+    tgt_tpl="$sqlite_dir/tgt-$key-template.db"
+    base_tpl="$sqlite_dir/base-$key-template.db"
+    tgt="$sqlite_dir/tgt.db"
+    base="$sqlite_dir/base.db"
+  else
+    src="bench_src_$key"
+    tgt_tpl="bench_tgt_${key}_template"
+    base_tpl="bench_base_${key}_template"
+    tgt="bench_tgt"
+    base="bench_base"
+  fi
+}
+
+remove_sqlite() { local f; for f in "$@"; do rm -f "$f" "$f-wal" "$f-shm" "$f-journal"; done; }
+
+prepare_size() {
+  local db="$1" label="$2"
+  shift 2
+  local args=("$@")
+  names_for "$db" "$label"
+  if [[ "$db" == sqlite ]]; then
+    remove_sqlite "$src" "$tgt_tpl" "$base_tpl"
+    write_odbc_ini sqlite "$src" "$tgt_tpl" "$base_tpl"
+  else
+    write_odbc_ini postgresql "$src" "$tgt_tpl" "$base_tpl"
+    pg_admin "DROP DATABASE IF EXISTS $base_tpl" "DROP DATABASE IF EXISTS $tgt_tpl" "DROP DATABASE IF EXISTS $src" &&
+      pg_fresh_database "$src" && pg_fresh_database "$tgt_tpl" || return 1
+  fi
+  apply_schema "$db" BSRC source || return 1
+  apply_schema "$db" BTGT target || return 1
+  local log="$bench_dir/generate-$db-$label.log"
+  run_logged "$log" "$generate" BSRC source "${args[@]}" --tenants "$tenants" || return 1
+  "$generate" BTGT target "${args[@]}" --tenants "$tenants" >>"$log" || return 1
+  sed -n '1p' "$log" | sed 's/^ */    /'
+  if [[ "$baseline" == 1 ]]; then
+    # The baseline reads the same source rows from inside the target's
+    # database: SQLite attaches the source file, PostgreSQL keeps a copy of
+    # the source in the schema wsrc.
+    if [[ "$db" == sqlite ]]; then
+      cp "$tgt_tpl" "$base_tpl"
+    else
+      pg_fresh_database "$base_tpl" "$src" || return 1
+      "$sqlrun" BBASE exec "$(sql_file "ALTER SCHEMA zcsystem RENAME TO wsrc")" || return 1
+      apply_schema postgresql BBASE target || return 1
+      "$generate" BBASE target "${args[@]}" --tenants "$tenants" >/dev/null || return 1
+    fi
+  fi
+}
+
+# Copies the template of the target (and of the baseline) for one run.
+fresh_target() {
+  local db="$1" which="$2"
+  if [[ "$db" == sqlite ]]; then
+    if [[ "$which" == tool ]]; then
+      remove_sqlite "$tgt"
+      cp "$tgt_tpl" "$tgt"
+    else
+      remove_sqlite "$base"
+      cp "$base_tpl" "$base"
+    fi
+    sync
+  else
+    if [[ "$which" == tool ]]; then pg_fresh_database "$tgt" "$tgt_tpl"; else pg_fresh_database "$base" "$base_tpl"; fi
+    pg_admin "CHECKPOINT"
+  fi
+}
+
+now() { date +%s.%N; }
+
+# Runs the tool once on the prepared size; appends a line to results.tsv.
+measure_tool() {
+  local db="$1" label="$2" scale_text="$3" run="$4" source_extra="${5:-}" kind="${6:-tool}"
+  fresh_target "$db" tool
+  write_odbc_ini "$db" "$src" "$tgt" "$base" "$source_extra"
+  fresh_tool_root "$db"
+  local before after start end rc times
+  before="$(count_rows BTGT)"
+  start="$(now)"
+  set +e
+  (cd "$tool_root/run/work" &&
+    exec /usr/bin/time -f '%U %S %M' -o "$bench_dir/time.txt" "$wendro" BSRC BTGT >"$bench_dir/console.txt" 2>&1)
+  rc=$?
+  set -e
+  end="$(now)"
+  if [[ "$rc" -ne 0 ]]; then
+    fail "Wendro ended with exit status $rc ($db, $label)"
+    cat "$bench_dir/console.txt"
+    return 1
+  fi
+  after="$(count_rows BTGT)"
+  read -r user system rss <"$bench_dir/time.txt"
+  times="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$db" "$label" "$scale_text" "$kind" "$run" "$times" "$user" \
+    "$system" "$rss" "$((after - before))" >>"$results"
+  info "$kind run $run: ${times} s, CPU ${user} + ${system} s, peak ${rss} KiB, $((after - before)) rows"
+  cp "$tool_root/Quorvalis_php/log/WendroRun#Log.txt" "$bench_dir/runlog-$db-$label.txt" 2>/dev/null || true
+}
+
+measure_baseline() {
+  local db="$1" label="$2" scale_text="$3" run="$4"
+  fresh_target "$db" baseline
+  write_odbc_ini "$db" "$src" "$tgt" "$base"
+  local sql="$bench_dir/baseline-$db.sql" before after start end times
+  if [[ "$db" == sqlite ]]; then
+    { printf "ATTACH DATABASE '%s' AS src;\n" "$src"; python3 "$WENDRO_ROOT/bench/report.py" baseline sqlite src; } >"$sql"
+  else
+    python3 "$WENDRO_ROOT/bench/report.py" baseline postgresql wsrc >"$sql"
+  fi
+  before="$(count_rows BBASE)"
+  start="$(now)"
+  /usr/bin/time -f '%U %S %M' -o "$bench_dir/time.txt" "$sqlrun" BBASE exec "$sql"
+  end="$(now)"
+  after="$(count_rows BBASE)"
+  read -r user system rss <"$bench_dir/time.txt"
+  times="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')"
+  printf '%s\t%s\t%s\tbaseline\t%s\t%s\t%s\t%s\t%s\t%s\n' "$db" "$label" "$scale_text" "$run" "$times" "$user" \
+    "$system" "$rss" "$((after - before))" >>"$results"
+  info "baseline run $run: ${times} s, $((after - before)) rows"
+}
+
+drop_size() {
+  local db="$1"
+  if [[ "$db" == sqlite ]]; then
+    remove_sqlite "$src" "$tgt_tpl" "$base_tpl" "$tgt" "$base"
+  else
+    pg_admin "DROP DATABASE IF EXISTS $tgt" "DROP DATABASE IF EXISTS $base" "DROP DATABASE IF EXISTS $base_tpl" \
+      "DROP DATABASE IF EXISTS $tgt_tpl" "DROP DATABASE IF EXISTS $src"
+  fi
+}
+
+same_rows="$bench_dir/same-rows.txt"
+: >"$same_rows"
+
+run_size() {
+  local db="$1" label="$2" scale_text="$3"
+  shift 3
+  step "$db, size $label ($scale_text)"
+  prepare_size "$db" "$label" "$@" || return 1
+  local run
+  for ((run = 1; run <= runs; run++)); do measure_tool "$db" "$label" "$scale_text" "$run"; done
+  if [[ "$baseline" == 1 ]]; then
+    for ((run = 1; run <= runs; run++)); do measure_baseline "$db" "$label" "$scale_text" "$run"; done
+    local differing verdict=""
+    differing="$(compare_targets)"
+    if [[ "$differing" == Zcs1140Trm ]]; then
+      # A terminal of both passes that got a grid place in the first pass
+      # takes TrmTas and TrmSal from the second; the baseline knows no grid.
+      compare_columns[Zcs1140Trm]="${compare_columns[Zcs1140Trm]/TrmTas, TrmSal, /}"
+      [[ -z "$(compare_targets)" ]] && differing="" &&
+        verdict="same rows, but for TrmTas/TrmSal of the terminals of both passes that stand on the grid"
+      compare_columns[Zcs1140Trm]="TrmNam, TrmTas, TrmSal, ${compare_columns[Zcs1140Trm]#TrmNam, }"
+    fi
+    [[ -z "$differing" ]] && verdict="${verdict:-same rows}"
+    [[ -n "$differing" ]] && verdict="rows differ in $differing"
+    info "baseline against tool: $verdict (grid and Uvw columns aside)"
+    printf '%s %s: %s\n' "$db" "$label" "$verdict" >>"$same_rows"
+  fi
+  if [[ "$streaming" == 1 ]]; then
+    local extra="StepAPI=1"
+    [[ "$db" == postgresql ]] && extra=$'UseDeclareFetch=1\nFetch=100'
+    measure_tool "$db" "$label" "$scale_text" 1 "$extra" streaming
+  fi
+  drop_size "$db"
+}
+
+for db in $databases; do
+  for m in $sizes; do
+    s="$(awk -v a="$scale" -v m="$m" 'BEGIN { printf "%g", a * m }')"
+    label="${m}S"
+    [[ "$m" == 1 ]] && label="S"
+    run_size "$db" "$label" "$s" --scale "$s" || exit 1
+  done
+  for n in $grid_series; do
+    run_size "$db" "T$n" "$n terminals" --terminals "$n" --balance-tables 0 --keyboard-tables 0 || exit 1
+  done
+done
+
+# ---------------------------------------------------------------------------
+# Instructions of one small run on SQLite.
+
+if [[ "$callgrind_scale" != 0 ]]; then
+  for db in $callgrind_databases; do
+    step "callgrind: one run on $db at scale $callgrind_scale"
+    prepare_size "$db" CG --scale "$callgrind_scale" || exit 1
+    fresh_target "$db" tool
+    write_odbc_ini "$db" "$src" "$tgt" "$base"
+    fresh_tool_root "$db"
+    out="$bench_dir/callgrind-$db.out"
+    (cd "$tool_root/run/work" && valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$out" \
+      "$wendro" BSRC BTGT >"$bench_dir/callgrind-$db.log" 2>&1)
+    callgrind_annotate --inclusive=no "$out" >"$bench_dir/callgrind-annotate-$db.txt"
+    python3 "$WENDRO_ROOT/bench/callgrind_split.py" "$out" "$wendro" --top 12 >"$bench_dir/callgrind-$db.txt"
+    sed -n '/^split by caller/,/start-up/p' "$bench_dir/callgrind-$db.txt" | sed 's/^/    /'
+    drop_size "$db"
+  done
+fi
+
+# ---------------------------------------------------------------------------
+# Results.
+
+step "Results ($(relative "$report"))"
+package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || printf '?'; }
+{
+  printf '## Run of %s\n\n' "$(date -u '+%Y-%m-%d %H:%M UTC')"
+  printf -- '- Machine: %s, %s cores, %s GiB RAM; %s; kernel %s\n' \
+    "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')" "$(nproc)" \
+    "$(awk '/MemTotal/ { printf "%.0f", $2 / 1048576 }' /proc/meminfo)" \
+    "$(. /etc/os-release && printf '%s' "$PRETTY_NAME")" "$(uname -r)"
+  printf -- '- Software: unixODBC %s, SQLite ODBC driver %s, SQLite %s, psqlODBC %s, PostgreSQL %s, g++ %s\n' \
+    "$(package_version unixodbc-common)" "$(package_version libsqliteodbc)" "$(package_version libsqlite3-0)" \
+    "$(package_version odbc-postgresql)" "$(package_version postgresql-15)" "$(package_version g++)"
+  printf -- '- Commit: %s%s\n' "$(git -C "$WENDRO_ROOT" rev-parse --short HEAD 2>/dev/null || printf '?')" \
+    "$(git -C "$WENDRO_ROOT" diff --quiet HEAD -- src 2>/dev/null || printf ' (with uncommitted changes in src/)')"
+  printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s`\n' \
+    "$scale" "$sizes" "$runs" "$databases" "$tenants" "$grid_series" "$callgrind_scale" "$callgrind_databases" \
+    "$([[ "$streaming" == 1 ]] && printf ' --streaming')" "$([[ "$baseline" == 0 ]] && printf ' --no-baseline')" \
+    "$([[ "$indexes" == 0 ]] && printf ' --no-indexes')" \
+    "$([[ -n "$wendro_override" ]] && printf ' --wendro %s' "$wendro_override")"
+  printf -- '- Whole script: %s s\n\n' "$(($(date +%s) - bench_start))"
+  python3 "$WENDRO_ROOT/bench/report.py" summary "$results"
+  if [[ -s "$same_rows" ]]; then
+    printf '\nBaseline check (tool target and baseline target compared row by row, grid and Uvw columns aside):\n\n'
+    sed 's/^/- /' "$same_rows"
+  fi
+  for db in $callgrind_databases; do
+    [[ -f "$bench_dir/callgrind-$db.txt" ]] || continue
+    printf '\nInstructions of one run at scale %s on %s (valgrind --tool=callgrind --dump-instr=no; ' \
+      "$callgrind_scale" "$db"
+    printf 'bench/callgrind_split.py):\n\n```\n'
+    cat "$bench_dir/callgrind-$db.txt"
+    printf '```\n'
+  done
+} >"$report"
+cat "$report"
+exit 0
+}
