@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "config/credentials.h"
 #include "config/settings.h"
@@ -60,6 +61,21 @@ std::string Info_Text(SQLUSMALLINT info) {
   return buffer;
 }
 
+// An attached name starts at SQLite's default sync level (FULL: one disk
+// flush per statement) whatever the data source set for the main name, and
+// every statement of the tool goes through the attached name. It takes the
+// main name's level, so that the data source's SyncPragma holds for the run.
+void Follow_Main_Sync_Level() {
+  static constexpr const char* kSetLevel[] = {
+      "PRAGMA ZCSYSTEM.synchronous = OFF", "PRAGMA ZCSYSTEM.synchronous = NORMAL",
+      "PRAGMA ZCSYSTEM.synchronous = FULL", "PRAGMA ZCSYSTEM.synchronous = EXTRA"};
+  static constexpr FieldSpec kLevelField[] = {{"synchronous", 12}};
+  Record level(kLevelField);
+  if (Query_Row("Attach_Schema", "PRAGMA main.synchronous", {}, level) != 0) return;
+  const long n = Decimal_Value(level.View(0));
+  if (n >= 0 && n < static_cast<long>(std::size(kSetLevel))) Execute("Attach_Schema", kSetLevel[n], {});
+}
+
 // SQLite has no schemas: the main file is attached once more under the name
 // ZCSYSTEM, so that ZCSYSTEM.X, Zcsystem.X and X reach the same table.
 void Attach_Sqlite_Schema() {
@@ -76,7 +92,8 @@ void Attach_Sqlite_Schema() {
   }
   Params params;
   params.Add_Text(main_file.View(0));
-  Execute("Attach_Schema", "ATTACH DATABASE ? AS ZCSYSTEM", params);
+  if (Execute("Attach_Schema", "ATTACH DATABASE ? AS ZCSYSTEM", params) != 0) return;
+  Follow_Main_Sync_Level();
 }
 
 }  // namespace
