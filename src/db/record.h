@@ -36,6 +36,10 @@ class Record {
   Record& operator=(const Record& other);
 
   std::size_t Field_Count() const { return fields_.size(); }
+  // The description and the buffer of the image; together they tell whether
+  // column bindings made for a record still fit it.
+  const FieldSpec* Layout() const { return fields_.data(); }
+  const char* Image() const { return image_.data(); }
   const FieldSpec& Spec(int field) const { return fields_[static_cast<std::size_t>(field)]; }
   int Width(int field) const { return Spec(field).width; }
 

@@ -68,7 +68,10 @@ int Widen(SQLRETURN rc) { return static_cast<int>(rc); }
 SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Params& params) {
   g_statement_text.assign(text.data(), text.size());
   SQLLEN indicators[Params::kCapacity];
-  for (std::size_t i = 0; i < params.Size(); ++i) {
+  // From the last marker to the first: psqlODBC grows its parameter arrays
+  // to the highest number bound so far, so in ascending order every call
+  // would reallocate them; this way the first call sizes them once.
+  for (std::size_t i = params.Size(); i-- > 0;) {
     const Param& p = params[i];
     indicators[i] = p.length;
     const SQLULEN column_size = p.length > 0 ? static_cast<SQLULEN>(p.length) : 1;
@@ -92,6 +95,21 @@ void Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
     SQLBindCol(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_C_CHAR, image.Text(columns[k]),
                image.Width(columns[k]), &g_indicator);
   }
+}
+
+// Binds the columns of an open cursor unless they are bound to this record
+// and column list already: the bindings stay on the statement from fetch to
+// fetch, so each row needs none.
+void Bind_Cursor_Columns(CursorSlot& slot, Record& image, Columns columns) {
+  if (slot.bound_layout == image.Layout() && slot.bound_image == image.Image() &&
+      slot.bound_columns == columns.data() && slot.bound_count == columns.size()) {
+    return;
+  }
+  Bind_Columns(slot.handle, image, columns);
+  slot.bound_layout = image.Layout();
+  slot.bound_image = image.Image();
+  slot.bound_columns = columns.data();
+  slot.bound_count = columns.size();
 }
 
 void Set_Cursor_Attributes(SQLHSTMT statement, Concurrency concurrency) {
@@ -133,7 +151,7 @@ void Log_Statement_Error(const char* operation, long number) {
 
 int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, Concurrency concurrency,
                 const Params& params, ErrorNumber number) {
-  slot.handle = SQL_NULL_HSTMT;
+  slot = CursorSlot{};
   StatementHandle statement;
   if (!statement.Allocate()) {
     g_statement_text.assign(text.data(), text.size());
@@ -158,7 +176,7 @@ int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns
   if (record_status) g_last_cursor_status = -1;
   if (!slot.Open()) return -1;
   image.Clear();
-  Bind_Columns(slot.handle, image, columns);
+  Bind_Cursor_Columns(slot, image, columns);
   const SQLRETURN rc = SQLFetch(slot.handle);
   const int status = rc == SQL_SUCCESS_WITH_INFO ? 0 : Widen(rc);
   if (record_status) g_last_cursor_status = status;
@@ -169,7 +187,7 @@ int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, slot.handle);
     SQLFreeHandle(SQL_HANDLE_STMT, slot.handle);
-    slot.handle = SQL_NULL_HSTMT;
+    slot = CursorSlot{};
     Log_Statement_Error(operation, -1);
     return -1;
   }
@@ -179,7 +197,7 @@ int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns
 int Close_Cursor(CursorSlot& slot) {
   if (!slot.Open()) return g_last_cursor_status;
   g_last_cursor_status = Widen(SQLFreeHandle(SQL_HANDLE_STMT, slot.handle));
-  slot.handle = SQL_NULL_HSTMT;
+  slot = CursorSlot{};
   return g_last_cursor_status;
 }
 

@@ -67,8 +67,14 @@ struct ErrorNumber {
 enum class Concurrency { ReadOnly = SQL_CONCUR_READ_ONLY, Lock = SQL_CONCUR_LOCK };
 
 // A cursor's module-level statement handle; none while the cursor is closed.
+// The fetch binds the columns once per open cursor: the slot remembers the
+// record and column list they are bound to.
 struct CursorSlot {
   SQLHSTMT handle = SQL_NULL_HSTMT;
+  const FieldSpec* bound_layout = nullptr;
+  const char* bound_image = nullptr;
+  const int* bound_columns = nullptr;
+  std::size_t bound_count = 0;
   bool Open() const { return handle != SQL_NULL_HSTMT; }
 };
 

@@ -1,0 +1,81 @@
+// Column bindings that a cursor keeps from fetch to fetch.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/connection.h"
+#include "db/record.h"
+#include "db/statement.h"
+#include "support/test_env.h"
+
+namespace wendro::db {
+namespace {
+
+using test::Backend;
+
+#define WENDRO_PAIR_FIELDS(X) X(PrsNam, 6) X(PrsTxt, 11)
+enum PairField : int { WENDRO_PAIR_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr FieldSpec kPairFields[] = {WENDRO_PAIR_FIELDS(WENDRO_FIELD_SPEC)};
+// The same columns into a record of another shape: the text first.
+#define WENDRO_SWAP_FIELDS(X) X(SwpTxt, 4) X(SwpNam, 6)
+enum SwapField : int { WENDRO_SWAP_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr FieldSpec kSwapFields[] = {WENDRO_SWAP_FIELDS(WENDRO_FIELD_SPEC)};
+constexpr int kSwapColumns[] = {SwpNam, SwpTxt};
+
+constexpr const char* kSelect = "SELECT PrsNam, PrsTxt FROM Zcsystem.Pairs ORDER BY PrsNam";
+
+class CursorBindingTest : public testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam().postgres) WENDRO_REQUIRE_PG();
+    test::Reset_Tool_State();
+    test::Reset_Databases(GetParam());
+    session_ = std::make_unique<test::SqlSession>(GetParam().target_dsn);
+    session_->Exec("CREATE TABLE Pairs (PrsNam VARCHAR(20), PrsTxt VARCHAR(40))");
+    for (const char* row : {"('a', 'one')", "('b', NULL)", "('c', 'three')", "('d', 'four')", "('e', 'five')"}) {
+      session_->Exec(std::string("INSERT INTO Pairs VALUES ") + row);
+    }
+    std::vector<char> dsn(GetParam().target_dsn.begin(), GetParam().target_dsn.end());
+    dsn.push_back('\0');
+    ASSERT_EQ(Connect_Dsn(dsn.data()), 0);
+  }
+  void TearDown() override { test::Reset_Tool_State(); }
+
+  test::Tool_Root root_;
+  test::Scoped_Cwd cwd_{root_.Work()};
+  std::unique_ptr<test::SqlSession> session_;
+};
+
+// Every fetch fills the record it is given, also when the caller switches
+// records or column lists on an open cursor, and a reopened cursor binds
+// afresh.
+TEST_P(CursorBindingTest, EachFetchFillsTheRecordItIsGiven) {
+  CursorSlot slot;
+  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Pairs", kSelect, Concurrency::Lock, {}, ErrorNumber::Native()), 0);
+  Record first(kPairFields);
+  Record second(kPairFields);
+  Record swapped(kSwapFields);
+  ASSERT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Pairs", first), 0);
+  EXPECT_EQ(first.View(PrsNam), "a");
+  EXPECT_EQ(first.View(PrsTxt), "one");
+  ASSERT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Pairs", first), 0);
+  EXPECT_EQ(first.View(PrsNam), "b");
+  EXPECT_EQ(first.View(PrsTxt), "");  // NULL: emptied, not the previous row's text
+  ASSERT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Pairs", second), 0);
+  EXPECT_EQ(second.View(PrsNam), "c");
+  EXPECT_EQ(first.View(PrsNam), "b");  // no longer bound
+  ASSERT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Pairs", swapped, kSwapColumns), 0);
+  EXPECT_EQ(swapped.View(SwpNam), "d");
+  EXPECT_EQ(swapped.View(SwpTxt), "fou");  // cut to its own width
+  ASSERT_EQ(Close_Cursor(slot), 0);
+
+  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Pairs", kSelect, Concurrency::Lock, {}, ErrorNumber::Native()), 0);
+  ASSERT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Pairs", second), 0);
+  EXPECT_EQ(second.View(PrsNam), "a");
+  EXPECT_EQ(Close_Cursor(slot), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CursorBindingTest, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+
+}  // namespace
+}  // namespace wendro::db
