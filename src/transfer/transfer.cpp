@@ -16,69 +16,93 @@ bool Needs_Quotes(std::string_view value) {
   return !value.empty() && (value.front() == ' ' || value.front() == '"' || value.find(',') != std::string_view::npos);
 }
 
+// The usual value: written as it is, without quotes or replacements.
+bool Goes_Out_As_Is(std::string_view value) {
+  if (!value.empty() && (value.front() == ' ' || value.front() == '"')) return false;
+  for (char c : value) {
+    if (c == ',' || c == '\r' || c == '\n') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+// The fields keep their strings from line to line: a line of the same shape
+// as the one before reuses their buffers instead of allocating new ones.
 bool SplitLine(std::string_view line, StringList& fields) {
-  fields.clear();
-  std::size_t i = 0;
-  auto at = [&](std::size_t k) { return k < line.size() ? line[k] : '\0'; };
-  bool last_was_comma = false;
-  std::string field;
-  for (;;) {
+  std::size_t count = 0;
+  auto next_field = [&]() -> std::string& {
+    if (count == fields.size()) fields.emplace_back();
+    std::string& field = fields[count++];
     field.clear();
+    return field;
+  };
+  auto finish = [&]() {
+    fields.resize(count);
+    return count > 0;
+  };
+  auto at = [&](std::size_t k) { return k < line.size() ? line[k] : '\0'; };
+  // The end of a run of characters up to closing (a comma ends an unquoted
+  // field, a quote a run inside a quoted one) or the line end. Scanned by
+  // hand: find_first_of would test each character with a call.
+  auto run_end = [&](std::size_t from, char closing) {
+    while (from < line.size() && line[from] != closing && !Ends_Line(line[from])) ++from;
+    return from;
+  };
+  std::size_t i = 0;
+  bool last_was_comma = false;
+  for (;;) {
     while (at(i) == ' ') ++i;
-    char c = at(i);
+    const char c = at(i);
     if (Ends_Line(c)) {
-      if (last_was_comma) fields.emplace_back();
-      return !fields.empty();
+      if (last_was_comma) next_field();
+      return finish();
     }
-    char closing = ',';
-    if (c == '"') {
-      closing = '"';
+    if (c == ',') {
       ++i;
-    } else if (c == ',') {
-      ++i;
-      fields.emplace_back();
+      next_field();
       last_was_comma = false;
       continue;
-    } else {
-      field.push_back(c);
-      ++i;
     }
+    std::string& field = next_field();
+    if (c != '"') {
+      // Unquoted: up to the next comma or the line end.
+      const std::size_t end = run_end(i, ',');
+      field.assign(line.substr(i, end - i));
+      i = end;
+      last_was_comma = at(i) == ',';
+      if (last_was_comma) ++i;
+      continue;
+    }
+    // Quoted: runs up to each quote; a doubled quote is one quote, the
+    // closing quote ends the field and takes a comma after it along. What
+    // follows the closing quote is not remembered as the last character
+    // read.
+    ++i;
     for (;;) {
-      c = at(i);
-      last_was_comma = c == ',';
-      if (Ends_Line(c)) {
-        fields.push_back(field);
-        break;
-      }
-      if (c != closing) {
-        field.push_back(c);
-        ++i;
-        continue;
-      }
-      ++i;
-      if (closing == ',') {
-        fields.push_back(field);
-        break;
-      }
-      // The quote that closes a quoted field; what follows it is not
-      // remembered as the last character read.
+      const std::size_t end = run_end(i, '"');
+      field.append(line.substr(i, end - i));
+      i = end;
       last_was_comma = false;
-      const char next = at(i);
-      if (next == '"') {
+      if (at(i) != '"') break;  // the line ends inside the quotes
+      ++i;
+      if (at(i) == '"') {
         field.push_back('"');
         ++i;
         continue;
       }
-      if (next == ',') ++i;
-      fields.push_back(field);
+      if (at(i) == ',') ++i;
       break;
     }
   }
 }
 
 void Append_Field(std::string& line, std::string_view value) {
+  if (Goes_Out_As_Is(value)) {
+    line.append(value);
+    line.push_back(',');
+    return;
+  }
   const bool quoted = Needs_Quotes(value);
   if (quoted) line.push_back('"');
   for (char c : value) {
