@@ -1,5 +1,6 @@
 #include "transfer/transfer.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,8 @@
 
 namespace wendro::transfer {
 namespace {
+
+constexpr std::size_t kReadBlock = 64 * 1024;
 
 bool Ends_Line(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
@@ -120,6 +123,8 @@ void Append_Field(std::string& line, std::string_view value) {
 bool Transfer_Writer::Create(const char* path) {
   Close();
   file_ = std::fopen(path, "w");
+  path_ = path;
+  failed_ = false;
   return file_ != nullptr;
 }
 
@@ -139,12 +144,21 @@ void Transfer_Writer::Write_Fields(std::span<const std::string_view> values) {
 void Transfer_Writer::Flush_Line() {
   if (file_ == nullptr) return;
   line_.push_back('\n');
-  std::fwrite(line_.data(), 1, line_.size(), file_);
+  if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) failed_ = true;
 }
 
-void Transfer_Writer::Close() {
-  if (file_ != nullptr) std::fclose(file_);
+bool Transfer_Writer::Close() {
+  if (file_ == nullptr) return !failed_;
+  // A flush that failed earlier (any fflush of all streams) leaves only the
+  // stream's error flag behind.
+  if (std::ferror(file_) != 0) failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
+  if (failed_) {
+    std::printf("Schreiben der Temporärdatei (%s) fehlgeschlagen\n", path_.c_str());
+    log::Log_Printf("%s: Schreibfehler -> Datei unvollständig.", path_.c_str());
+  }
+  return !failed_;
 }
 
 bool Transfer_Reader::Open(const char* path) {
@@ -154,28 +168,47 @@ bool Transfer_Reader::Open(const char* path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return false;
   file_ = std::fopen(path, "r");
+  path_ = path;
+  buffer_.resize(kReadBlock);
+  position_ = end_ = 0;
   return file_ != nullptr;
 }
 
 bool Transfer_Reader::Read_Line(std::string& line) {
   line.clear();
   if (file_ == nullptr) return false;
-  char chunk[4096];
-  bool any = false;
-  while (std::fgets(chunk, sizeof chunk, file_) != nullptr) {
-    any = true;
-    line.append(chunk);
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
+  // Blocks are searched for the line end, so a NUL inside a line stays in it
+  // (the splitter then ends the line there, and the short line is named).
+  for (;;) {
+    if (position_ == end_) {
+      position_ = 0;
+      end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      if (end_ == 0) {
+        if (std::ferror(file_)) {
+          log::Log_Printf("%s: Lesefehler -> Rest der Datei nicht übernommen.", path_.c_str());
+          Close();
+        }
+        return !line.empty();
+      }
+    }
+    const char* start = buffer_.data() + position_;
+    const std::size_t available = end_ - position_;
+    const void* line_end = std::memchr(start, '\n', available);
+    if (line_end != nullptr) {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(line_end) - start);
+      line.append(start, length);
+      position_ += length + 1;
       return true;
     }
+    line.append(start, available);
+    position_ = end_;
   }
-  return any;
 }
 
 void Transfer_Reader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  position_ = end_ = 0;
 }
 
 bool Has_Fields(const StringList& fields, std::size_t needed, const char* file) {

@@ -37,11 +37,15 @@ class Transfer_Writer {
   // One line: kind (when not null) then the given fields of record.
   void Write_Record(const db::Record& record, std::span<const int> fields, const char* kind = nullptr);
   void Write_Fields(std::span<const std::string_view> values);
-  void Close();
+  // A file that could not be written whole (a full disk) is reported on the
+  // console and in the run log; false then.
+  bool Close();
 
  private:
   void Flush_Line();
   std::FILE* file_ = nullptr;
+  std::string path_;
+  bool failed_ = false;
   std::string line_;
 };
 
@@ -54,12 +58,17 @@ class Transfer_Reader {
   ~Transfer_Reader() { Close(); }
 
   bool Open(const char* path);
-  // The next line without its line end; false at the end of the file.
+  // The next line without its line end; false at the end of the file. A read
+  // error ends the file too, and is named in the run log.
   bool Read_Line(std::string& line);
   void Close();
 
  private:
   std::FILE* file_ = nullptr;
+  std::string path_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
 };
 
 // True when the line holds at least needed fields; otherwise the line is

@@ -106,6 +106,36 @@ TEST(TransferFile, LongLinesReadWholeAndLastLineWithoutEnd) {
   EXPECT_EQ(lines[1], (StringList{"last", "line"}));
 }
 
+// A NUL byte in a damaged file ends its line's fields there; the next line
+// is not touched.
+TEST(TransferFile, NulByteStaysInsideItsLine) {
+  const std::string path = test::Test_Dir() + "/nul.dat";
+  test::Write_File(path, std::string("a,b\0c,d,\nnext,line,\n", 20));
+  Transfer_Reader reader;
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  std::vector<StringList> lines;
+  For_Each_Line(reader, [&](const StringList& fields) { lines.push_back(fields); });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (StringList{"a", "b"}));
+  EXPECT_EQ(lines[1], (StringList{"next", "line", ""}));
+}
+
+// A file that cannot be written whole (here: a full device) is reported,
+// never passed off as written.
+TEST(TransferFile, WriteFailureIsReported) {
+  if (!test::File_Exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  test::Tool_Root root;
+  test::Scoped_Cwd cwd(root.Work());
+  Transfer_Writer writer;
+  ASSERT_TRUE(writer.Create("/dev/full"));
+  std::string_view row[] = {"TRM", "T1"};
+  writer.Write_Fields(row);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(writer.Close());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Schreiben der Temporärdatei (/dev/full) fehlgeschlagen\n");
+  EXPECT_EQ(root.Run_Log(), "/dev/full: Schreibfehler -> Datei unvollständig.\n");
+}
+
 TEST(TransferFile, ShortLinesAreNamedInTheRunLog) {
   test::Tool_Root root;
   test::Scoped_Cwd cwd(root.Work());
