@@ -40,8 +40,8 @@ class Record {
   // column bindings made for a record still fit it.
   const FieldSpec* Layout() const { return fields_.data(); }
   const char* Image() const { return image_.data(); }
-  const FieldSpec& Spec(int field) const { return fields_[static_cast<std::size_t>(field)]; }
-  int Width(int field) const { return Spec(field).width; }
+  const FieldSpec& Field(int field) const { return fields_[static_cast<std::size_t>(field)]; }
+  int Width(int field) const { return Field(field).width; }
 
   char* Text(int field) { return image_.data() + offsets_[static_cast<std::size_t>(field)]; }
   const char* Text(int field) const { return image_.data() + offsets_[static_cast<std::size_t>(field)]; }

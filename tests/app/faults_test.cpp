@@ -201,13 +201,11 @@ const std::string kNoHeadFiles =
     "Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n"
     "Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n";
 
-class Faults : public testing::TestWithParam<test::Backend> {
+class Faults : public test::Installation_Test {
  protected:
   void SetUp() override {
-    if (GetParam().postgres) WENDRO_REQUIRE_PG();
-    test::Reset_Databases(GetParam());
-    test::Apply_Schema(GetParam(), "source");
-    test::Apply_Schema(GetParam(), "target");
+    test::Installation_Test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     test::SqlSession source(GetParam().source_dsn);
     Load_Source(source, 2);
     test::SqlSession target(GetParam().target_dsn);

@@ -65,13 +65,11 @@ std::string Ini_With_New_System(const test::Backend& backend) {
   return path;
 }
 
-class FullRun : public testing::TestWithParam<test::Backend> {
+class FullRun : public test::Installation_Test {
  protected:
   void SetUp() override {
-    if (GetParam().postgres) WENDRO_REQUIRE_PG();
-    test::Reset_Databases(GetParam());
-    test::Apply_Schema(GetParam(), "source");
-    test::Apply_Schema(GetParam(), "target");
+    test::Installation_Test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     test::SqlSession source(GetParam().source_dsn);
     Apply_Sample(source, "source");
     test::SqlSession target(GetParam().target_dsn);

@@ -518,15 +518,7 @@ std::string Count(test::SqlSession& session, const std::string& table) {
   return rows.size() == 1 && rows[0].size() == 1 && rows[0][0] ? *rows[0][0] : "no count";
 }
 
-class HostileData : public testing::TestWithParam<test::Backend> {
- protected:
-  void SetUp() override {
-    if (GetParam().postgres) WENDRO_REQUIRE_PG();
-    test::Reset_Databases(GetParam());
-    test::Apply_Schema(GetParam(), "source");
-    test::Apply_Schema(GetParam(), "target");
-  }
-};
+using HostileData = test::Installation_Test;
 
 TEST_P(HostileData, EveryRecordArrivesAsTheRulesSay) {
   const Installation in = Hostile_Installation();

@@ -78,15 +78,7 @@ TEST(CommandLine, DebugFlagInAnyCaseShowsTheConnectError) {
   }
 }
 
-class WholeRun : public testing::TestWithParam<test::Backend> {
- protected:
-  void SetUp() override {
-    if (GetParam().postgres) WENDRO_REQUIRE_PG();
-    test::Reset_Databases(GetParam());
-    test::Apply_Schema(GetParam(), "source");
-    test::Apply_Schema(GetParam(), "target");
-  }
-};
+using WholeRun = test::Installation_Test;
 
 TEST_P(WholeRun, UnreachableTargetEndsWithTheTargetLine) {
   test::Tool_Root root;

@@ -354,6 +354,13 @@ int Connect_Tool(const std::string& dsn) {
   return db::Connect_Dsn(name.data());
 }
 
+void Installation_Test::SetUp() {
+  if (GetParam().postgres) WENDRO_REQUIRE_PG();
+  Reset_Databases(GetParam());
+  Apply_Schema(GetParam(), "source");
+  Apply_Schema(GetParam(), "target");
+}
+
 void Target_Test::SetUp() {
   if (GetParam().postgres) WENDRO_REQUIRE_PG();
   Reset_Tool_State();

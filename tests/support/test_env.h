@@ -120,6 +120,13 @@ void Reset_Tool_State();
 // Connect_Dsn on a copy of the name (the connect upper-cases it in place).
 int Connect_Tool(const std::string& dsn);
 
+// A whole-tool test on each backend: both databases emptied and given the
+// source and target schemas.
+class Installation_Test : public testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override;
+};
+
 // A test on the target database of each backend: the tool's state reset, the
 // target schema applied, the tool connected to the target and a session of
 // the test's own beside it.

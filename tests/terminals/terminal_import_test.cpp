@@ -43,7 +43,7 @@ constexpr int kEmptyInSecondPass[] = {TrmDtm, TrmApp, TrmLog, TrmPra, TrmSyn, Tr
 // or its three-letter tag where the name is too long.
 void Fill_Samples(db::Record& record, std::span<const int> fields) {
   for (int field : fields) {
-    const char* name = record.Spec(field).name;
+    const char* name = record.Field(field).name;
     const std::size_t room = static_cast<std::size_t>(record.Width(field) - 1);
     record.Set(field, std::strlen(name) <= room ? std::string(name) : std::string(name + 3).substr(0, room));
   }
