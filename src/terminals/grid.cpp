@@ -41,7 +41,7 @@ int Occupied_Query(const char* format, std::int16_t page, std::int16_t column, s
 
 int Get_Position(const char* operation, const char* text, const db::Params& params, db::Record& record,
                  std::span<const int, 3> grid_fields) {
-  db::Record found(kGridFields);
+  static db::Record found(kGridFields);
   const int status = db::Query_Row(operation, text, params, found);
   if (status != 0) return status;
   record.Set(grid_fields[0], found.View(PosSei));

@@ -35,9 +35,7 @@ class CursorBindingTest : public testing::TestWithParam<Backend> {
     for (const char* row : {"('a', 'one')", "('b', NULL)", "('c', 'three')", "('d', 'four')", "('e', 'five')"}) {
       session_->Exec(std::string("INSERT INTO Pairs VALUES ") + row);
     }
-    std::vector<char> dsn(GetParam().target_dsn.begin(), GetParam().target_dsn.end());
-    dsn.push_back('\0');
-    ASSERT_EQ(Connect_Dsn(dsn.data()), 0);
+    ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
   }
   void TearDown() override { test::Reset_Tool_State(); }
 
