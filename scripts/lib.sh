@@ -9,7 +9,7 @@ WENDRO_WINDOWS_BUILD_DIR="${WENDRO_WINDOWS_BUILD_DIR:-$WENDRO_ROOT/build-windows
 WENDRO_ASAN_BUILD_DIR="${WENDRO_ASAN_BUILD_DIR:-$WENDRO_ROOT/build-asan}"
 WENDRO_FUZZ_BUILD_DIR="${WENDRO_FUZZ_BUILD_DIR:-$WENDRO_ROOT/build-fuzz}"
 WENDRO_CLANG="${WENDRO_CLANG:-clang++}"
-WENDRO_JOBS="$(nproc 2>/dev/null || echo 2)"
+WENDRO_JOBS="${WENDRO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Debian packages by purpose.
 WENDRO_BUILD_PACKAGES=(cmake make g++ libgtest-dev unixodbc-dev)

@@ -20,7 +20,8 @@
 # but another part failed, it is 1.
 # For a quick local run, parts can be left out: WENDRO_SKIP_SANITIZERS=1,
 # WENDRO_SKIP_VALGRIND=1, WENDRO_SKIP_FUZZ=1 (or WENDRO_FUZZ_SECONDS=0),
-# WENDRO_SKIP_WINDOWS=1. scripts/fuzz.sh fuzzes for longer.
+# WENDRO_SKIP_WINDOWS=1. WENDRO_JOBS sets the parallel build and test jobs
+# (default: the number of cores). scripts/fuzz.sh fuzzes for longer.
 set -euo pipefail
 
 # shellcheck source=scripts/lib.sh
