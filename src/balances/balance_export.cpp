@@ -32,6 +32,7 @@ void Export_Positions(const db::Record& head, db::Record& position, transfer::Tr
   while ((status = SQL_Fetch_SldPosAlt(position)) == 0) {
     position.Set(TsaErf, kOriginMarker);
     positions.Write_Record(position, kPositionLineFields);
+    transfer::Name_Changed_Key("Saldotab.", position.View(TsaSal), " Pos. ", position.View(TsaLfd));
   }
   SQL_Close_SldPosAlt();
   // The cursor's error lines do not say whose positions were left unread.
@@ -48,6 +49,7 @@ void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Wri
   }
   head.Set(TslErf, kOriginMarker);
   heads.Write_Record(head, kHeadLineFields);
+  transfer::Name_Changed_Key("Saldotab.", head.View(TslNam));
   Export_Positions(head, position, positions);
 }
 

@@ -194,7 +194,9 @@ void Copy_Substring(const char* text, int start, int length, char* dest, std::si
 
 void Read_Credential(const char* name, const char* key, int number, const char* path) {
   Clear_Credential();
-  File file(std::fopen(Native_Path(path).c_str(), "r"));
+  // Binary, as Read_Line expects: text mode on Windows would end the file at
+  // a byte 0x1A.
+  File file(std::fopen(Native_Path(path).c_str(), "rb"));
   if (!file) return;
 
   char first_line[kFirstLineLimit + 1];

@@ -79,9 +79,15 @@ int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key)
   } else {
     char hex[kMaxCipherTextCapacity];
     Encipher_Value(line, length, key, hex, sizeof hex);
-    std::fprintf(out, "%s\n", hex);
-    std::fflush(out);
-    result = kEncipherOk;
+    // A value lost on its way out (a full disk) would later read as an empty
+    // login: only a line that reached its file counts.
+    const bool written = std::fprintf(out, "%s\n", hex) > 0 && std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (written) {
+      result = kEncipherOk;
+    } else {
+      std::fprintf(err, "Ausgabe nicht geschrieben: der Wert fehlt\n");
+      result = kEncipherWriteFailed;
+    }
   }
   Secure_Clear(line, sizeof line);
   return result;

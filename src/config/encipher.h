@@ -28,10 +28,12 @@ int Encipher_Value(const char* value, std::size_t length, const char* key, char*
 inline constexpr int kEncipherOk = 0;
 inline constexpr int kEncipherNoKey = 1;
 inline constexpr int kEncipherBadValue = 2;
+inline constexpr int kEncipherWriteFailed = 3;
 
 // The helper: reads one line from in (its line end, LF or CR LF, removed),
 // writes its enciphered text and a line end to out, and messages to err.
-// Returns the exit status.
+// Returns the exit status; kEncipherWriteFailed when the line could not be
+// written and flushed.
 int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key);
 
 }  // namespace wendro::config

@@ -114,6 +114,7 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
     item.Set(TtaErf, kOriginMarker);
     item.Set(TtaTyp, header.View(TttTtp));
     items.Write_Record(item, kItemLineFields);
+    transfer::Name_Changed_Key("Tasttab.", item.View(TtaNum), " Pos. ", item.View(TtaPos));
   }
   SQL_Close_TstPosAlt();
   // The cursor's error lines do not say whose keys were left unread.
@@ -164,6 +165,7 @@ int Export_Tastatur() {
     if (!Used_By_Terminal(header)) continue;
     Prepare_Header(header);
     headers.Write_Record(header, kHeaderLineFields);
+    transfer::Name_Changed_Key("Tasttab.", header.View(TttNam));
     Export_Items(header, items);
   }
   SQL_Close_TstKopfAlt();

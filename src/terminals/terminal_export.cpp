@@ -55,6 +55,7 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
     const char* kind = Reader_Kind(terminal.View(TrmMod), reader.View(ZlsAdr));
     reader.Set(ZlsErf, kOriginMarker);
     device_file.Write_Record(reader, kReaderLineFields, kind);
+    transfer::Name_Changed_Key("Leser", reader.View(ZlsTrm), "/", reader.View(ZlsLes));
   }
   SQL_CloseReader();
   // The cursor's error lines do not say whose readers were left unread.
@@ -73,6 +74,7 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
     if (communication == 0) {
       terminal.Set(TrmErf, kOriginMarker);
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
+      transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
     } else if (communication != db::kNoData) {
       // The lookup failed: unlike a terminal without parameters, this one
       // is lost, and the lookup's error lines do not name it.
@@ -92,6 +94,7 @@ void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
       if (SQL_Fetch_Zcs114Tsm(terminal) != 0) break;
       terminal.Set(TrmErf, kSecondPassOriginMarker);
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
+      transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
       Export_Readers(device_file, Pass::TerminalTypes);
     }
   }

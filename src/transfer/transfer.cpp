@@ -1,7 +1,9 @@
 #include "transfer/transfer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "log/run_log.h"
@@ -13,19 +15,46 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 
 bool Ends_Line(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
-// A value that contains a comma or begins with a blank or a double quote
-// would not split back as written.
+// A line end cannot travel inside a field: the writer puts a blank in its place.
+bool Is_Line_End(char c) { return c == '\r' || c == '\n'; }
+
+// A value whose written form contains a comma or begins with a blank or a
+// double quote would not split back as written. The written form, not the
+// value: a CR or LF at the front goes out as a blank.
 bool Needs_Quotes(std::string_view value) {
-  return !value.empty() && (value.front() == ' ' || value.front() == '"' || value.find(',') != std::string_view::npos);
+  if (value.empty()) return false;
+  const char first = Is_Line_End(value.front()) ? ' ' : value.front();
+  return first == ' ' || first == '"' || value.find(',') != std::string_view::npos;
 }
 
 // The usual value: written as it is, without quotes or replacements.
 bool Goes_Out_As_Is(std::string_view value) {
   if (!value.empty() && (value.front() == ' ' || value.front() == '"')) return false;
   for (char c : value) {
-    if (c == ',' || c == '\r' || c == '\n') return false;
+    if (c == ',' || Is_Line_End(c)) return false;
   }
   return true;
+}
+
+// The files (absolute paths) whose writing failed in this run and that have
+// not been written anew since.
+std::set<std::string>& Cut_Files() {
+  static std::set<std::string> files;
+  return files;
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+// The end of a cut file: what the failed write left of its last line.
+void Name_Cut_Line(const std::string& path, std::string_view line) {
+  StringList fields;
+  if (!SplitLine(line, fields)) return;  // blanks or a CR: no record begun
+  log::Log_Printf("%s: Satz \"%s\" abgeschnitten (Schreibfehler) -> nicht übernehmen.", path.c_str(),
+                  fields[0].c_str());
 }
 
 }  // namespace
@@ -109,8 +138,8 @@ void Append_Field(std::string& line, std::string_view value) {
   const bool quoted = Needs_Quotes(value);
   if (quoted) line.push_back('"');
   for (char c : value) {
-    if (c == '\r' || c == '\n') {
-      line.push_back(' ');  // a line end cannot travel inside a field
+    if (Is_Line_End(c)) {
+      line.push_back(' ');
     } else {
       if (quoted && c == '"') line.push_back('"');
       line.push_back(c);
@@ -120,11 +149,20 @@ void Append_Field(std::string& line, std::string_view value) {
   line.push_back(',');
 }
 
+void Name_Changed_Key(const char* label, std::string_view key, const char* separator, std::string_view number) {
+  if (std::find_if(key.begin(), key.end(), Is_Line_End) == key.end()) return;
+  std::string written(key);
+  std::replace_if(written.begin(), written.end(), Is_Line_End, ' ');
+  written.append(separator).append(number);
+  log::Log_Printf("%s %s : Zeilenende im Namen als Leerzeichen geschrieben.", label, written.c_str());
+}
+
 bool Transfer_Writer::Create(const char* path) {
   Close();
   file_ = std::fopen(path, "w");
   path_ = path;
   failed_ = false;
+  if (file_ != nullptr) Cut_Files().erase(Absolute(path_));
   return file_ != nullptr;
 }
 
@@ -142,9 +180,11 @@ void Transfer_Writer::Write_Fields(std::span<const std::string_view> values) {
 }
 
 void Transfer_Writer::Flush_Line() {
-  if (file_ == nullptr) return;
+  // After a failed write the file ends there: a later line that got through
+  // would stand behind a gap.
+  if (file_ == nullptr || failed_) return;
   line_.push_back('\n');
-  if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) failed_ = true;
+  if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size() || std::ferror(file_) != 0) failed_ = true;
 }
 
 bool Transfer_Writer::Close() {
@@ -155,6 +195,7 @@ bool Transfer_Writer::Close() {
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   if (failed_) {
+    Cut_Files().insert(Absolute(path_));
     std::printf("Schreiben der Temporärdatei (%s) fehlgeschlagen\n", path_.c_str());
     log::Log_Printf("%s: Schreibfehler -> Datei unvollständig.", path_.c_str());
   }
@@ -167,8 +208,12 @@ bool Transfer_Reader::Open(const char* path) {
   // reads as an empty file; it is no transfer file.
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return false;
-  file_ = std::fopen(path, "r");
+  // Binary: a text-mode read on Windows ends the file at a byte 0x1A, which
+  // a value may hold. The CR of a CR LF line end stays and ends the line in
+  // the splitter.
+  file_ = std::fopen(path, "rb");
   path_ = path;
+  cut_ = Cut_Files().count(Absolute(path_)) != 0;
   buffer_.resize(kReadBlock);
   position_ = end_ = 0;
   return file_ != nullptr;
@@ -187,6 +232,9 @@ bool Transfer_Reader::Read_Line(std::string& line) {
         if (std::ferror(file_)) {
           log::Log_Printf("%s: Lesefehler -> Rest der Datei nicht übernommen.", path_.c_str());
           Close();
+        } else if (cut_ && !line.empty()) {
+          Name_Cut_Line(path_, line);
+          line.clear();
         }
         return !line.empty();
       }

@@ -24,6 +24,15 @@ bool SplitLine(std::string_view line, StringList& fields);
 // Appends value to line as one field followed by its comma.
 void Append_Field(std::string& line, std::string_view value);
 
+// A CR or LF cannot travel inside a field and is written as a blank. A key
+// value (a terminal or table name) changed so may now equal the key of
+// another record, which it would then overwrite in the target: when key holds
+// a line end, the record is named in the run log by label, the key as
+// written, and, when given, separator and number (a reader "/" 2, a position
+// " Pos. " 1).
+void Name_Changed_Key(const char* label, std::string_view key, const char* separator = "",
+                      std::string_view number = {});
+
 // Creates a transfer file and writes it one line at a time (text mode, so
 // Windows writes CR LF).
 class Transfer_Writer {
@@ -38,7 +47,9 @@ class Transfer_Writer {
   void Write_Record(const db::Record& record, std::span<const int> fields, const char* kind = nullptr);
   void Write_Fields(std::span<const std::string_view> values);
   // A file that could not be written whole (a full disk) is reported on the
-  // console and in the run log; false then.
+  // console and in the run log; false then. Nothing is written after the
+  // first failed write, so the file holds the lines before it, perhaps the
+  // last of them cut, and the reader of this run leaves that line out.
   bool Close();
 
  private:
@@ -59,7 +70,9 @@ class Transfer_Reader {
 
   bool Open(const char* path);
   // The next line without its line end; false at the end of the file. A read
-  // error ends the file too, and is named in the run log.
+  // error ends the file too, and is named in the run log. In a file whose
+  // writing failed in this run, a last line without its line end is cut: it
+  // is named in the run log and not handed out.
   bool Read_Line(std::string& line);
   void Close();
 
@@ -69,6 +82,7 @@ class Transfer_Reader {
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;
+  bool cut_ = false;
 };
 
 // True when the line holds at least needed fields; otherwise the line is
