@@ -8,6 +8,10 @@
 //    first line end;
 //  - fields that the writer's quoting does not bring back through the
 //    splitter unchanged (the export half and the import half must agree);
+//  - values of any bytes (the input cut at its NUL bytes: a record's value
+//    ends at its first NUL) that the writer's line does not bring back as
+//    its rule says, every CR and LF a blank, or a written line that holds a
+//    line end;
 //  - a reader that takes a line shorter than its record needs, refuses one
 //    that is long enough, touches its record when it refuses, or leaves a
 //    slot other than the start of its field (cut to the slot) terminated
@@ -92,20 +96,44 @@ void Check_Split(std::string_view line, bool split, const StringList& fields) {
   }
 }
 
-// The writer's line of these fields splits back to them; a non-empty last
+// Whether the split of a written line gives back fields; a non-empty last
 // field written plainly is followed by its comma, which adds one empty
 // element.
+bool Reads_Back(const StringList& fields, const StringList& read) {
+  if (read == fields) return true;
+  return !fields.empty() && !fields.back().empty() && read.size() == fields.size() + 1 && read.back().empty() &&
+         std::equal(fields.begin(), fields.end(), read.begin());
+}
+
+// The writer's line of these fields splits back to them.
 void Check_Round_Trip(const StringList& fields) {
   std::string written;
   for (const std::string& field : fields) wendro::transfer::Append_Field(written, field);
   StringList read;
   wendro::transfer::SplitLine(written, read);
-  if (read == fields) return;
-  if (!fields.empty() && !fields.back().empty() && read.size() == fields.size() + 1 && read.back().empty() &&
-      std::equal(fields.begin(), fields.end(), read.begin())) {
-    return;
+  if (!Reads_Back(fields, read)) Fail("written fields do not split back as they were");
+}
+
+// The input as values of a record, each up to a NUL byte, written into one
+// line: it holds no line end, and splits back into the values with their
+// CR and LF as blanks.
+void Check_Written_Values(std::string_view data) {
+  StringList values;
+  for (std::size_t at = 0; at <= data.size();) {
+    std::size_t end = data.find('\0', at);
+    if (end == std::string_view::npos) end = data.size();
+    values.emplace_back(data.substr(at, end - at));
+    at = end + 1;
   }
-  Fail("written fields do not split back as they were");
+  std::string written;
+  for (const std::string& value : values) wendro::transfer::Append_Field(written, value);
+  for (char c : written) {
+    if (Ends_Line(c)) Fail("line end or NUL in a written line");
+  }
+  for (std::string& value : values) std::replace_if(value.begin(), value.end(), Ends_Line, ' ');
+  StringList read;
+  wendro::transfer::SplitLine(written, read);
+  if (!Reads_Back(values, read)) Fail("written values do not read back with line ends as blanks");
 }
 
 // Every byte of the record image set, so that a slot the reader neither
@@ -174,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool split = wendro::transfer::SplitLine(line, fields);
   Check_Split(line, split, fields);
   Check_Round_Trip(fields);
+  Check_Written_Values(line);
   for (const Line_Reader& reader : kReaders) Check_Reader(reader, fields);
   return 0;
 }

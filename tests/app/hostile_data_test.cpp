@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_env.h"
@@ -86,9 +87,11 @@ Installation Hostile_Installation() {
         row["TrmApp"] = Repeat(kMix, 230);
         return row;
       }(),
-      {{"TrmNam", "  Pforte, \"Nord\" \xe4"}, {"TrmMod", "x',\"--\xe4;"}},
-      {{"TrmNam", "\xc4rger \x80 \xff"}, {"TrmMod", "6"}},
-      {{"TrmNam", "Kantine \"3689\""}, {"TrmMod", "33"}, {"TrmApp", "Modell x3689y, 'alt'"}},
+      // Line ends at the front, inside and alone: each arrives as a blank.
+      {{"TrmNam", "  Pforte, \"Nord\" \xe4"}, {"TrmMod", "x',\"--\xe4;"}, {"TrmTxt", "\nNord"}, {"TrmKtx", "\r"}},
+      {{"TrmNam", "\xc4rger \x80 \xff"}, {"TrmMod", "6"}, {"TrmTxt", "\rS\xfc" "d"}, {"TrmKtx", "\n"}},
+      {{"TrmNam", "Kantine \"3689\""}, {"TrmMod", "33"}, {"TrmApp", "Modell x3689y, 'alt'"},
+       {"TrmTxt", "Kan\rti\nne"}},
   };
   in.communication = {
       {{"ComNam", kDropTerminals}, {"ComIpa", "10.0.0.1'--"}, {"ComGat", "\"gw\""}, {"ComShs", "a,b"},
@@ -111,9 +114,9 @@ Installation Hostile_Installation() {
   in.readers = {
       {{"ZlsTrm", kDropTerminals}, {"ZlsLes", "1"}, {"ZlsTxt", "Leser \"innen\", T\xfcr"}, {"ZlsKtx", "'; --"},
        {"ZlsZko", ","}, {"ZlsAus", "\""}, {"ZlsTfr", " b"}, {"ZlsTvr", "\t"}, {"ZlsSta", "\xe4"}, {"ZlsErf", "alt"}},
-      {{"ZlsTrm", kDropTerminals}, {"ZlsLes", "9'--"}},
+      {{"ZlsTrm", kDropTerminals}, {"ZlsLes", "9'--"}, {"ZlsTxt", "\rT\xfcr"}, {"ZlsKtx", "\n"}},
       {{"ZlsTrm", kDropTerminals}, {"ZlsLes", "2"}, {"ZlsTxt", Repeat(kMix, 60)}},
-      {{"ZlsTrm", kDropTerminals}, {"ZlsLes", "3"}, {"ZlsAdr", "\"1\""}, {"ZlsEin", "E'1"}},
+      {{"ZlsTrm", kDropTerminals}, {"ZlsLes", "3"}, {"ZlsAdr", "\"1\""}, {"ZlsEin", "E'1"}, {"ZlsTxt", "Le\ns\rer"}},
       [&] {
         Source_Row row = Full_Widths({{"ZlsZko", 5}, {"ZlsAus", 5}, {"ZlsTfr", 5}, {"ZlsTvr", 5}, {"ZlsTxt", 50},
                                       {"ZlsKtx", 10}, {"ZlsSta", 5}, {"ZlsErf", 50}});
@@ -122,7 +125,7 @@ Installation Hostile_Installation() {
         return row;
       }(),
       {{"ZlsTrm", long_name}, {"ZlsLes", "-7"}},
-      {{"ZlsTrm", "  Pforte, \"Nord\" \xe4"}, {"ZlsLes", "1"}},
+      {{"ZlsTrm", "  Pforte, \"Nord\" \xe4"}, {"ZlsLes", "1"}, {"ZlsTxt", "\nTor"}, {"ZlsKtx", "\r"}},
       {{"ZlsTrm", "\xc4rger \x80 \xff"}, {"ZlsLes", "10"}, {"ZlsTxt", "  \"\""}},
       {{"ZlsTrm", "Kantine \"3689\""}, {"ZlsLes", "1"}},
       {{"ZlsTrm", kDeleteTenants}, {"ZlsLes", "4"}, {"ZlsTxt", "'); DROP TABLE Zcs401Zls; --"}},
@@ -144,6 +147,11 @@ Installation Hostile_Installation() {
        {"TsaErf", "alt"}, {"TsaSpl", "\""}},
       {{"TsaSal", kBalance1}, {"TsaLfd", "2"}, {"TsaAus", Repeat(kMix, 8)}, {"TsaSta", "  1"}, {"TsaSpl", ",x"}},
       {{"TsaSal", kBalance2}, {"TsaLfd", "\xe4"}, {"TsaAnz", "\t7"}, {"TsaAus", "\""}, {"TsaSpl", "ab"}},
+      {{"TsaSal", kBalance1}, {"TsaLfd", "3"}, {"TsaAus", "\nab"}},
+      {{"TsaSal", kBalance1}, {"TsaLfd", "4"}, {"TsaAus", "a\rb\nc"}},
+      {{"TsaSal", kBalance1}, {"TsaLfd", "5"}, {"TsaAus", "\r"}},
+      {{"TsaSal", kBalance2}, {"TsaLfd", "6"}, {"TsaAus", "\rab"}},
+      {{"TsaSal", kBalance2}, {"TsaLfd", "7"}, {"TsaAus", "\n"}},
       {{"TsaSal", "FREI'"}, {"TsaLfd", "1"}},
   };
   in.keyboards = {
@@ -551,6 +559,41 @@ TEST_P(HostileData, EveryRecordArrivesAsTheRulesSay) {
       {"O2101SalTab", in.heads.size()},   {"G2101SalLst", in.positions.size()},
       {"O2100TastTab", in.keyboards.size()}, {"O2108Tta", in.keys.size()}};
   for (const auto& [table, rows] : source_tables) EXPECT_EQ(Count(source, table), std::to_string(rows)) << table;
+}
+
+// Names that differ only by CR or LF are written alike ("Na b") and become
+// one key in the target; every record whose key went out changed is named
+// in the run log as written, so that the operator can find what the later
+// one overwrote.
+TEST_P(HostileData, KeysChangedByLineEndsAreNamed) {
+  {
+    test::SqlSession source(GetParam().source_dsn);
+    for (const auto& [name, text] : {std::pair{"Na\rb", "CR"}, std::pair{"Na\nb", "LF"}}) {
+      Insert(source, "Zcs1140Trm", {{"TrmNam", name}, {"TrmMod", "3527-010"}, {"TrmTxt", text}});
+      Insert(source, "Zcs1140Com", {{"ComNam", name}});
+    }
+    Insert(source, "Zcs401Zls", {{"ZlsTrm", "Na\rb"}, {"ZlsLes", "2"}});
+    Insert(source, "Zcs114Tsm",
+           {{"TsmNam", "\nTsm"}, {"TsmTyp", "3527-010"}, {"TsmTas", "T\r\nA"}, {"TsmSal", "S\nA"}});
+    Insert(source, "O2101SalTab", {{"TslNam", "S\nA"}});
+    Insert(source, "G2101SalLst", {{"TsaSal", "S\nA"}, {"TsaLfd", "1"}, {"TsaAus", "5"}});
+    Insert(source, "O2100TastTab", {{"TttNam", "T\r\nA"}, {"TttTtp", "3527-010"}});
+    Insert(source, "O2108Tta", {{"TtaNum", "T\r\nA"}, {"TtaPos", "1"}});
+    test::SqlSession target(GetParam().target_dsn);
+    target.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('02000', '7', 'QUORVALIS')");
+  }
+  test::Tool_Root root;
+  const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, "");
+  const std::string notice = " : Zeilenende im Namen als Leerzeichen geschrieben.\n";
+  EXPECT_EQ(root.Run_Log(), kStartLine + "Terminal Na b" + notice + "Leser Na b/2" + notice + "Terminal Na b" + notice +
+                                "Terminal  Tsm" + notice + "Saldotab. S A" + notice + "Saldotab. S A Pos. 1" + notice +
+                                "Tasttab. T  A" + notice + "Tasttab. T  A Pos. 1" + notice + kEndLine);
+  // Both terminals went to one row.
+  test::SqlSession target(GetParam().target_dsn);
+  EXPECT_EQ(target.Query_Lines("SELECT TrmNam, TrmTxt FROM Zcs1140Trm ORDER BY TrmNam"),
+            (std::vector<std::string>{" Tsm|NULL", "Na b|CR"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, HostileData, testing::ValuesIn(test::All_Backends()), test::Backend_Name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_env.h"
@@ -78,12 +79,21 @@ TEST(TransferLine, WriterAndSplitterRoundTripHostileValues) {
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(fields[i], values[i]) << i;
 }
 
+// A line end at the front of a value, or alone, becomes a leading blank
+// that must survive the splitter too.
 TEST(TransferLine, LineEndsInsideAValueBecomeBlanks) {
-  std::string line;
-  Append_Field(line, "two\r\nlines");
-  StringList fields;
-  ASSERT_TRUE(SplitLine(line, fields));
-  EXPECT_EQ(fields[0], "two  lines");
+  const std::pair<std::string, std::string> cases[] = {
+      {"two\r\nlines", "two  lines"}, {"\nx", " x"}, {"\rx", " x"}, {"\r", " "}, {"\n", " "}, {"\r\n", "  "},
+      {"\n\"q", " \"q"},             {"x\n", "x "}, {"\n,", " ,"},
+  };
+  for (const auto& [value, arrives] : cases) {
+    std::string line;
+    Append_Field(line, value);
+    Append_Field(line, "next");
+    StringList fields;
+    ASSERT_TRUE(SplitLine(line, fields));
+    EXPECT_EQ(fields, (StringList{arrives, "next", ""})) << line;
+  }
 }
 
 TEST(TransferFile, LongLinesReadWholeAndLastLineWithoutEnd) {
