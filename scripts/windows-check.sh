@@ -118,8 +118,12 @@ same_text_file() {
   fi
 }
 
+# SQL statements that a case adds to the sample source (empty: none).
+case_source_sql=""
+
 # Sets up a working area with SQLite data sources WSRC and WTGT built from
-# the sample files, and the credentials file when the helper exists.
+# the sample files and case_source_sql, and the credentials file when the
+# helper exists.
 prepare_root() {
   local root="$1" encipher="$2"
   make_tool_root "$root"
@@ -130,6 +134,11 @@ prepare_root() {
     printf 'preparing the sample databases failed:\n'
     tail -n 5 "$root/prepare.log"
     return 1
+  fi
+  if [[ -n "$case_source_sql" ]]; then
+    printf '%s\n' "$case_source_sql" >"$root/case_source.sql"
+    ODBCINI="$root/odbc.ini" "$sqlrun" WSRC exec "$root/case_source.sql" >>"$root/prepare.log" 2>&1 ||
+      { printf 'adding the rows of the case failed:\n'; tail -n 5 "$root/prepare.log"; return 1; }
   fi
   if [[ -x "$encipher" ]]; then
     WENDRO_CIPHER_KEY="$check_key" write_credentials "$encipher" "$root/Files/Quorvalis.Ini" \
@@ -233,11 +242,33 @@ check_encipher() {
 }
 [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher
 
+# A byte 0x1A (the end of a file for a text-mode read on Windows) inside a
+# terminal text: the import reads on, and the terminal after it and its
+# reader arrive too, byte for byte.
+expect_ctrl_z_inside_a_text() {
+  local root="$1" rc="$2" terminals readers
+  expect_connected_run "$root" "$rc" || return 1
+  terminals="$(ODBCINI="$root/odbc.ini" "$sqlrun" WTGT query \
+    "SELECT TrmNam, hex(TrmTxt) FROM Zcs1140Trm WHERE TrmNam IN ('STEUERZ', 'NACHZ') ORDER BY TrmNam" 2>&1)"
+  readers="$(ODBCINI="$root/odbc.ini" "$sqlrun" WTGT query \
+    "SELECT ZlsTrm, ZlsLes, hex(ZlsTxt) FROM Zcs401Zls WHERE ZlsTrm = 'NACHZ'" 2>&1)"
+  [[ "$terminals" == $'NACHZ | 68696E746572\nSTEUERZ | 766F721A6E616368' ]] ||
+    { printf 'terminals in the target: %s\n' "${terminals//$'\n'/; }"; return 1; }
+  [[ "$readers" == "NACHZ | 2 | 4C657365721A" ]] || { printf 'readers in the target: %s\n' "${readers//$'\n'/; }"; return 1; }
+}
+
 run_case "no arguments: banner, command format, Parameterfehler" expect_parameter_error
 run_case "one argument: parameter error, run log untouched" expect_parameter_error WSRC
 run_case "SQLite source and target: connect, start and end line" expect_connected_run WSRC WTGT
 run_case "data-source names in lower case, fourth argument ignored" expect_connected_run wsrc wtgt /x more
 run_case "unknown source data source" expect_source_failure NO_SUCH_DSN WTGT
 run_case "unknown source with /d: diagnostic line" expect_debug_line NO_SUCH_DSN WTGT /d
+case_source_sql="INSERT INTO Zcs1140Trm (TrmNam, TrmMod, TrmTxt) VALUES ('STEUERZ', '3527-010', 'vor' || char(26) || 'nach');
+INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('STEUERZ', '10.1.0.31');
+INSERT INTO Zcs1140Trm (TrmNam, TrmMod, TrmTxt) VALUES ('NACHZ', '3527-010', 'hinter');
+INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('NACHZ', '10.1.0.32');
+INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsTxt) VALUES ('NACHZ', '2', 'Leser' || char(26));"
+run_case "byte 0x1A inside a terminal text: the rest of Device.dat is read" expect_ctrl_z_inside_a_text WSRC WTGT
+case_source_sql=""
 
 finish

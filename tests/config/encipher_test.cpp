@@ -80,5 +80,16 @@ TEST(EncipherTest, RefusesWithoutKeyAndOverlongValues) {
   EXPECT_EQ(zero.exit_code, kEncipherBadValue);
 }
 
+// An operator appending to the credentials file on a full disk learns that
+// the value is missing, and so does a script through the exit status.
+TEST(EncipherTest, LostOutputIsReported) {
+  if (!test::File_Exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system: test skipped";
+  const test::Tool_Result result = test::Run_Program(
+      "/bin/sh", {"-c", std::string("exec '") + WENDRO_ENCIPHER_EXE + "' >/dev/full"}, test::Test_Dir(), {kKeyEnv},
+      "geheim\n");
+  EXPECT_EQ(result.exit_code, kEncipherWriteFailed);
+  EXPECT_EQ(result.console, "Ausgabe nicht geschrieben: der Wert fehlt\n");
+}
+
 }  // namespace
 }  // namespace wendro::config
