@@ -8,7 +8,9 @@
 // source cursor whose failure the run log shows, or (a transfer file that
 // cannot be written or read) behind a console message of its phase.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -355,6 +357,147 @@ TEST_P(Faults, RefusedUpdatesNameTheirRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Faults, testing::ValuesIn(test::All_Backends()),
                          test::Backend_Name);
+
+// ---------------------------------------------------------------------------
+// A disk that fills up while the export writes: the working directory on a
+// tmpfs of 16 KiB, mounted by the test (as root). The import takes the
+// complete lines of a file whose writing failed and names its cut last line:
+// every row that arrives is the row that a run on a roomy disk brings.
+
+const char* kTargetTables[] = {"Zcs1140Trm", "Zcs401Zls", "Zcs119Mst", "Zcs119Msd", "Zcs110Ttb", "Zcs112Tta"};
+
+// The columns of a table that its transfer lines fill. A position's value
+// number is left out: it comes from its table's head row in the target,
+// which the full disk may have kept out of SldKopf.dat.
+std::string Line_Columns(const std::string& table) {
+  if (table == "Zcs119Msd") return "MsdSal, MsdLfd, MsdAnz, MsdWrt, MsdSta, MsdErf, MsdSpl, MsdTxt, MsdLiz, MsdMnd";
+  return "*";
+}
+
+// A tmpfs of the given size on dir while the object lives.
+class Small_Disk {
+ public:
+  Small_Disk(const std::string& dir, const std::string& size) : dir_(dir) {
+    const test::Tool_Result mount =
+        test::Run_Program("/usr/bin/mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", dir}, "/");
+    mounted_ = mount.exit_code == 0;
+    if (!mounted_) error_ = mount.console;
+  }
+  ~Small_Disk() {
+    if (mounted_) test::Run_Program("/usr/bin/umount", {dir_}, "/");
+  }
+  Small_Disk(const Small_Disk&) = delete;
+  Small_Disk& operator=(const Small_Disk&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Every row of every target table, as "a|b|NULL" lines of its line columns.
+std::map<std::string, std::set<std::string>> All_Target_Rows(const test::Backend& backend) {
+  test::SqlSession target(backend.target_dsn);
+  std::map<std::string, std::set<std::string>> rows;
+  for (const char* table : kTargetTables) {
+    for (const std::string& row : target.Query_Lines("SELECT " + Line_Columns(table) + " FROM " + table)) rows[table].insert(row);
+  }
+  return rows;
+}
+
+// Lines of a transfer file that end with their line end and begin with
+// prefix.
+std::size_t Complete_Lines(const std::string& path, const std::string& prefix) {
+  const std::string text = test::Read_File(path);
+  std::size_t count = 0;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (text.compare(at, prefix.size(), prefix) == 0) ++count;
+  }
+  return count;
+}
+
+using FullDisk = test::Installation_Test;
+
+TEST_P(FullDisk, NoCutValueReachesTheTarget) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: no tmpfs can be mounted for a disk that fills up: test skipped";
+  struct Case {
+    const char* file;   // the file that fills the disk
+    const char* table;  // the target table its lines go to
+    const char* kind;   // the start of the lines counted
+    int copies;         // rows per line (one per tenant)
+    int terminals;
+    std::vector<std::string> more;  // source statements beyond Load_Source
+  };
+  auto numbers = [](int last) {
+    return "WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < " + N(last) + ") ";
+  };
+  const Case cases[] = {
+      {"Device.dat", "Zcs1140Trm", "TRM,", 1, 200, {}},
+      {"SldPos.dat", "Zcs119Msd", "", 2, 2,
+       {"INSERT INTO G2101SalLst (TsaSal, TsaLfd, TsaAus, TsaSpl) " + numbers(300) +
+        "SELECT 'SAL' || k.j, i, 'W' || i, 'ab' FROM n, (SELECT 1 AS j UNION SELECT 2 UNION SELECT 3) k"}},
+      {"TstPos.dat", "Zcs112Tta", "", 2, 2,
+       {"INSERT INTO O2108Tta (TtaNum, TtaPos, TtaTxt, TtaTav) " + numbers(99) +
+        "SELECT 'TAS' || k.j, i, 'Taste ' || i || ' mit einem langen Text', '1' "
+        "FROM n, (SELECT 1 AS j UNION SELECT 2 UNION SELECT 3) k"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::Reset_Databases(GetParam());
+    test::Apply_Schema(GetParam(), "source");
+    test::Apply_Schema(GetParam(), "target");
+    {
+      test::SqlSession source(GetParam().source_dsn);
+      Load_Source(source, c.terminals);
+      for (const std::string& statement : c.more) source.Exec(statement);
+      test::SqlSession target(GetParam().target_dsn);
+      Load_Tenants(target);
+    }
+    {
+      test::Tool_Root roomy;
+      const test::Bounded_Result whole =
+          test::Run_Wendro_Bounded(roomy, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
+      ASSERT_EQ(whole.console, "");
+      ASSERT_GT(test::Read_File(roomy.Work_File(c.file)).size(), 20000u) << "the file does not fill the disk";
+    }
+    const std::map<std::string, std::set<std::string>> reference = All_Target_Rows(GetParam());
+    for (const char* table : kTargetTables) {
+      test::SqlSession(GetParam().target_dsn).Exec(std::string("DELETE FROM ") + table);
+    }
+
+    test::Tool_Root root;
+    const Small_Disk disk(root.Work(), "16k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs mounted (" << disk.Error() << "): test skipped";
+    const test::Bounded_Result result =
+        test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_NE(result.console.find(std::string("Schreiben der Temporärdatei (") + c.file + ") fehlgeschlagen\n"),
+              std::string::npos)
+        << result.console;
+    const std::string log = root.Run_Log();
+    EXPECT_NE(log.find(std::string(c.file) + ": Schreibfehler -> Datei unvollständig.\n"), std::string::npos) << log;
+    const std::size_t cut = log.find(std::string("\n") + c.file + ": Satz \"");
+    ASSERT_NE(cut, std::string::npos) << log;
+    const std::string cut_line = log.substr(cut + 1, log.find('\n', cut + 1) - cut - 1);
+    const std::string named_as = "\" abgeschnitten (Schreibfehler) -> nicht übernehmen.";
+    EXPECT_EQ(cut_line.substr(cut_line.size() - std::min(cut_line.size(), named_as.size())), named_as) << log;
+
+    // The complete lines arrive, the cut one does not; nothing arrives
+    // changed.
+    const std::map<std::string, std::set<std::string>> arrived = All_Target_Rows(GetParam());
+    const std::size_t lines = Complete_Lines(root.Work_File(c.file), c.kind);
+    EXPECT_GT(lines, 0u);
+    EXPECT_EQ(arrived.count(c.table) != 0 ? arrived.at(c.table).size() : 0, lines * static_cast<std::size_t>(c.copies));
+    EXPECT_LT(lines * static_cast<std::size_t>(c.copies), reference.at(c.table).size());
+    for (const auto& [table, rows] : arrived) {
+      for (const std::string& row : rows) EXPECT_EQ(reference.at(table).count(row), 1u) << table << ": " << row;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, FullDisk, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
 // ---------------------------------------------------------------------------
 // Servers that stop under the tool, on clusters of these tests' own.
