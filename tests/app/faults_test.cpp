@@ -1,5 +1,6 @@
 // Faults of the environment under a running tool: a working directory that
-// cannot take the transfer files, source lookups that fail, a target server
+// cannot take the transfer files, a disk that fills up while they are
+// written, source lookups that fail, a target server
 // that stops in the middle of the import, a source server that goes away in
 // the middle of the export.
 // In each the tool ends on its own, well within a minute, with the console
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -402,7 +404,8 @@ std::map<std::string, std::set<std::string>> All_Target_Rows(const test::Backend
   test::SqlSession target(backend.target_dsn);
   std::map<std::string, std::set<std::string>> rows;
   for (const char* table : kTargetTables) {
-    for (const std::string& row : target.Query_Lines("SELECT " + Line_Columns(table) + " FROM " + table)) rows[table].insert(row);
+    const std::vector<std::string> lines = target.Query_Lines("SELECT " + Line_Columns(table) + " FROM " + table);
+    rows[table].insert(lines.begin(), lines.end());
   }
   return rows;
 }
@@ -420,55 +423,103 @@ std::size_t Complete_Lines(const std::string& path, const std::string& prefix) {
 
 using FullDisk = test::Installation_Test;
 
+// A run of the tool on a roomy disk, which must go through; the given file
+// as it wrote it.
+std::string Roomy_Run(const test::Backend& backend, const char* file) {
+  test::Tool_Root roomy;
+  const test::Bounded_Result whole =
+      test::Run_Wendro_Bounded(roomy, {backend.source_dsn, backend.target_dsn}, {}, kBound);
+  EXPECT_EQ(whole.console, "");
+  return test::Read_File(roomy.Work_File(file));
+}
+
+void Empty_Target(const test::Backend& backend) {
+  test::SqlSession target(backend.target_dsn);
+  for (const char* table : kTargetTables) target.Exec(std::string("DELETE FROM ") + table);
+}
+
 TEST_P(FullDisk, NoCutValueReachesTheTarget) {
   if (geteuid() != 0) GTEST_SKIP() << "not root: no tmpfs can be mounted for a disk that fills up: test skipped";
+  constexpr std::size_t kCutBytes = 16 * 1024;
   struct Case {
     const char* file;   // the file that fills the disk
+    const char* disk;   // its size: 16 KiB left for the file, a page taken by each small file before it
     const char* table;  // the target table its lines go to
     const char* kind;   // the start of the lines counted
     int copies;         // rows per line (one per tenant)
     int terminals;
     std::vector<std::string> more;  // source statements beyond Load_Source
+    // Where the file should end: cut_into bytes into the last marker it
+    // reaches (the end of a line, its last value included). The source rows
+    // of pad(d), loaded first, shift the file by d bytes to put it there at
+    // kCutBytes; no pad: wherever the disk ends.
+    std::string marker;
+    std::size_t cut_into;
+    std::function<std::vector<std::string>(std::size_t)> pad;
   };
   auto numbers = [](int last) {
     return "WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < " + N(last) + ") ";
   };
   const Case cases[] = {
-      {"Device.dat", "Zcs1140Trm", "TRM,", 1, 200, {}},
-      {"SldPos.dat", "Zcs119Msd", "", 2, 2,
+      // A reader's origin cut to "ZCI".
+      {"Device.dat", "16k", "Zcs1140Trm", "TRM,", 1, 200, {}, ",ZCImport,\n", 4,
+       [](std::size_t d) {
+         return std::vector<std::string>{
+             "INSERT INTO Zcs1140Trm (TrmNam, TrmMod, TrmApp) VALUES ('T0', '3527-010', '" + std::string(d, 'x') + "')",
+             "INSERT INTO Zcs1140Com (ComNam) VALUES ('T0')"};
+       }},
+      {"SldPos.dat", "16k", "Zcs119Msd", "", 2, 2,
        {"INSERT INTO G2101SalLst (TsaSal, TsaLfd, TsaAus, TsaSpl) " + numbers(300) +
-        "SELECT 'SAL' || k.j, i, 'W' || i, 'ab' FROM n, (SELECT 1 AS j UNION SELECT 2 UNION SELECT 3) k"}},
-      {"TstPos.dat", "Zcs112Tta", "", 2, 2,
+        "SELECT 'SAL' || k.j, i, 'W' || i, 'ab' FROM n, (SELECT 1 AS j UNION SELECT 2 UNION SELECT 3) k"},
+       "", 0, nullptr},
+      // A key's last value, its TtaTav "1", cut away whole.
+      {"TstPos.dat", "28k", "Zcs112Tta", "", 2, 2,
        {"INSERT INTO O2108Tta (TtaNum, TtaPos, TtaTxt, TtaTav) " + numbers(99) +
         "SELECT 'TAS' || k.j, i, 'Taste ' || i || ' mit einem langen Text', '1' "
-        "FROM n, (SELECT 1 AS j UNION SELECT 2 UNION SELECT 3) k"}},
+        "FROM n, (SELECT 1 AS j UNION SELECT 2 UNION SELECT 3) k"},
+       ",1,\n", 1,
+       [](std::size_t d) {
+         // Keys whose dates (25 characters at most) go into the file.
+         std::vector<std::string> statements;
+         for (int p = 1; p <= 8; ++p, d -= std::min<std::size_t>(d, 25)) {
+           statements.push_back("INSERT INTO O2108Tta (TtaNum, TtaPos, TtaDat) VALUES ('TAS1', 'A" + N(p) + "', '" +
+                                std::string(std::min<std::size_t>(d, 25), 'x') + "')");
+         }
+         return statements;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    test::Reset_Databases(GetParam());
-    test::Apply_Schema(GetParam(), "source");
-    test::Apply_Schema(GetParam(), "target");
-    {
+    // The rows in the order the cursors give them back: as inserted.
+    auto load = [&](std::size_t shift) {
+      test::Reset_Databases(GetParam());
+      test::Apply_Schema(GetParam(), "source");
+      test::Apply_Schema(GetParam(), "target");
       test::SqlSession source(GetParam().source_dsn);
+      if (c.pad) {
+        for (const std::string& statement : c.pad(shift)) source.Exec(statement);
+      }
       Load_Source(source, c.terminals);
       for (const std::string& statement : c.more) source.Exec(statement);
       test::SqlSession target(GetParam().target_dsn);
       Load_Tenants(target);
-    }
-    {
-      test::Tool_Root roomy;
-      const test::Bounded_Result whole =
-          test::Run_Wendro_Bounded(roomy, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
-      ASSERT_EQ(whole.console, "");
-      ASSERT_GT(test::Read_File(roomy.Work_File(c.file)).size(), 20000u) << "the file does not fill the disk";
+    };
+    load(0);
+    std::string whole = Roomy_Run(GetParam(), c.file);
+    ASSERT_GT(whole.size(), kCutBytes + 4000) << "the file does not fill the disk";
+    if (c.pad) {
+      const std::size_t marker = whole.rfind(c.marker, kCutBytes - c.cut_into);
+      ASSERT_NE(marker, std::string::npos);
+      ASSERT_LE(kCutBytes - c.cut_into - marker, 200u) << "more than the pad rows can take";
+      load(kCutBytes - c.cut_into - marker);
+      whole = Roomy_Run(GetParam(), c.file);
+      ASSERT_EQ(whole.compare(kCutBytes - c.cut_into, c.marker.size(), c.marker), 0) << "the disk ends elsewhere";
     }
     const std::map<std::string, std::set<std::string>> reference = All_Target_Rows(GetParam());
-    for (const char* table : kTargetTables) {
-      test::SqlSession(GetParam().target_dsn).Exec(std::string("DELETE FROM ") + table);
-    }
+    Empty_Target(GetParam());
 
     test::Tool_Root root;
-    const Small_Disk disk(root.Work(), "16k");
+    const Small_Disk disk(root.Work(), c.disk);
     if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs mounted (" << disk.Error() << "): test skipped";
     const test::Bounded_Result result =
         test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
@@ -476,13 +527,18 @@ TEST_P(FullDisk, NoCutValueReachesTheTarget) {
     EXPECT_NE(result.console.find(std::string("Schreiben der Temporärdatei (") + c.file + ") fehlgeschlagen\n"),
               std::string::npos)
         << result.console;
+    const std::string cut_file = test::Read_File(root.Work_File(c.file));
+    EXPECT_EQ(cut_file, whole.substr(0, cut_file.size()));
+    if (c.pad) EXPECT_EQ(cut_file.size(), kCutBytes);
     const std::string log = root.Run_Log();
     EXPECT_NE(log.find(std::string(c.file) + ": Schreibfehler -> Datei unvollständig.\n"), std::string::npos) << log;
     const std::size_t cut = log.find(std::string("\n") + c.file + ": Satz \"");
-    ASSERT_NE(cut, std::string::npos) << log;
-    const std::string cut_line = log.substr(cut + 1, log.find('\n', cut + 1) - cut - 1);
-    const std::string named_as = "\" abgeschnitten (Schreibfehler) -> nicht übernehmen.";
-    EXPECT_EQ(cut_line.substr(cut_line.size() - std::min(cut_line.size(), named_as.size())), named_as) << log;
+    EXPECT_NE(cut, std::string::npos) << log;
+    if (cut != std::string::npos) {
+      const std::string cut_line = log.substr(cut + 1, log.find('\n', cut + 1) - cut - 1);
+      const std::string named_as = "\" abgeschnitten (Schreibfehler) -> nicht übernehmen.";
+      EXPECT_EQ(cut_line.substr(cut_line.size() - std::min(cut_line.size(), named_as.size())), named_as) << log;
+    }
 
     // The complete lines arrive, the cut one does not; nothing arrives
     // changed.
