@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "log/console.h"
 #include "log/run_log.h"
 
 namespace wendro::transfer {
@@ -155,7 +156,7 @@ bool Transfer_Writer::Close() {
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   if (failed_) {
-    std::printf("Schreiben der Temporärdatei (%s) fehlgeschlagen\n", path_.c_str());
+    log::Console_Printf(stdout, "Schreiben der Temporärdatei (%s) fehlgeschlagen\n", path_.c_str());
     log::Log_Printf("%s: Schreibfehler -> Datei unvollständig.", path_.c_str());
   }
   return !failed_;
