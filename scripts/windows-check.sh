@@ -290,6 +290,23 @@ check_encipher_message() {
 }
 [[ -f "$win_encipher" ]] && check_encipher_message
 
+# On a console the tool writes UTF-16 (WriteConsoleW), which shows right in
+# every console code page. Under a pseudo terminal wine makes the console
+# and hands its text to the terminal in UTF-8; bytes written to the console
+# instead would be read in its OEM code page and show wrong.
+check_console_text() {
+  local shown
+  shown="$(LC_ALL=C.UTF-8 timeout 120 script -q -e -c "wine '$win_exe'" /dev/null </dev/null 2>&1 |
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g')" || true
+  if grep -q '^\*\* Beschreibung: Übernahme Terminals in ZC neu      \*\*' <<<"$shown"; then
+    pass "console: the banner's umlaut shows right (WriteConsoleW)"
+  else
+    failure "console: the banner's umlaut shows right (WriteConsoleW)" \
+      "shown: $(grep -a Beschreibung <<<"$shown" | od -An -c | tr -s ' ' | tr -d '\n')"
+  fi
+}
+if command -v script >/dev/null; then check_console_text; fi
+
 run_case "no arguments: banner, command format, Parameterfehler" expect_parameter_error
 run_case "one argument: parameter error, run log untouched" expect_parameter_error WSRC
 run_case "SQLite source and target: connect, start and end line" expect_connected_run WSRC WTGT
