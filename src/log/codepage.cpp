@@ -235,6 +235,10 @@ std::string Code_Page_To_Utf8(std::string_view text) {
   return Convert(text, g_number, kUtf8CodePage);
 }
 
+#if defined(_WIN32)
+std::wstring Code_Page_To_Wide(std::string_view text) { return To_Wide(text, g_number); }
+#endif
+
 std::size_t Cut_Length(std::string_view value, std::size_t max_bytes) {
   if (value.size() <= max_bytes) return value.size();
   if (!Code_Page_Is_Utf8()) return max_bytes;

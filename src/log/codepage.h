@@ -59,6 +59,11 @@ std::size_t Format_Own_Text(char* buffer, std::size_t capacity, const char* form
 // Bytes the code page does not define become '?'.
 std::string Code_Page_To_Utf8(std::string_view text);
 
+#if defined(_WIN32)
+// A text in the installation's code page as UTF-16 (a Windows console).
+std::wstring Code_Page_To_Wide(std::string_view text);
+#endif
+
 // The length of the longest head of value that holds at most max_bytes bytes
 // and does not end inside a character. In UTF-8 a byte that does not begin a
 // well-formed sequence counts as one character of its own; in the 8-bit code

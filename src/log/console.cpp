@@ -27,12 +27,8 @@ HANDLE Console_Of(std::FILE* stream) {
 }
 
 bool Write_Wide(HANDLE console, std::string_view text) {
-  const unsigned code_page = Code_Page_Number();
-  const int size = static_cast<int>(text.size());
-  const int wide = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
-  if (wide <= 0) return false;
-  std::wstring converted(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, converted.data(), wide);
+  const std::wstring converted = Code_Page_To_Wide(text);
+  if (converted.empty()) return false;
   // The same line ends as text mode writes to a console.
   std::wstring lines;
   lines.reserve(converted.size() + 8);
