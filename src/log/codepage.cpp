@@ -16,7 +16,7 @@ namespace {
 // The code pages an installation may name: every one keeps ASCII as it is, so
 // a converted format keeps its conversion specifications.
 struct CodePage {
-  const char* names[2];  // the first is the one shown
+  const char* names[2];  // the names it goes by (the second may be missing)
   unsigned number;       // Windows code page identifier
   const char* iconv_name;
 };
