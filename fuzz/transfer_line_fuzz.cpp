@@ -14,8 +14,8 @@
 //    line end;
 //  - a reader that takes a line shorter than its record needs, refuses one
 //    that is long enough, touches its record when it refuses, or leaves a
-//    slot other than the start of its field (cut to the slot) terminated
-//    within its width, with every other slot empty.
+//    slot other than the start of its field (cut to the slot, after a whole
+//    character) terminated within its width, with every other slot empty.
 
 #include <algorithm>
 #include <cstddef>
@@ -34,6 +34,7 @@
 #include "fuzz_support.h"
 #include "keyboards/keyboard_import.h"
 #include "keyboards/keyboard_records.h"
+#include "log/codepage.h"
 #include "terminals/terminal_import.h"
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
@@ -180,7 +181,11 @@ void Check_Reader(const Line_Reader& reader, const StringList& fields) {
     std::string_view expected;
     if (static_cast<int>(k) != reader.skipped) {
       expected = fields[reader.first + k];
-      if (expected.size() > width - 1) expected = expected.substr(0, width - 1);
+      // Cut after the last whole character: never more than three bytes
+      // short of the slot.
+      const std::size_t cut = wendro::log::Cut_Length(expected, width - 1);
+      if (expected.size() > width - 1 && cut + 3 < width - 1) Fail("cut too short", reader.name);
+      expected = expected.substr(0, cut);
     }
     if (record.View(field) != expected) Fail("slot does not hold its field", reader.name);
   }

@@ -5,8 +5,13 @@
 #    production-style working areas of their own with the same SQLite data
 #    sources, and expects the same exit status and the same console, run log
 #    and transfer files, with the Windows line ends that text mode writes;
+#    the source's names hold umlauts in cp1252, wine's ANSI code page, and
+#    the Linux tool runs with WENDRO_CODEPAGE=CP1252, so its run log and
+#    files must be the same bytes; its console is UTF-8 and is compared with
+#    the Windows console read as cp1252;
 #  - a few facts hold on their own (exit status 255 for a parameter error,
-#    start and end line in the run log after a connect, ...).
+#    start and end line in the run log after a connect, the exact cp1252
+#    bytes of run-log lines and of console messages to a pipe, ...).
 # Wine's odbc32 hands the ODBC calls to the host's unixODBC, so an odbc.ini
 # named by ODBCINI serves both tools.
 #
@@ -130,6 +135,7 @@ prepare_root() {
   printf '[WSRC]\nDriver=SQLite3\nDatabase=%s/src.db\n\n[WTGT]\nDriver=SQLite3\nDatabase=%s/tgt.db\n' \
     "$root" "$root" >"$root/odbc.ini"
   if ! { ODBCINI="$root/odbc.ini" apply_sample_sql "$sqlrun" WSRC source &&
+    ODBCINI="$root/odbc.ini" "$sqlrun" WSRC exec "$WENDRO_ROOT/tests/fixtures/codepage/source_umlauts.sql" &&
     ODBCINI="$root/odbc.ini" apply_sample_sql "$sqlrun" WTGT target; } >"$root/prepare.log" 2>&1; then
     printf 'preparing the sample databases failed:\n'
     tail -n 5 "$root/prepare.log"
@@ -148,10 +154,14 @@ prepare_root() {
 
 check_key="Wx7kQ2m"
 case_number=0
+# Settings of the next case for both tools, as arguments of env (NAME=VALUE,
+# -u NAME).
+case_env=()
 
 # run_case NAME CHECK ARGS...: runs both tools with ARGS in working areas of
 # their own, compares them, then calls the function CHECK with the Windows
-# working area for the facts of the case.
+# working area for the facts of the case. The Windows tool's console goes to
+# a pipe.
 run_case() {
   local name="$1" check="$2"
   shift 2
@@ -165,14 +175,20 @@ run_case() {
 
   local native_rc=0 windows_rc=0
   (cd "$native_root/run/work" && ODBCINI="$native_root/odbc.ini" WENDRO_CIPHER_KEY="$check_key" \
-    timeout 120 "$native_exe" "$@" </dev/null >"$native_root/stdout" 2>"$native_root/stderr") || native_rc=$?
+    WENDRO_CODEPAGE=CP1252 timeout 120 env "${case_env[@]}" "$native_exe" "$@" </dev/null \
+    >"$native_root/stdout" 2>"$native_root/stderr") || native_rc=$?
   (cd "$windows_root/run/work" && ODBCINI="$windows_root/odbc.ini" WENDRO_CIPHER_KEY="$check_key" \
-    timeout 120 wine "$win_exe" "$@" </dev/null >"$windows_root/stdout" 2>"$windows_root/stderr") || windows_rc=$?
+    timeout 120 env "${case_env[@]}" wine "$win_exe" "$@" </dev/null 2>"$windows_root/stderr" |
+    cat >"$windows_root/stdout") || windows_rc=$?
+  case_env=()
 
   [[ "$windows_rc" -ne 124 ]] || problems+=("Wendro.exe did not end within 120 s")
   [[ "$native_rc" -eq "$windows_rc" ]] || problems+=("exit status: Linux $native_rc, Windows $windows_rc")
+  iconv -f CP1252 -t UTF-8 "$windows_root/stdout" >"$windows_root/stdout.utf8" ||
+    problems+=("the Windows console is not cp1252")
+  message="$(same_text_file "$native_root/stdout" "$windows_root/stdout.utf8")" || problems+=("$message")
   local pair
-  for pair in stdout Quorvalis_php/log/WendroRun#Log.txt Quorvalis_php/log/WendroRun#Log_bak.txt; do
+  for pair in Quorvalis_php/log/WendroRun#Log.txt Quorvalis_php/log/WendroRun#Log_bak.txt; do
     message="$(same_text_file "$native_root/$pair" "$windows_root/$pair")" || problems+=("$message")
   done
   local file rel
@@ -209,7 +225,20 @@ expect_connected_run() {
     { printf 'run log does not begin with the start line\n'; return 1; }
   [[ "$(tail -n 1 <<<"$log")" == "$end_line" ]] || { printf 'run log does not end with the end line (exit %s)\n' "$rc"; return 1; }
   grep -q "fehlgeschlagen" <<<"$log" && { printf 'run log reports a failed connect\n'; return 1; }
-  return 0
+  expect_bytes "$root/Quorvalis_php/log/WendroRun#Log.txt" \
+    $'Saldotab. ALT\xD6L : keinem Terminal zugeordnet -> nicht \xFCbernehmen.\r\n' \
+    $'Tasttab. GR\xDCN : keinem Terminal zugeordnet -> nicht \xFCbernehmen.\r\n'
+}
+
+# expect_bytes FILE LINE...: each LINE (its line end included) is a whole
+# line of FILE, byte for byte.
+expect_bytes() {
+  local file="$1" line
+  shift
+  for line in "$@"; do
+    LC_ALL=C grep -qaxF -- "${line%$'\n'}" "$file" 2>/dev/null ||
+      { printf 'lacks the line %s\n' "$(printf '%s' "$line" | od -An -c | tr -s ' ' | tr -d '\n')"; return 1; }
+  done
 }
 
 expect_source_failure() {
@@ -220,6 +249,19 @@ expect_source_failure() {
     { printf 'run log does not end with the source failure line\n'; return 1; }
   grep -q $'^Datenbankverbindung fehlgeschlagen, Fehler: -1\r$' "$root/stdout" ||
     { printf 'console lacks the connect failure line\n'; return 1; }
+}
+
+expect_missing_key() {
+  local root="$1" rc="$2"
+  expect_bytes "$root/stdout" $'Einstellung WENDRO_CIPHER_KEY fehlt: Zugangsdaten werden nicht entschl\xFCsselt\r\n'
+}
+
+expect_unknown_code_page() {
+  local root="$1" rc="$2"
+  [[ "$rc" -eq 255 ]] || { printf 'exit status %s, expected 255 (-1)\n' "$rc"; return 1; }
+  grep -q $'^Einstellung WENDRO_CODEPAGE: Codepage KOI8-R unbekannt (bekannt: UTF-8, .*)\r$' "$root/stdout" ||
+    { printf 'console lacks the refusal\n'; return 1; }
+  [[ ! -e "$root/Quorvalis_php/log/WendroRun#Log.txt" ]] || { printf 'the refused run wrote the run log\n'; return 1; }
 }
 
 expect_debug_line() {
@@ -256,6 +298,37 @@ expect_ctrl_z_inside_a_text() {
     { printf 'terminals in the target: %s\n' "${terminals//$'\n'/; }"; return 1; }
   [[ "$readers" == "NACHZ | 2 | 4C657365721A" ]] || { printf 'readers in the target: %s\n' "${readers//$'\n'/; }"; return 1; }
 }
+# The helper's message without a key, to a pipe, in cp1252.
+check_encipher_message() {
+  local message
+  message="$(printf 'x\r\n' | env -u WENDRO_CIPHER_KEY timeout 120 wine "$win_encipher" 2>&1 >/dev/null | od -An -tx1 |
+    tr -d ' \n')" || true
+  local expected
+  expected="$(printf 'Einstellung WENDRO_CIPHER_KEY fehlt: es wird nichts verschl\xFCsselt\r\n' | od -An -tx1 | tr -d ' \n')"
+  if [[ "$message" == "$expected" ]]; then
+    pass "wendro-encipher.exe without a key: its message in cp1252 to a pipe"
+  else
+    failure "wendro-encipher.exe without a key: its message in cp1252 to a pipe" "bytes: $message" "expected: $expected"
+  fi
+}
+[[ -f "$win_encipher" ]] && check_encipher_message
+
+# On a console the tool writes UTF-16 (WriteConsoleW), which shows right in
+# every console code page. Under a pseudo terminal wine makes the console
+# and hands its text to the terminal in UTF-8; bytes written to the console
+# instead would be read in its OEM code page and show wrong.
+check_console_text() {
+  local shown
+  shown="$(LC_ALL=C.UTF-8 timeout 120 script -q -e -c "wine '$win_exe'" /dev/null </dev/null 2>&1 |
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g')" || true
+  if grep -q '^\*\* Beschreibung: Übernahme Terminals in ZC neu      \*\*' <<<"$shown"; then
+    pass "console: the banner's umlaut shows right (WriteConsoleW)"
+  else
+    failure "console: the banner's umlaut shows right (WriteConsoleW)" \
+      "shown: $(grep -a Beschreibung <<<"$shown" | od -An -c | tr -s ' ' | tr -d '\n')"
+  fi
+}
+if command -v script >/dev/null; then check_console_text; fi
 
 run_case "no arguments: banner, command format, Parameterfehler" expect_parameter_error
 run_case "one argument: parameter error, run log untouched" expect_parameter_error WSRC
@@ -270,5 +343,9 @@ INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('NACHZ', '10.1.0.32');
 INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsTxt) VALUES ('NACHZ', '2', 'Leser' || char(26));"
 run_case "byte 0x1A inside a terminal text: the rest of Device.dat is read" expect_ctrl_z_inside_a_text WSRC WTGT
 case_source_sql=""
+case_env=(-u WENDRO_CIPHER_KEY)
+run_case "no cipher key: console message in cp1252 to a pipe" expect_missing_key WSRC WTGT
+case_env=(WENDRO_CODEPAGE=KOI8-R)
+run_case "unknown WENDRO_CODEPAGE: refused before the connect" expect_unknown_code_page WSRC WTGT
 
 finish

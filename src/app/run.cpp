@@ -6,38 +6,43 @@
 #include <vector>
 
 #include "balances/balances.h"
+#include "config/settings.h"
 #include "db/connection.h"
 #include "db/text.h"
 #include "keyboards/keyboards.h"
+#include "log/console.h"
 #include "log/run_log.h"
 #include "terminals/terminals.h"
 
 namespace wendro::app {
 
 void Print_Banner() {
-  std::printf("\n");
-  std::printf("******************************************************\n");
-  std::printf("** Hersteller  : Wendro-Entwicklerteam              **\n");
-  std::printf("** Projekt     : ZELVARIONCENTER                    **\n");
-  std::printf("** Tool        : WendroShift                        **\n");
-  std::printf("** Beschreibung: Übernahme Terminals in ZC neu      **\n");
-  std::printf("**                                                  **\n");
-  std::printf("******************************************************\n");
-  std::printf("\n");
+  log::Console_Printf(stdout, "\n");
+  log::Console_Printf(stdout, "******************************************************\n");
+  log::Console_Printf(stdout, "** Hersteller  : Wendro-Entwicklerteam              **\n");
+  log::Console_Printf(stdout, "** Projekt     : ZELVARIONCENTER                    **\n");
+  log::Console_Printf(stdout, "** Tool        : WendroShift                        **\n");
+  log::Console_Printf(stdout, "** Beschreibung: Übernahme Terminals in ZC neu      **\n");
+  log::Console_Printf(stdout, "**                                                  **\n");
+  log::Console_Printf(stdout, "******************************************************\n");
+  log::Console_Printf(stdout, "\n");
 }
 
 void Print_Usage() {
-  std::printf("Befehlsformat: \n");
-  std::printf("Wendro.exe  <Odbc-Quelle>  <Odbc-Ziel>  [/D] \n");
-  std::printf("/D        : DebugFlag, optional, Ausgabe von Meldungen im DOS-Fenster\n");
-  std::printf("\n");
+  log::Console_Printf(stdout, "Befehlsformat: \n");
+  log::Console_Printf(stdout, "Wendro.exe  <Odbc-Quelle>  <Odbc-Ziel>  [/D] \n");
+  log::Console_Printf(stdout, "/D        : DebugFlag, optional, Ausgabe von Meldungen im DOS-Fenster\n");
+  log::Console_Printf(stdout, "\n");
 }
 
 int Run(int argc, char** argv) {
+  // Every text the run writes is in the installation's code page, so it is
+  // settled before the first one.
+  if (config::Select_Code_Page_Setting(stdout) != 0) return -1;
   if (argc < 3) {
     Print_Banner();
     Print_Usage();
-    std::printf("Parameterfehler");
+    log::Console_Printf(stdout, "Parameterfehler");
     return -1;
   }
   if (argc > 3) {

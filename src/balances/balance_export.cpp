@@ -7,6 +7,7 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
+#include "log/console.h"
 #include "log/run_log.h"
 #include "terminals/device_types.h"
 #include "transfer/transfer.h"
@@ -90,11 +91,11 @@ int Export_Saldo() {
   transfer::Transfer_Writer heads;
   transfer::Transfer_Writer positions;
   if (!heads.Create(kHeadFile)) {
-    std::fputs("Erzeugen der Temporärdatei (SaldoKopfsatz) fehlgeschlagen\n", stdout);
+    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (SaldoKopfsatz) fehlgeschlagen\n");
     return kTransferFileFailed;
   }
   if (!positions.Create(kPositionFile)) {
-    std::fputs("Erzeugen der Temporärdatei (SaldoPostensatz) fehlgeschlagen\n", stdout);
+    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (SaldoPostensatz) fehlgeschlagen\n");
     return kTransferFileFailed;
   }
 

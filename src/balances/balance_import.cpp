@@ -9,6 +9,7 @@
 #include "balances/uvw.h"
 #include "db/statement.h"
 #include "db/tenant.h"
+#include "log/console.h"
 #include "log/run_log.h"
 #include "transfer/transfer.h"
 
@@ -46,7 +47,7 @@ int Query_Text(const char* operation, const char* text, const db::Params& params
 int Import_Heads() {
   transfer::Transfer_Reader reader;
   if (!reader.Open(kHeadFile)) {
-    std::fputs("Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n", stdout);
+    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n");
     return kTransferFileFailed;
   }
   db::Record& head = Head_Record();
@@ -61,7 +62,7 @@ int Import_Heads() {
 int Import_Positions() {
   transfer::Transfer_Reader reader;
   if (!reader.Open(kPositionFile)) {
-    std::fputs("Öffnen der Temporärdatei (Saldo Postensätze) fehlgeschlagen\n", stdout);
+    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Postensätze) fehlgeschlagen\n");
     return kTransferFileFailed;
   }
   db::Record& position = Position_Record();

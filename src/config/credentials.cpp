@@ -8,6 +8,7 @@
 
 #include "config/cipher.h"
 #include "config/settings.h"
+#include "log/console.h"
 
 namespace wendro::config {
 namespace {
@@ -153,7 +154,8 @@ void Decipher_Selected() {
   if (cipher_key.empty()) {
     Secure_Clear(g_credential.value, sizeof g_credential.value);
     if (!g_missing_key_reported) {
-      std::printf("Einstellung %s fehlt: Zugangsdaten werden nicht entschlüsselt\n", kCipherKeySetting);
+      log::Console_Printf(stdout, "Einstellung %s fehlt: Zugangsdaten werden nicht entschlüsselt\n",
+                          kCipherKeySetting);
       std::fflush(stdout);
       g_missing_key_reported = true;
     }

@@ -4,6 +4,7 @@
 
 #include "config/cipher.h"
 #include "config/settings.h"
+#include "log/console.h"
 
 namespace wendro::config {
 namespace {
@@ -65,7 +66,7 @@ int Encipher_Value(const char* value, std::size_t length, const char* key, char*
 
 int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key) {
   if (key == nullptr || key[0] == '\0') {
-    std::fprintf(err, "Einstellung %s fehlt: es wird nichts verschlüsselt\n", kCipherKeySetting);
+    log::Console_Printf(err, "Einstellung %s fehlt: es wird nichts verschlüsselt\n", kCipherKeySetting);
     return kEncipherNoKey;
   }
   char line[kMaxPlainLength + 2];
@@ -73,9 +74,9 @@ int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key)
   const Line_Status status = Read_Value_Line(in, line, sizeof line, length);
   int result = kEncipherBadValue;
   if (status == Line_Status::Too_Long) {
-    std::fprintf(err, "Wert zu lang: höchstens %u Zeichen\n", static_cast<unsigned>(kMaxPlainLength));
+    log::Console_Printf(err, "Wert zu lang: höchstens %u Zeichen\n", static_cast<unsigned>(kMaxPlainLength));
   } else if (status == Line_Status::Zero_Byte) {
-    std::fprintf(err, "Wert enthält ein Nullbyte\n");
+    log::Console_Printf(err, "Wert enthält ein Nullbyte\n");
   } else {
     char hex[kMaxCipherTextCapacity];
     Encipher_Value(line, length, key, hex, sizeof hex);
@@ -85,7 +86,7 @@ int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key)
     if (written) {
       result = kEncipherOk;
     } else {
-      std::fprintf(err, "Ausgabe nicht geschrieben: der Wert fehlt\n");
+      log::Console_Printf(err, "Ausgabe nicht geschrieben: der Wert fehlt\n");
       result = kEncipherWriteFailed;
     }
   }

@@ -2,11 +2,22 @@
 
 #include <cstdlib>
 
+#include "log/codepage.h"
+#include "log/console.h"
+
 namespace wendro::config {
 
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string(value) : std::string();
+}
+
+int Select_Code_Page_Setting(std::FILE* console) {
+  const std::string name = Setting(log::kCodePageSetting);
+  if (log::Select_Code_Page(name)) return 0;
+  log::Console_Printf(console, "Einstellung %s: Codepage %s unbekannt (bekannt: %s)\n", log::kCodePageSetting,
+                      name.c_str(), log::Accepted_Code_Page_Names().c_str());
+  return -1;
 }
 
 }  // namespace wendro::config

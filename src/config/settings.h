@@ -4,7 +4,10 @@
 //   WENDRO_CIPHER_KEY    key of the password cipher of the credentials file
 //   WENDRO_ZC_USER       login for the new system's own data source
 //   WENDRO_ZC_PASSWORD   its password
+//   WENDRO_CODEPAGE      the installation's code page, when not the platform's
+//                        default (log/codepage.h)
 
+#include <cstdio>
 #include <string>
 
 namespace wendro::config {
@@ -15,5 +18,10 @@ inline constexpr const char* kNewSystemPasswordSetting = "WENDRO_ZC_PASSWORD";
 
 // The value of a setting; empty when it is not set.
 std::string Setting(const char* name);
+
+// Makes the code page named by WENDRO_CODEPAGE the installation's one. An
+// unknown name is refused with a message to console, naming the accepted
+// ones; returns -1 then, else 0. Called before anything else is written.
+int Select_Code_Page_Setting(std::FILE* console);
 
 }  // namespace wendro::config

@@ -9,6 +9,7 @@
 #include "db/record.h"
 #include "db/statement.h"
 #include "db/text.h"
+#include "log/console.h"
 
 namespace wendro::db {
 namespace {
@@ -125,8 +126,8 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
         Read_Diagnostics(SQL_HANDLE_DBC, g_dbc);
         Mask_Secret(g_diagnostics.message, password_copy);
         if (g_debug) {
-          std::printf("Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n", static_cast<long>(g_diagnostics.native),
-                      g_diagnostics.sql_state, g_diagnostics.message);
+          log::Console_Printf(stdout, "Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n",
+                              static_cast<long>(g_diagnostics.native), g_diagnostics.sql_state, g_diagnostics.message);
         }
         result = -1;
       }
@@ -150,7 +151,7 @@ int Connect_Dsn(char* dsn) {
     Set_SchemaQualified(false);
   }
   if (std::strlen(dsn) > kMaxDsnLength) {
-    std::printf("Odbc-Name zu lang!");
+    log::Console_Printf(stdout, "Odbc-Name zu lang!");
   } else {
     Copy_Text(dsn_copy, sizeof dsn_copy, dsn);
   }
@@ -175,7 +176,7 @@ int Connect_Dsn(char* dsn) {
   const int result = Connect_Odbc(user, password, dsn_copy);
   Wipe(password, sizeof password);
   if (result != 0) {
-    std::printf("Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
+    log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
     return result;
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "db/text.h"
+#include "log/codepage.h"
 
 namespace wendro::db {
 
@@ -12,7 +13,7 @@ Record::Record(std::span<const FieldSpec> fields) : fields_(fields) {
   std::size_t size = 0;
   for (const FieldSpec& field : fields) {
     offsets_.push_back(size);
-    size += static_cast<std::size_t>(field.width);
+    size += static_cast<std::size_t>(field.width + kFetchSlack);
   }
   image_.assign(size, '\0');
 }
@@ -39,7 +40,9 @@ void Record::Clear() { std::fill(image_.begin(), image_.end(), '\0'); }
 void Record::Terminate_And_Trim() {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     char* text = image_.data() + offsets_[i];
-    text[fields_[i].width - 1] = '\0';
+    const std::size_t fetched = static_cast<std::size_t>(fields_[i].width + kFetchSlack - 1);
+    const std::string_view value(text, static_cast<std::size_t>(std::find(text, text + fetched, '\0') - text));
+    text[log::Cut_Length(value, static_cast<std::size_t>(fields_[i].width - 1))] = '\0';
     Trim_Right(text);
   }
 }

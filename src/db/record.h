@@ -42,20 +42,27 @@ class Record {
   const char* Image() const { return image_.data(); }
   const FieldSpec& Field(int field) const { return fields_[static_cast<std::size_t>(field)]; }
   int Width(int field) const { return Field(field).width; }
+  // The buffer a fetch fills: the field's width and room for the rest of a
+  // character that the field's end would cut, so that the cut can go back to
+  // the last whole character (Terminate_And_Trim).
+  static constexpr int kFetchSlack = 3;
+  int Fetch_Width(int field) const { return Width(field) + kFetchSlack; }
 
   char* Text(int field) { return image_.data() + offsets_[static_cast<std::size_t>(field)]; }
   const char* Text(int field) const { return image_.data() + offsets_[static_cast<std::size_t>(field)]; }
   std::string_view View(int field) const { return Text(field); }
   bool Empty(int field) const { return Text(field)[0] == '\0'; }
 
-  // Stores value, cut to width - 1 characters.
+  // Stores value, cut to at most width - 1 bytes without ending inside a
+  // character (Copy_Text).
   void Set(int field, std::string_view value);
 
   // Every field empty (the whole image zeroed).
   void Clear();
 
-  // Every field ended at its last byte (drivers that fill a buffer without a
-  // terminator) and right-trimmed of blanks and tabs.
+  // Every field as fetched cut to its width like Set (drivers that fill a
+  // buffer without a terminator included) and right-trimmed of blanks and
+  // tabs.
   void Terminate_And_Trim();
 
   // Fills fields[k] from values[first + k]; values beyond the list leave their

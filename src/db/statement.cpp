@@ -86,14 +86,14 @@ void Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
   if (columns.empty()) {
     for (std::size_t k = 0; k < image.Field_Count(); ++k) {
       const int field = static_cast<int>(k);
-      SQLBindCol(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_C_CHAR, image.Text(field), image.Width(field),
-                 &g_indicator);
+      SQLBindCol(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_C_CHAR, image.Text(field),
+                 image.Fetch_Width(field), &g_indicator);
     }
     return;
   }
   for (std::size_t k = 0; k < columns.size(); ++k) {
     SQLBindCol(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_C_CHAR, image.Text(columns[k]),
-               image.Width(columns[k]), &g_indicator);
+               image.Fetch_Width(columns[k]), &g_indicator);
   }
 }
 

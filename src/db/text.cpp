@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "log/codepage.h"
+
 namespace wendro::db {
 
 char* Upper_Case(char* text) {
@@ -21,7 +23,7 @@ char* Trim_Right(char* text) {
 
 void Copy_Text(char* dest, std::size_t capacity, std::string_view value) {
   if (capacity == 0) return;
-  const std::size_t n = value.size() < capacity - 1 ? value.size() : capacity - 1;
+  const std::size_t n = log::Cut_Length(value, capacity - 1);
   // An empty view may carry a null pointer, which memcpy must not be given
   // even for no bytes.
   if (n > 0) std::memcpy(dest, value.data(), n);

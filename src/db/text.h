@@ -13,6 +13,8 @@ char* Upper_Case(char* text);
 char* Trim_Right(char* text);
 
 // Copies at most capacity - 1 bytes of value into dest and terminates it.
+// Where the installation's code page is UTF-8 the copy ends after the last
+// whole character that fits (log::Cut_Length).
 void Copy_Text(char* dest, std::size_t capacity, std::string_view value);
 
 // The integer value of a text read as a decimal number: leading white space

@@ -8,6 +8,7 @@
 #include "db/text.h"
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
+#include "log/console.h"
 #include "log/run_log.h"
 #include "terminals/device_types.h"
 #include "transfer/transfer.h"
@@ -151,11 +152,11 @@ int Export_Tastatur() {
   transfer::Transfer_Writer headers;
   transfer::Transfer_Writer items;
   if (!headers.Create(kHeaderFile)) {
-    std::printf("Erzeugen der Temporärdatei (TstTabKopfsatz) fehlgeschlagen\n");
+    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabKopfsatz) fehlgeschlagen\n");
     return 90;
   }
   if (!items.Create(kItemFile)) {
-    std::printf("Erzeugen der Temporärdatei (TstTabPostensatz) fehlgeschlagen\n");
+    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabPostensatz) fehlgeschlagen\n");
     return 90;
   }
   db::Record& header = Header_Record();

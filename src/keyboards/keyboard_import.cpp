@@ -9,6 +9,7 @@
 #include "db/tenant.h"
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
+#include "log/console.h"
 #include "transfer/transfer.h"
 
 namespace wendro::keyboards {
@@ -86,7 +87,7 @@ int Import_Tastatur() {
       [](const db::Record& record) { return std::string("Tasttab. ") + record.Text(TttNam); },
       [](const db::Record& record) { return SQL_Insert_Zcs110Ttb(record); });
   if (!headers_read) {
-    std::printf("Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n");
+    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n");
     return 90;
   }
 
@@ -98,7 +99,7 @@ int Import_Tastatur() {
       },
       [](const db::Record& record) { return SQL_Insert_Zcs112Tta(record); });
   if (!items_read) {
-    std::printf("Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
+    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
     return 90;
   }
   return 0;

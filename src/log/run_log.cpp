@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "log/codepage.h"
+
 namespace wendro::log {
 namespace {
 char g_line[kLogLineCapacity];
@@ -25,7 +27,7 @@ void Write_Log(const char* path, const char* text) {
 void Log_Printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(g_line, sizeof g_line, format, args);
+  Format_Own_Text(g_line, sizeof g_line, format, args);
   va_end(args);
   Write_Log(kRunLogPath, g_line);
 }

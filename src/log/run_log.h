@@ -22,7 +22,9 @@ inline constexpr std::size_t kLogLineCapacity = 5000;
 char* Log_Line_Buffer();
 
 // printf-style formatting into the log line buffer, then Write_Log to the run
-// log. The buffer bounds the line; a longer line is cut.
+// log. The buffer bounds the line; a longer line is cut. The format is the
+// tool's own words and comes out in the installation's code page; the
+// arguments are values in that code page already (Format_Own_Text).
 void Log_Printf(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

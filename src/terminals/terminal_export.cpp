@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
+#include "log/console.h"
 #include "log/run_log.h"
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
@@ -106,7 +107,7 @@ void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
 int Export_Trm() {
   transfer::Transfer_Writer device_file;
   if (!device_file.Create(kDeviceFile)) {
-    std::printf("Erzeugen der Temporärdatei (Terminals) fehlgeschlagen\n");
+    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen\n");
     return 90;
   }
   Export_Terminals(device_file);

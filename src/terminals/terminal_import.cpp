@@ -8,6 +8,7 @@
 
 #include "db/statement.h"
 #include "db/tenant.h"
+#include "log/console.h"
 #include "log/run_log.h"
 #include "terminals/grid.h"
 #include "terminals/terminal_records.h"
@@ -203,7 +204,7 @@ int SQL_Update_Rdr(const db::Record& reader) {
 int Import_Trm() {
   transfer::Transfer_Reader file;
   if (!file.Open(kDeviceFile)) {
-    std::printf("Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
+    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
     return 90;
   }
   transfer::For_Each_Line(file, [](const transfer::StringList& fields) {

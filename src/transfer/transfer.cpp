@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "log/console.h"
 #include "log/run_log.h"
 
 namespace wendro::transfer {
@@ -196,7 +197,7 @@ bool Transfer_Writer::Close() {
   file_ = nullptr;
   if (failed_) {
     Cut_Files().insert(Absolute(path_));
-    std::printf("Schreiben der Temporärdatei (%s) fehlgeschlagen\n", path_.c_str());
+    log::Console_Printf(stdout, "Schreiben der Temporärdatei (%s) fehlgeschlagen\n", path_.c_str());
     log::Log_Printf("%s: Schreibfehler -> Datei unvollständig.", path_.c_str());
   }
   return !failed_;

@@ -1,0 +1,70 @@
+#include "log/console.h"
+
+#include <cstdarg>
+#include <string>
+
+#include "log/codepage.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace wendro::log {
+namespace {
+
+constexpr std::size_t kConsoleLineCapacity = 5000;
+
+#if defined(_WIN32)
+
+// The console behind the stream, or nullptr when it goes to a file or pipe.
+HANDLE Console_Of(std::FILE* stream) {
+  const intptr_t os_handle = _get_osfhandle(_fileno(stream));
+  if (os_handle == -1) return nullptr;
+  HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+bool Write_Wide(HANDLE console, std::string_view text) {
+  const std::wstring converted = Code_Page_To_Wide(text);
+  if (converted.empty()) return false;
+  // The same line ends as text mode writes to a console.
+  std::wstring lines;
+  lines.reserve(converted.size() + 8);
+  for (wchar_t c : converted) {
+    if (c == L'\n') lines += L'\r';
+    lines += c;
+  }
+  DWORD written = 0;
+  return WriteConsoleW(console, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) != 0;
+}
+
+#endif
+
+}  // namespace
+
+void Write_Console(std::FILE* stream, std::string_view text) {
+  if (text.empty()) return;
+#if defined(_WIN32)
+  if (HANDLE console = Console_Of(stream)) {
+    std::fflush(stream);
+    if (Write_Wide(console, text)) return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stream);
+#else
+  const std::string utf8 = Code_Page_To_Utf8(text);
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+#endif
+}
+
+void Console_Printf(std::FILE* stream, const char* format, ...) {
+  char line[kConsoleLineCapacity];
+  va_list args;
+  va_start(args, format);
+  const std::size_t length = Format_Own_Text(line, sizeof line, format, args);
+  va_end(args);
+  Write_Console(stream, std::string_view(line, length));
+}
+
+}  // namespace wendro::log
