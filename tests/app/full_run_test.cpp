@@ -52,7 +52,7 @@ std::string Dump_Target(const std::string& dsn) {
 std::string Ini_With_New_System(const test::Backend& backend) {
   const std::string base = test::Read_File(test::Test_Dir() + "/odbc.ini");
   std::string section = "[QUORVALIS_ZC]\n";
-  if (backend.postgres) {
+  if (backend.postgres || test::Is_Mariadb_Dsn(backend.source_dsn)) {
     // The DSN block of the source with another name.
     const std::string marker = "[" + backend.source_dsn + "]\n";
     const std::size_t start = base.find(marker) + marker.size();
@@ -77,9 +77,21 @@ class FullRun : public test::Installation_Test {
   }
 };
 
+// Connections that a process drops without disconnecting a MariaDB server
+// counts as aborted (and logs): the tool ends both of its own.
+long Aborted_Clients(const test::Backend& backend) {
+  long aborted = 0;
+  for (const std::string& dsn : {backend.source_dsn, backend.target_dsn}) {
+    if (test::Is_Mariadb_Dsn(dsn)) aborted += test::Mariadb_Status(dsn, "Aborted_clients");
+  }
+  return aborted;
+}
+
 TEST_P(FullRun, LegacySourceMigratesEverything) {
   test::Tool_Root root;
+  const long aborted = Aborted_Clients(GetParam());
   const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(Aborted_Clients(GetParam()), aborted);
   EXPECT_EQ(result.console, "");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(root.Run_Log(), kStartLine +
@@ -210,7 +222,7 @@ TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);
 
 }  // namespace
 }  // namespace wendro

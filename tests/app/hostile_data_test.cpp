@@ -553,7 +553,7 @@ TEST_P(HostileData, EveryRecordArrivesAsTheRulesSay) {
   for (const auto& [table, rows] : source_tables) EXPECT_EQ(Count(source, table), std::to_string(rows)) << table;
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, HostileData, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+INSTANTIATE_TEST_SUITE_P(Drivers, HostileData, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);
 
 // A SQLite source holds any byte; a PostgreSQL target refuses the ones that
 // WIN1252 leaves undefined. Each record that holds one is named; the rest
