@@ -65,6 +65,25 @@ std::string Ini_With_New_System(const test::Backend& backend) {
   return path;
 }
 
+// The run-log lines, with the driver's message behind every error number
+// replaced by "<message>" (messages differ per driver; the rest is exact).
+std::vector<std::string> Log_Lines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = log.find('\n', start);
+    std::string line = log.substr(start, end - start);
+    const std::size_t error = line.find(", ERROR: ");
+    if (error != std::string::npos) {
+      const std::size_t message = line.find(", ", error + 9);
+      EXPECT_GT(line.size(), message + 2) << "no diagnostic message: " << line;
+      line = line.substr(0, message) + ", <message>";
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 class FullRun : public test::Installation_Test {
  protected:
   void SetUp() override {
@@ -137,21 +156,7 @@ TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
   const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
   EXPECT_EQ(result.exit_code, 0);
 
-  // Messages differ per driver; the rest of each line is exact.
-  std::vector<std::string> lines;
-  std::string log = root.Run_Log();
-  for (std::size_t start = 0; start < log.size();) {
-    const std::size_t end = log.find('\n', start);
-    std::string line = log.substr(start, end - start);
-    const std::size_t error = line.find(", ERROR: ");
-    if (error != std::string::npos) {
-      const std::size_t message = line.find(", ", error + 9);
-      EXPECT_GT(line.size(), message + 2) << "no diagnostic message: " << line;
-      line = line.substr(0, message) + ", <message>";
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
+  const std::vector<std::string> lines = Log_Lines(root.Run_Log());
   const std::string insert_trm = "     sqlStmt : INSERT INTO Zcsystem.Zcs1140Trm";
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[1], ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
@@ -182,6 +187,43 @@ TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
   ASSERT_EQ(tor2.size(), 1u);
   // The full update keeps the row's tenant columns (empty here) and gives it a position.
   EXPECT_EQ(tor2[0].substr(0, tor2[0].rfind('|')), "TAST02|ZCImport|1");
+}
+
+// A terminal that the target refuses to insert, and that no update can
+// reach because it is not there, did not arrive: the run says so, whichever
+// way the driver reports the update that touched nothing.
+TEST_P(FullRun, RefusedInsertNamesTheTerminal) {
+  {
+    test::SqlSession target(GetParam().target_dsn);
+    if (GetParam().target_dsn == "WPGTGT") {
+      target.Exec("CREATE FUNCTION zcsystem.refuse_tor2() RETURNS trigger LANGUAGE plpgsql AS "
+                  "$$ BEGIN IF NEW.TrmNam = 'TOR2' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
+      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm FOR EACH ROW "
+                  "EXECUTE FUNCTION zcsystem.refuse_tor2()");
+    } else if (test::Is_Mariadb_Dsn(GetParam().target_dsn)) {
+      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm FOR EACH ROW BEGIN "
+                  "IF NEW.TrmNam = 'TOR2' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+    } else {
+      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = 'TOR2' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+  }
+  test::Tool_Root root;
+  const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, "");
+  const std::vector<std::string> lines = Log_Lines(root.Run_Log());
+  ASSERT_EQ(lines.size(), 9u) << root.Run_Log();
+  EXPECT_EQ(lines[2], "Saldotab. SALDO9 : keinem Terminal zugeordnet -> nicht übernehmen.");
+  EXPECT_EQ(lines[3], "Tasttab. TAST07 : keinem Terminal zugeordnet -> nicht übernehmen.");
+  EXPECT_EQ(lines[4].rfind("     SQL_Insert_Trm, ERROR: ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[4].find("ERROR: 0,"), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[5].rfind("     sqlStmt : INSERT INTO Zcsystem.Zcs1140Trm", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[6], "Terminal TOR2 : nicht übernommen.");
+  EXPECT_EQ(lines[8], "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
+  test::SqlSession target(GetParam().target_dsn);
+  EXPECT_EQ(target.Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
+            (std::vector<std::string>{"AUSGABE", "HALLE1", "INFO", "KANTINE"}));
 }
 
 TEST_P(FullRun, NewSystemSourceTakesTerminalsOnly) {
