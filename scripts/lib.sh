@@ -549,8 +549,8 @@ make_tool_root() {
   mkdir -p "$root/Files" "$root/Quorvalis_php/log" "$root/run/work"
 }
 
-# A sample installation on one backend ("sqlite", or "postgres" on the server
-# that pg_start started): the working area of make_tool_root under root, an
+# A sample installation on one backend ("sqlite", "postgres" on the server
+# that pg_start started, or "mariadb" on the two servers of mariadb_start): the working area of make_tool_root under root, an
 # odbc.ini with the data sources SAMPLE_SRC and SAMPLE_TGT (export ODBCINI
 # to use it), both databases built by sample_sql_files, and a credentials
 # file enciphered with WENDRO_CIPHER_KEY.
@@ -588,6 +588,32 @@ ConnSettings=SET search_path TO zcsystem, public; SET client_encoding TO 'WIN125
 EOF
     done
     printf 'CREATE SCHEMA zcsystem;\n' >"$root/schema.sql"
+  elif [[ "$backend" == mariadb ]]; then
+    [[ -n "$WENDRO_MY_SOURCE_DIR" ]] || { fail "no MariaDB servers"; return 1; }
+    login="$WENDRO_MY_USER" password="$WENDRO_MY_PASSWORD" db_system=MARIADB
+    : >"$root/odbc.ini"
+    local dsn dir
+    for dsn in SAMPLE_SRC SAMPLE_TGT; do
+      dir="$WENDRO_MY_SOURCE_DIR"
+      [[ "$dsn" == SAMPLE_TGT ]] && dir="$WENDRO_MY_TARGET_DIR"
+      my_admin "$dir" -e "DROP DATABASE IF EXISTS ZCSYSTEM;
+        CREATE DATABASE ZCSYSTEM CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;" </dev/null >>"$root/setup.log" 2>&1 || {
+        tail -n 20 "$root/setup.log"
+        return 1
+      }
+      # The sample SQL holds backslashes as plain characters.
+      cat >>"$root/odbc.ini" <<EOF
+[$dsn]
+Driver=MariaDB Unicode
+SERVER=localhost
+SOCKET=$dir/socket
+DATABASE=ZCSYSTEM
+CHARSET=latin1
+OPTION=2
+INITSTMT=SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')
+
+EOF
+    done
   else
     cat >"$root/odbc.ini" <<EOF
 [SAMPLE_SRC]

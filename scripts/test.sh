@@ -220,7 +220,7 @@ valgrind_run() {
 if [[ "$skip_valgrind" != 1 ]]; then
   step "Whole runs under valgrind (memcheck, $(relative "$WENDRO_BUILD_DIR")/Wendro)"
   export WENDRO_CIPHER_KEY="Chk7Key"
-  for backend in sqlite postgres; do
+  for backend in sqlite postgres mariadb; do
     root="$work/valgrind-$backend"
     if make_sample_installation "$root" "$backend" "$WENDRO_BUILD_DIR/tests/sqlrun" "$WENDRO_BUILD_DIR/wendro-encipher"; then
       valgrind_run "$backend" "$root"

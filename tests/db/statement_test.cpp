@@ -160,7 +160,8 @@ TEST_P(StatementTest, DuplicateKeysAreRecognisedOnEveryDriver) {
   EXPECT_NE(status, -1);
   EXPECT_NE(Last_Diagnostics().native, 0);
   EXPECT_NE(std::string(Last_Diagnostics().message), "");
-  EXPECT_EQ(root_.Run_Log().rfind("     SQL_Insert_Keyed, ERROR: " + std::to_string(Last_Diagnostics().native) + ", [",
+  EXPECT_EQ(root_.Run_Log().rfind("     SQL_Insert_Keyed, ERROR: " + std::to_string(Last_Diagnostics().native) + ", " +
+                                      Last_Diagnostics().message + "\n",
                                   0),
             0u)
       << root_.Run_Log();
