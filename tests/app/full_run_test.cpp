@@ -141,6 +141,42 @@ TEST_P(FullRun, SecondRunUpdatesTerminalsInPlace) {
   EXPECT_NE(log.find("     SQL_Insert_Zcs119Mst, ERROR: "), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Trm"), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Rdr"), std::string::npos) << log;
+  // Updates that find their rows unchanged still count as arrived.
+  EXPECT_EQ(log.find("\nTerminal "), std::string::npos) << log;
+  EXPECT_EQ(log.find("\nLeser "), std::string::npos) << log;
+}
+
+// Without the found-rows option the MariaDB driver counts an update that
+// matched its row but left it as it was as having changed nothing: a second
+// run names every terminal and reader that is already up to date (the
+// README's data source sets the option).
+using FullRunWithoutFoundRows = FullRun;
+TEST_P(FullRunWithoutFoundRows, SecondRunNamesWhatIsAlreadyUpToDate) {
+  test::Tool_Root first;
+  ASSERT_EQ(test::Run_Wendro(first, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  EXPECT_EQ(Dump_Target(GetParam().target_dsn), test::Read_File(test::Fixture_Path("full_run/target_rows.txt")));
+  const auto terminals_and_readers = [this] {
+    test::SqlSession target(GetParam().target_dsn);
+    std::vector<std::string> rows = target.Query_Lines(kTargetDump[0]);
+    for (const std::string& row : target.Query_Lines(kTargetDump[1])) rows.push_back(row);
+    return rows;
+  };
+  const std::vector<std::string> arrived = terminals_and_readers();
+  test::Tool_Root second;
+  ASSERT_EQ(test::Run_Wendro(second, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  std::vector<std::string> named;
+  for (const std::string& line : Log_Lines(second.Run_Log())) {
+    if (line.rfind("Terminal ", 0) == 0 || line.rfind("Leser ", 0) == 0) named.push_back(line);
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "Terminal HALLE1 : nicht übernommen.", "Leser HALLE1/1 : nicht übernommen.",
+                       "Leser HALLE1/2 : nicht übernommen.", "Terminal TOR2 : nicht übernommen.",
+                       "Leser TOR2/1 : nicht übernommen.", "Leser LAGER3/1 : nicht übernommen.",
+                       "Leser LAGER3/9 : nicht übernommen.", "Terminal AUSGABE : nicht übernommen.",
+                       "Terminal INFO : nicht übernommen.", "Terminal KANTINE : nicht übernommen.",
+                       "Leser KANTINE/1 : nicht übernommen."}));
+  // They are there, as the first run left them.
+  EXPECT_EQ(terminals_and_readers(), arrived);
 }
 
 // A terminal that the target holds without a grid position is inserted in
@@ -265,6 +301,9 @@ TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);
+INSTANTIATE_TEST_SUITE_P(Drivers, FullRunWithoutFoundRows,
+                         testing::Values(test::Backend{"MariaDBWithoutFoundRows", "WMYSRC", "WMYTGTNOFOUND", false, true}),
+                         test::Backend_Name);
 
 }  // namespace
 }  // namespace wendro
