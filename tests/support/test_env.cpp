@@ -96,7 +96,8 @@ std::string Mariadb_Dsn_Block(const Mariadb_Source& source) {
 
 // Every test of a server's ZCSYSTEM has it to itself: test processes that
 // run at the same time queue on a lock file beside the server's socket, held
-// until the process ends. Both servers are always taken in the same order.
+// until the process ends. A test that needs both servers takes the source's
+// first, as every test does.
 void Lock_Mariadb_Server(const std::string& server) {
   static std::map<std::string, int> held;
   if (held.count(server) != 0) return;
@@ -330,7 +331,12 @@ void Reset_Databases(const Backend& backend) {
   db::Reset_Connection_State();
   if (backend.mariadb) {
     if (!Mariadb_Available()) return;
-    for (const char* server : {"SOURCE", "TARGET"}) Lock_Mariadb_Server(server);
+    for (const char* server : {"SOURCE", "TARGET"}) {
+      for (const std::string& dsn : {backend.source_dsn, backend.target_dsn}) {
+        const Mariadb_Source* source = Find_Mariadb_Source(dsn);
+        if (source != nullptr && std::string(source->server) == server) Lock_Mariadb_Server(server);
+      }
+    }
     for (const std::string& dsn : {backend.source_dsn, backend.target_dsn}) {
       std::error_code ec;
       if (dsn == "WSRC" || dsn == "WTGT") fs::remove(Sqlite_File(dsn), ec);
