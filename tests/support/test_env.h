@@ -92,9 +92,9 @@ std::vector<Backend> Whole_Run_Backends();
 std::vector<Backend> Statement_Backends();
 // Skips the test (or fails it under the test script) when a server of the
 // backend is missing.
-#define WENDRO_REQUIRE_SERVERS(backend)         \
-  do {                                          \
-    if ((backend).postgres) WENDRO_REQUIRE_PG(); \
+#define WENDRO_REQUIRE_SERVERS(backend)              \
+  do {                                               \
+    if ((backend).postgres) WENDRO_REQUIRE_PG();     \
     if ((backend).mariadb) WENDRO_REQUIRE_MARIADB(); \
   } while (0)
 bool Is_Mariadb_Dsn(const std::string& dsn);
