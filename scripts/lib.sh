@@ -13,8 +13,8 @@ WENDRO_JOBS="${WENDRO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Debian packages by purpose.
 WENDRO_BUILD_PACKAGES=(cmake make g++ libgtest-dev unixodbc-dev)
-WENDRO_DRIVER_PACKAGES=(libsqliteodbc odbc-postgresql)
-WENDRO_SERVER_PACKAGES=(postgresql)
+WENDRO_DRIVER_PACKAGES=(libsqliteodbc odbc-postgresql odbc-mariadb)
+WENDRO_SERVER_PACKAGES=(postgresql mariadb-server mariadb-client)
 WENDRO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 # The sanitizer build and the fuzz targets (clang with its sanitizer and
 # libFuzzer runtimes), and the whole-run memory check.
@@ -371,6 +371,134 @@ pg_stop() {
 }
 
 # ---------------------------------------------------------------------------
+# Two throwaway MariaDB servers, "source" and "target": the tool names its
+# tables ZCSYSTEM.<table> and in MariaDB a schema is a database, so a source
+# and a target are two server instances. Each has a folder of its own under
+# /tmp with its data and its unix socket, no network listener, table names
+# compared without regard to letter case (set before the data folder is
+# made: the tool spells schema and table names in mixed case) and strict
+# sql_mode. The login WENDRO_MY_USER with the random password
+# WENDRO_MY_PASSWORD may create and drop the database ZCSYSTEM. As root the
+# servers run as the user mysql that Debian's package creates. mariadb_start
+# sets WENDRO_MY_SOURCE_DIR and WENDRO_MY_TARGET_DIR (each holds the socket
+# "socket"); mariadb_stop stops both and removes their folders.
+
+WENDRO_MY_SOURCE_DIR=""
+WENDRO_MY_TARGET_DIR=""
+WENDRO_MY_USER="wendro"
+WENDRO_MY_PASSWORD=""
+
+my_as_owner() {
+  local dir="$1"
+  shift
+  if [[ "$(id -u)" -eq 0 ]]; then
+    (cd "$dir" && runuser -u mysql -- "$@")
+  else
+    (cd "$dir" && "$@")
+  fi
+}
+
+# The server's own options, for the data folder's initialisation and for
+# the start alike; a test server trades durability for speed.
+my_server_options() {
+  local dir="$1"
+  printf '%s\n' --no-defaults --datadir="$dir/data" --socket="$dir/socket" --pid-file="$dir/server.pid" \
+    --log-error="$dir/server.log" --skip-networking --lower-case-table-names=1 \
+    --sql-mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_bin --skip-log-bin \
+    --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-buffer-pool-size=64M \
+    --innodb-log-file-size=16M --max-connections=200 --skip-name-resolve
+}
+
+# The server's own administrator (unix-socket authentication: root, or the
+# user who made the data folder).
+my_admin() {
+  local dir="$1"
+  shift
+  mariadb --no-defaults --socket="$dir/socket" -u "$(id -un)" "$@"
+}
+
+# Makes, starts and prepares one instance in dir.
+my_start_instance() {
+  local dir="$1" options=()
+  mapfile -t options < <(my_server_options "$dir")
+  chmod 700 "$dir"
+  [[ "$(id -u)" -ne 0 ]] || chown mysql:mysql "$dir"
+  run_logged "$dir/install.log" my_as_owner "$dir" mariadb-install-db "${options[@]}" \
+    --auth-root-authentication-method=socket --skip-test-db || return 1
+  my_as_owner "$dir" mariadbd "${options[@]}" >"$dir/mariadbd.out" 2>&1 </dev/null &
+  local waited=0
+  until my_admin "$dir" -e 'SELECT 1' >/dev/null 2>&1 </dev/null; do
+    waited=$((waited + 1))
+    if [[ "$waited" -gt 600 ]]; then
+      fail "MariaDB in $dir did not start"
+      tail -n 20 "$dir/server.log" 2>/dev/null
+      return 1
+    fi
+    sleep 0.1
+  done
+  my_admin "$dir" -e "CREATE USER '$WENDRO_MY_USER'@'localhost' IDENTIFIED BY '$WENDRO_MY_PASSWORD';
+    GRANT ALL PRIVILEGES ON ZCSYSTEM.* TO '$WENDRO_MY_USER'@'localhost';" </dev/null || return 1
+  # The tests rely on a wrong password being refused.
+  if mariadb --no-defaults --socket="$dir/socket" -u "$WENDRO_MY_USER" -p"wrong-$WENDRO_MY_PASSWORD" \
+    -e 'SELECT 1' >/dev/null 2>&1 </dev/null; then
+    fail "MariaDB accepts a wrong password"
+    return 1
+  fi
+}
+
+mariadb_start() {
+  command -v mariadbd >/dev/null 2>&1 || PATH="$PATH:/usr/sbin"
+  command -v mariadbd >/dev/null 2>&1 || { fail "no MariaDB server (mariadbd)"; return 1; }
+  if [[ "$(id -u)" -eq 0 ]] && ! id mysql >/dev/null 2>&1; then
+    fail "user mysql is missing (it comes with Debian's mariadb-server package)"
+    return 1
+  fi
+  WENDRO_MY_PASSWORD="$(random_hex 16)"
+  WENDRO_MY_SOURCE_DIR="$(mktemp -d /tmp/wendro-my-source.XXXXXX)"
+  WENDRO_MY_TARGET_DIR="$(mktemp -d /tmp/wendro-my-target.XXXXXX)"
+  # Both at once: most of the time goes into making the data folders.
+  local source_rc=0 target_rc=0
+  my_start_instance "$WENDRO_MY_SOURCE_DIR" &
+  local source_pid=$!
+  my_start_instance "$WENDRO_MY_TARGET_DIR" || target_rc=$?
+  wait "$source_pid" || source_rc=$?
+  [[ "$source_rc" -eq 0 && "$target_rc" -eq 0 ]] || return 1
+  local version
+  version="$(my_admin "$WENDRO_MY_TARGET_DIR" -N -e 'SELECT VERSION()' </dev/null 2>/dev/null)"
+  info "MariaDB ${version:-server} running as $(my_owner_name): sockets $WENDRO_MY_SOURCE_DIR/socket, $WENDRO_MY_TARGET_DIR/socket"
+}
+
+my_owner_name() {
+  if [[ "$(id -u)" -eq 0 ]]; then printf 'mysql'; else id -un; fi
+}
+
+my_stop_instance() {
+  local dir="$1"
+  [[ -n "$dir" && -d "$dir" ]] || return 0
+  if [[ -f "$dir/server.pid" ]]; then
+    local pid waited=0
+    pid="$(cat "$dir/server.pid" 2>/dev/null || true)"
+    if [[ "$pid" =~ ^[0-9]+$ ]]; then
+      kill "$pid" 2>/dev/null || true
+      while kill -0 "$pid" 2>/dev/null && [[ "$waited" -lt 300 ]]; do
+        sleep 0.1
+        waited=$((waited + 1))
+      done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  fi
+  rm -rf "$dir"
+}
+
+mariadb_stop() {
+  my_stop_instance "$WENDRO_MY_SOURCE_DIR"
+  my_stop_instance "$WENDRO_MY_TARGET_DIR"
+  WENDRO_MY_SOURCE_DIR=""
+  WENDRO_MY_TARGET_DIR=""
+}
+
+# ---------------------------------------------------------------------------
 # Sample installations (demo and Windows checks).
 
 # The SQL files that build one side ("source" or "target") of a sample
@@ -421,8 +549,8 @@ make_tool_root() {
   mkdir -p "$root/Files" "$root/Quorvalis_php/log" "$root/run/work"
 }
 
-# A sample installation on one backend ("sqlite", or "postgres" on the server
-# that pg_start started): the working area of make_tool_root under root, an
+# A sample installation on one backend ("sqlite", "postgres" on the server
+# that pg_start started, or "mariadb" on the two servers of mariadb_start): the working area of make_tool_root under root, an
 # odbc.ini with the data sources SAMPLE_SRC and SAMPLE_TGT (export ODBCINI
 # to use it), both databases built by sample_sql_files, and a credentials
 # file enciphered with WENDRO_CIPHER_KEY.
@@ -460,6 +588,32 @@ ConnSettings=SET search_path TO zcsystem, public; SET client_encoding TO 'WIN125
 EOF
     done
     printf 'CREATE SCHEMA zcsystem;\n' >"$root/schema.sql"
+  elif [[ "$backend" == mariadb ]]; then
+    [[ -n "$WENDRO_MY_SOURCE_DIR" ]] || { fail "no MariaDB servers"; return 1; }
+    login="$WENDRO_MY_USER" password="$WENDRO_MY_PASSWORD" db_system=MARIADB
+    : >"$root/odbc.ini"
+    local dsn dir
+    for dsn in SAMPLE_SRC SAMPLE_TGT; do
+      dir="$WENDRO_MY_SOURCE_DIR"
+      [[ "$dsn" == SAMPLE_TGT ]] && dir="$WENDRO_MY_TARGET_DIR"
+      my_admin "$dir" -e "DROP DATABASE IF EXISTS ZCSYSTEM;
+        CREATE DATABASE ZCSYSTEM CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;" </dev/null >>"$root/setup.log" 2>&1 || {
+        tail -n 20 "$root/setup.log"
+        return 1
+      }
+      # The sample SQL holds backslashes as plain characters.
+      cat >>"$root/odbc.ini" <<EOF
+[$dsn]
+Driver=MariaDB Unicode
+SERVER=localhost
+SOCKET=$dir/socket
+DATABASE=ZCSYSTEM
+CHARSET=latin1
+OPTION=2
+INITSTMT=SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')
+
+EOF
+    done
   else
     cat >"$root/odbc.ini" <<EOF
 [SAMPLE_SRC]

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every check:
-#  - the GoogleTest suite through ctest against SQLite and a throwaway
-#    PostgreSQL server of its own;
+#  - the GoogleTest suite through ctest against SQLite, a throwaway
+#    PostgreSQL server of its own and two throwaway MariaDB servers (a source
+#    and a target);
 #  - the same suite built with clang, AddressSanitizer and
 #    UndefinedBehaviorSanitizer (build-asan/), against the same server: any
 #    sanitizer report, also from a child process, fails the run;
@@ -42,6 +43,7 @@ work="$(mktemp -d /tmp/wendro-checks.XXXXXX)"
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
   pg_stop
+  mariadb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -86,6 +88,16 @@ export WENDRO_TEST_PG_PORT="$WENDRO_PG_PORT"
 export WENDRO_TEST_PG_USER="$WENDRO_PG_USER"
 export WENDRO_TEST_PG_PASSWORD="$WENDRO_PG_PASSWORD"
 export WENDRO_TEST_PG_REQUIRED=1
+
+step "MariaDB test servers"
+mariadb_started="$(date +%s%N)"
+mariadb_start || give_up "MariaDB:        the test servers did not start"
+info "started in $((($(date +%s%N) - mariadb_started) / 1000000)) ms"
+export WENDRO_TEST_MARIADB_SOURCE_SOCKET="$WENDRO_MY_SOURCE_DIR/socket"
+export WENDRO_TEST_MARIADB_TARGET_SOCKET="$WENDRO_MY_TARGET_DIR/socket"
+export WENDRO_TEST_MARIADB_USER="$WENDRO_MY_USER"
+export WENDRO_TEST_MARIADB_PASSWORD="$WENDRO_MY_PASSWORD"
+export WENDRO_TEST_MARIADB_REQUIRED=1
 
 # Runs the ctest suite of a build dir with a JUnit report.
 run_ctest() {
@@ -208,7 +220,7 @@ valgrind_run() {
 if [[ "$skip_valgrind" != 1 ]]; then
   step "Whole runs under valgrind (memcheck, $(relative "$WENDRO_BUILD_DIR")/Wendro)"
   export WENDRO_CIPHER_KEY="Chk7Key"
-  for backend in sqlite postgres; do
+  for backend in sqlite postgres mariadb; do
     root="$work/valgrind-$backend"
     if make_sample_installation "$root" "$backend" "$WENDRO_BUILD_DIR/tests/sqlrun" "$WENDRO_BUILD_DIR/wendro-encipher"; then
       valgrind_run "$backend" "$root"
@@ -224,6 +236,9 @@ fi
 
 pg_stop
 unset WENDRO_TEST_PG_SOCKET WENDRO_TEST_PG_PORT WENDRO_TEST_PG_USER WENDRO_TEST_PG_PASSWORD WENDRO_TEST_PG_REQUIRED
+mariadb_stop
+unset WENDRO_TEST_MARIADB_SOURCE_SOCKET WENDRO_TEST_MARIADB_TARGET_SOCKET WENDRO_TEST_MARIADB_USER \
+  WENDRO_TEST_MARIADB_PASSWORD WENDRO_TEST_MARIADB_REQUIRED
 
 # --- fuzzing ------------------------------------------------------------------
 

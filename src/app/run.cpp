@@ -90,6 +90,9 @@ int Run(int argc, char** argv) {
   status = terminals::Import_Trm();
   status = balances::Import_Saldo();
   status = keyboards::Import_Tastatur();
+  // A server logs a connection that the process just drops as aborted; the
+  // run's status stays that of the last import.
+  db::Disconnect_Odbc();
 
   log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
   return status;

@@ -15,7 +15,7 @@ namespace wendro::db {
 namespace {
 
 // The connection's handles live from Connect_Odbc to the next Connect_Odbc or
-// Disconnect_Odbc; the target connection ends with the process.
+// Disconnect_Odbc; the run disconnects the target after its last import.
 SQLHENV g_env = SQL_NULL_HENV;
 SQLHDBC g_dbc = SQL_NULL_HDBC;
 Diagnostics g_diagnostics{};
@@ -95,6 +95,20 @@ void Attach_Sqlite_Schema() {
   params.Add_Text(main_file.View(0));
   if (Execute("Attach_Schema", "ATTACH DATABASE ? AS ZCSYSTEM", params) != 0) return;
   Follow_Main_Sync_Level();
+}
+
+// The MariaDB driver answers SQLGetDiagRec with SQL_NO_DATA when the message
+// holds bytes it cannot convert (a duplicate key on "TÜR1" over a latin1
+// connection), although the failure is described: its fields still give the
+// native code, the SQL state and the message one by one.
+void Read_Diagnostic_Fields(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+  SQLSMALLINT length = 0;
+  SQLGetDiagField(handle_type, handle, 1, SQL_DIAG_NATIVE, &g_diagnostics.native, SQL_IS_INTEGER, &length);
+  SQLGetDiagField(handle_type, handle, 1, SQL_DIAG_SQLSTATE, g_diagnostics.sql_state,
+                  sizeof g_diagnostics.sql_state, &length);
+  SQLGetDiagField(handle_type, handle, 1, SQL_DIAG_MESSAGE_TEXT, g_diagnostics.message, sizeof g_diagnostics.message,
+                  &length);
 }
 
 }  // namespace
@@ -191,8 +205,10 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
   std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
   if (handle == SQL_NULL_HANDLE) return;
   SQLSMALLINT length = 0;
-  SQLGetDiagRec(handle_type, handle, 1, reinterpret_cast<SQLCHAR*>(g_diagnostics.sql_state), &g_diagnostics.native,
-                reinterpret_cast<SQLCHAR*>(g_diagnostics.message), sizeof g_diagnostics.message, &length);
+  const SQLRETURN rc =
+      SQLGetDiagRec(handle_type, handle, 1, reinterpret_cast<SQLCHAR*>(g_diagnostics.sql_state), &g_diagnostics.native,
+                    reinterpret_cast<SQLCHAR*>(g_diagnostics.message), sizeof g_diagnostics.message, &length);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) Read_Diagnostic_Fields(handle_type, handle);
   g_diagnostics.sql_state[sizeof g_diagnostics.sql_state - 1] = '\0';
   g_diagnostics.message[sizeof g_diagnostics.message - 1] = '\0';
   // psqlODBC's messages carry line breaks; one failure stays one log line.
@@ -206,7 +222,7 @@ const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
 bool Is_Duplicate_Key(const Diagnostics& d) {
   if (d.native == 2627) return true;                       // SQL Server
   if (std::strcmp(d.sql_state, "23505") == 0) return true;  // PostgreSQL (native code always 1)
-  if (d.native == 1062) return true;                       // MariaDB / MySQL
+  if (std::strcmp(d.sql_state, "23000") == 0 && d.native == 1062) return true;  // MariaDB / MySQL
   // SQLite reports every error as HY000; the constraint error has native 19.
   // Its message comes behind the driver's "[SQLite]" tag.
   const char* message = d.message;

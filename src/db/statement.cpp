@@ -1,5 +1,6 @@
 #include "db/statement.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,27 @@ void Set_Cursor_Attributes(SQLHSTMT statement, Concurrency concurrency) {
                  SQL_IS_INTEGER);
   SQLSetStmtAttr(statement, SQL_ATTR_CONCURRENCY,
                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(concurrency)), SQL_IS_INTEGER);
+}
+
+// Whether an UPDATE or DELETE that succeeded touched no row. Most drivers
+// answer that with SQL_NO_DATA; the MariaDB driver returns SQL_SUCCESS and a
+// row count of 0, so the count decides on every driver. Other statements
+// are left alone: after an ATTACH or a PRAGMA, SQLite's count is that of an
+// earlier statement.
+bool Changed_Nothing(SQLHSTMT statement, std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  const std::string_view verb = text.substr(start, 6);
+  auto is = [verb](std::string_view word) {
+    if (verb.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(verb[i])) != word[i]) return false;
+    }
+    return true;
+  };
+  if (!is("UPDATE") && !is("DELETE")) return false;
+  SQLLEN rows = -1;
+  return SQLRowCount(statement, &rows) != SQL_ERROR && rows == 0;
 }
 
 }  // namespace
@@ -241,7 +263,7 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
     return Allocation_Failed(operation);
   }
   const SQLRETURN rc = Bind_And_Execute(statement.Get(), text, params);
-  if (rc == SQL_SUCCESS_WITH_INFO) return 0;
+  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) return Changed_Nothing(statement.Get(), text) ? kNoData : 0;
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
     statement.Free();

@@ -52,7 +52,7 @@ std::string Dump_Target(const std::string& dsn) {
 std::string Ini_With_New_System(const test::Backend& backend) {
   const std::string base = test::Read_File(test::Test_Dir() + "/odbc.ini");
   std::string section = "[QUORVALIS_ZC]\n";
-  if (backend.postgres) {
+  if (backend.postgres || test::Is_Mariadb_Dsn(backend.source_dsn)) {
     // The DSN block of the source with another name.
     const std::string marker = "[" + backend.source_dsn + "]\n";
     const std::size_t start = base.find(marker) + marker.size();
@@ -63,6 +63,25 @@ std::string Ini_With_New_System(const test::Backend& backend) {
   const std::string path = test::Test_Dir() + "/odbc-new-system-" + backend.name + ".ini";
   test::Write_File(path, base + "\n" + section);
   return path;
+}
+
+// The run-log lines, with the driver's message behind every error number
+// replaced by "<message>" (messages differ per driver; the rest is exact).
+std::vector<std::string> Log_Lines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = log.find('\n', start);
+    std::string line = log.substr(start, end - start);
+    const std::size_t error = line.find(", ERROR: ");
+    if (error != std::string::npos) {
+      const std::size_t message = line.find(", ", error + 9);
+      EXPECT_GT(line.size(), message + 2) << "no diagnostic message: " << line;
+      line = line.substr(0, message) + ", <message>";
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 class FullRun : public test::Installation_Test {
@@ -77,9 +96,21 @@ class FullRun : public test::Installation_Test {
   }
 };
 
+// Connections that a process drops without disconnecting a MariaDB server
+// counts as aborted (and logs): the tool ends both of its own.
+long Aborted_Clients(const test::Backend& backend) {
+  long aborted = 0;
+  for (const std::string& dsn : {backend.source_dsn, backend.target_dsn}) {
+    if (test::Is_Mariadb_Dsn(dsn)) aborted += test::Mariadb_Status(dsn, "Aborted_clients");
+  }
+  return aborted;
+}
+
 TEST_P(FullRun, LegacySourceMigratesEverything) {
   test::Tool_Root root;
+  const long aborted = Aborted_Clients(GetParam());
   const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(Aborted_Clients(GetParam()), aborted);
   EXPECT_EQ(result.console, "");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(root.Run_Log(), kStartLine +
@@ -110,6 +141,42 @@ TEST_P(FullRun, SecondRunUpdatesTerminalsInPlace) {
   EXPECT_NE(log.find("     SQL_Insert_Zcs119Mst, ERROR: "), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Trm"), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Rdr"), std::string::npos) << log;
+  // Updates that find their rows unchanged still count as arrived.
+  EXPECT_EQ(log.find("\nTerminal "), std::string::npos) << log;
+  EXPECT_EQ(log.find("\nLeser "), std::string::npos) << log;
+}
+
+// Without the found-rows option the MariaDB driver counts an update that
+// matched its row but left it as it was as having changed nothing: a second
+// run names every terminal and reader that is already up to date (the
+// README's data source sets the option).
+using FullRunWithoutFoundRows = FullRun;
+TEST_P(FullRunWithoutFoundRows, SecondRunNamesWhatIsAlreadyUpToDate) {
+  test::Tool_Root first;
+  ASSERT_EQ(test::Run_Wendro(first, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  EXPECT_EQ(Dump_Target(GetParam().target_dsn), test::Read_File(test::Fixture_Path("full_run/target_rows.txt")));
+  const auto terminals_and_readers = [this] {
+    test::SqlSession target(GetParam().target_dsn);
+    std::vector<std::string> rows = target.Query_Lines(kTargetDump[0]);
+    for (const std::string& row : target.Query_Lines(kTargetDump[1])) rows.push_back(row);
+    return rows;
+  };
+  const std::vector<std::string> arrived = terminals_and_readers();
+  test::Tool_Root second;
+  ASSERT_EQ(test::Run_Wendro(second, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  std::vector<std::string> named;
+  for (const std::string& line : Log_Lines(second.Run_Log())) {
+    if (line.rfind("Terminal ", 0) == 0 || line.rfind("Leser ", 0) == 0) named.push_back(line);
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "Terminal HALLE1 : nicht übernommen.", "Leser HALLE1/1 : nicht übernommen.",
+                       "Leser HALLE1/2 : nicht übernommen.", "Terminal TOR2 : nicht übernommen.",
+                       "Leser TOR2/1 : nicht übernommen.", "Leser LAGER3/1 : nicht übernommen.",
+                       "Leser LAGER3/9 : nicht übernommen.", "Terminal AUSGABE : nicht übernommen.",
+                       "Terminal INFO : nicht übernommen.", "Terminal KANTINE : nicht übernommen.",
+                       "Leser KANTINE/1 : nicht übernommen."}));
+  // They are there, as the first run left them.
+  EXPECT_EQ(terminals_and_readers(), arrived);
 }
 
 // A terminal that the target holds without a grid position is inserted in
@@ -125,21 +192,7 @@ TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
   const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
   EXPECT_EQ(result.exit_code, 0);
 
-  // Messages differ per driver; the rest of each line is exact.
-  std::vector<std::string> lines;
-  std::string log = root.Run_Log();
-  for (std::size_t start = 0; start < log.size();) {
-    const std::size_t end = log.find('\n', start);
-    std::string line = log.substr(start, end - start);
-    const std::size_t error = line.find(", ERROR: ");
-    if (error != std::string::npos) {
-      const std::size_t message = line.find(", ", error + 9);
-      EXPECT_GT(line.size(), message + 2) << "no diagnostic message: " << line;
-      line = line.substr(0, message) + ", <message>";
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
+  const std::vector<std::string> lines = Log_Lines(root.Run_Log());
   const std::string insert_trm = "     sqlStmt : INSERT INTO Zcsystem.Zcs1140Trm";
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[1], ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
@@ -170,6 +223,43 @@ TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
   ASSERT_EQ(tor2.size(), 1u);
   // The full update keeps the row's tenant columns (empty here) and gives it a position.
   EXPECT_EQ(tor2[0].substr(0, tor2[0].rfind('|')), "TAST02|ZCImport|1");
+}
+
+// A terminal that the target refuses to insert, and that no update can
+// reach because it is not there, did not arrive: the run says so, whichever
+// way the driver reports the update that touched nothing.
+TEST_P(FullRun, RefusedInsertNamesTheTerminal) {
+  {
+    test::SqlSession target(GetParam().target_dsn);
+    if (GetParam().target_dsn == "WPGTGT") {
+      target.Exec("CREATE FUNCTION zcsystem.refuse_tor2() RETURNS trigger LANGUAGE plpgsql AS "
+                  "$$ BEGIN IF NEW.TrmNam = 'TOR2' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
+      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm FOR EACH ROW "
+                  "EXECUTE FUNCTION zcsystem.refuse_tor2()");
+    } else if (test::Is_Mariadb_Dsn(GetParam().target_dsn)) {
+      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm FOR EACH ROW BEGIN "
+                  "IF NEW.TrmNam = 'TOR2' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+    } else {
+      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = 'TOR2' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+  }
+  test::Tool_Root root;
+  const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, "");
+  const std::vector<std::string> lines = Log_Lines(root.Run_Log());
+  ASSERT_EQ(lines.size(), 9u) << root.Run_Log();
+  EXPECT_EQ(lines[2], "Saldotab. SALDO9 : keinem Terminal zugeordnet -> nicht übernehmen.");
+  EXPECT_EQ(lines[3], "Tasttab. TAST07 : keinem Terminal zugeordnet -> nicht übernehmen.");
+  EXPECT_EQ(lines[4].rfind("     SQL_Insert_Trm, ERROR: ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[4].find("ERROR: 0,"), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[5].rfind("     sqlStmt : INSERT INTO Zcsystem.Zcs1140Trm", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[6], "Terminal TOR2 : nicht übernommen.");
+  EXPECT_EQ(lines[8], "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
+  test::SqlSession target(GetParam().target_dsn);
+  EXPECT_EQ(target.Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
+            (std::vector<std::string>{"AUSGABE", "HALLE1", "INFO", "KANTINE"}));
 }
 
 TEST_P(FullRun, NewSystemSourceTakesTerminalsOnly) {
@@ -210,7 +300,10 @@ TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);
+INSTANTIATE_TEST_SUITE_P(Drivers, FullRunWithoutFoundRows,
+                         testing::Values(test::Backend{"MariaDBWithoutFoundRows", "WMYSRC", "WMYTGTNOFOUND", false, true}),
+                         test::Backend_Name);
 
 }  // namespace
 }  // namespace wendro

@@ -596,7 +596,7 @@ TEST_P(HostileData, KeysChangedByLineEndsAreNamed) {
             (std::vector<std::string>{" Tsm|NULL", "Na b|CR"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, HostileData, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+INSTANTIATE_TEST_SUITE_P(Drivers, HostileData, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);
 
 // A SQLite source holds any byte; a PostgreSQL target refuses the ones that
 // WIN1252 leaves undefined. Each record that holds one is named; the rest

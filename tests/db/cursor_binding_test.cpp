@@ -27,7 +27,7 @@ constexpr const char* kSelect = "SELECT PrsNam, PrsTxt FROM Zcsystem.Pairs ORDER
 class CursorBindingTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    if (GetParam().postgres) WENDRO_REQUIRE_PG();
+    WENDRO_REQUIRE_SERVERS(GetParam());
     test::Reset_Tool_State();
     test::Reset_Databases(GetParam());
     session_ = std::make_unique<test::SqlSession>(GetParam().target_dsn);
@@ -73,7 +73,7 @@ TEST_P(CursorBindingTest, EachFetchFillsTheRecordItIsGiven) {
   EXPECT_EQ(Close_Cursor(slot), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, CursorBindingTest, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+INSTANTIATE_TEST_SUITE_P(Drivers, CursorBindingTest, testing::ValuesIn(test::Statement_Backends()), test::Backend_Name);
 
 }  // namespace
 }  // namespace wendro::db

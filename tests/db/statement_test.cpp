@@ -21,7 +21,7 @@ constexpr const char* kSelect = "SELECT PrbNam, PrbTxt FROM Zcsystem.Probe ORDER
 class StatementTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    if (GetParam().postgres) WENDRO_REQUIRE_PG();
+    WENDRO_REQUIRE_SERVERS(GetParam());
     test::Reset_Tool_State();
     test::Reset_Databases(GetParam());
     session_ = std::make_unique<test::SqlSession>(GetParam().target_dsn);
@@ -87,9 +87,19 @@ TEST_P(StatementTest, NoRowsAndUnmatchedUpdatesGive100) {
   EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT PrbTxt FROM ZCSYSTEM.Probe WHERE PrbNam = ?", Params{Text_Param("x")},
                       found),
             100);
-  EXPECT_EQ(Execute("SQL_Update_Probe", "UPDATE ZCSYSTEM.Probe SET PrbTxt = ? WHERE PrbNam = ?",
-                    Params{Text_Param("t"), Text_Param("none")}),
-            100);
+  // Whether a statement changed anything is its status, whichever way the
+  // driver says it (the MariaDB driver returns success with a row count of 0).
+  const char* update = "UPDATE ZCSYSTEM.Probe SET PrbTxt = ? WHERE PrbNam = ?";
+  EXPECT_EQ(Execute("SQL_Update_Probe", update, Params{Text_Param("t"), Text_Param("none")}), 100);
+  EXPECT_EQ(Execute("SQL_Delete_Probe", "DELETE FROM ZCSYSTEM.Probe", {}), 100);
+  ASSERT_EQ(Insert("p", "same"), 0);
+  EXPECT_EQ(Execute("SQL_Update_Probe", update, Params{Text_Param("new"), Text_Param("p")}), 0);
+  // A row that matches and keeps its values, as on a second run: found, and
+  // so changed, except on MariaDB without the found-rows option, which
+  // counts it as unchanged.
+  const int unchanged = Execute("SQL_Update_Probe", update, Params{Text_Param("new"), Text_Param("p")});
+  EXPECT_EQ(unchanged, GetParam().target_dsn == "WMYTGTNOFOUND" ? 100 : 0);
+  EXPECT_EQ(Execute("SQL_Delete_Probe", "DELETE FROM ZCSYSTEM.Probe WHERE PrbNam = ?", Params{Text_Param("p")}), 0);
   EXPECT_EQ(root_.Run_Log(), "");
 }
 
@@ -135,12 +145,27 @@ TEST_P(StatementTest, FailedStatementsWriteTheirTwoLines) {
 TEST_P(StatementTest, DuplicateKeysAreRecognisedOnEveryDriver) {
   session_->Exec("CREATE TABLE Keyed (K VARCHAR(5) PRIMARY KEY)");
   const char* insert = "INSERT INTO ZCSYSTEM.Keyed (K) VALUES (?)";
-  ASSERT_EQ(Execute("SQL_Insert_Keyed", insert, Params{Text_Param("a")}), 0);
+  // An 8-bit byte in the key comes back in the driver's message: the MariaDB
+  // driver then has no diagnostic record to give, only its fields.
+  const std::string key = "T\xdcR1";
+  ASSERT_EQ(Execute("SQL_Insert_Keyed", insert, Params{Text_Param(key)}), 0);
   ExecuteOptions quiet;
   quiet.quiet_on_duplicate_key = true;
-  EXPECT_NE(Execute("SQL_Insert_Keyed", insert, Params{Text_Param("a")}, quiet), 0);
+  EXPECT_NE(Execute("SQL_Insert_Keyed", insert, Params{Text_Param(key)}, quiet), 0);
   EXPECT_TRUE(Is_Duplicate_Key(Last_Diagnostics())) << Last_Diagnostics().sql_state << " " << Last_Diagnostics().message;
   EXPECT_EQ(root_.Run_Log(), "");
+  // Logged, the failure carries the driver's code and message.
+  const int status = Execute("SQL_Insert_Keyed", insert, Params{Text_Param(key)});
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, -1);
+  EXPECT_NE(Last_Diagnostics().native, 0);
+  EXPECT_NE(std::string(Last_Diagnostics().message), "");
+  EXPECT_EQ(root_.Run_Log().rfind("     SQL_Insert_Keyed, ERROR: " + std::to_string(Last_Diagnostics().native) + ", " +
+                                      Last_Diagnostics().message + "\n",
+                                  0),
+            0u)
+      << root_.Run_Log();
+  test::Write_File(root_.Run_Log_Path(), "");
   // Any other failure still speaks.
   EXPECT_NE(Execute("SQL_Insert_Keyed", "INSERT INTO ZCSYSTEM.Keyed (Nope) VALUES (?)", Params{Text_Param("b")}, quiet),
             0);
@@ -148,7 +173,7 @@ TEST_P(StatementTest, DuplicateKeysAreRecognisedOnEveryDriver) {
   EXPECT_NE(root_.Run_Log(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, StatementTest, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+INSTANTIATE_TEST_SUITE_P(Drivers, StatementTest, testing::ValuesIn(test::Statement_Backends()), test::Backend_Name);
 
 // Without a connection no statement can be allocated: a failure, logged.
 TEST(StatementWithoutConnection, AllocationFailureIsLoggedAndFails) {

@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "balances/balances.h"
@@ -46,6 +49,74 @@ std::string Pg_Dsn_Block(const std::string& name, const std::string& database, b
   out << "ConnSettings=SET search_path TO zcsystem, public; SET client_encoding TO 'WIN1252'\n"
       << "CommLog=0\nDebug=0\n\n";
   return out.str();
+}
+
+// MariaDB: the tool names its tables ZCSYSTEM.<table>, and there a schema is
+// a database, so the source and the target are two servers, each with a
+// database ZCSYSTEM. The data sources carry what the README asks of an
+// installation's: 8-bit texts as latin1 (MariaDB's latin1 is cp1252) and
+// found rows (OPTION=2); WMYTGTNOFOUND leaves the found rows out.
+struct Mariadb_Source {
+  const char* name;
+  const char* server;  // "SOURCE" or "TARGET"
+  bool database;       // DATABASE=ZCSYSTEM (the admin sources have none)
+  bool found_rows;
+};
+constexpr Mariadb_Source kMariadbSources[] = {
+    {"WMYSRC", "SOURCE", true, true},           {"WMYTGT", "TARGET", true, true},
+    {"WMYTGTNOFOUND", "TARGET", true, false},   {"WMYSRCADMIN", "SOURCE", false, true},
+    {"WMYTGTADMIN", "TARGET", false, true},
+};
+
+const Mariadb_Source* Find_Mariadb_Source(const std::string& dsn) {
+  for (const Mariadb_Source& source : kMariadbSources) {
+    if (dsn == source.name) return &source;
+  }
+  return nullptr;
+}
+
+std::string Admin_Dsn(const Mariadb_Source& source) {
+  return std::string(source.server) == "SOURCE" ? "WMYSRCADMIN" : "WMYTGTADMIN";
+}
+
+std::string Mariadb_Socket(const std::string& server) { return Env(("WENDRO_TEST_MARIADB_" + server + "_SOCKET").c_str()); }
+
+std::string Mariadb_Dsn_Block(const Mariadb_Source& source) {
+  std::ostringstream out;
+  out << "[" << source.name << "]\n"
+      << "Driver=MariaDB Unicode\n"
+      << "SERVER=localhost\n"
+      << "SOCKET=" << Mariadb_Socket(source.server) << "\n"
+      << "UID=" << Env("WENDRO_TEST_MARIADB_USER") << "\nPWD=" << Env("WENDRO_TEST_MARIADB_PASSWORD") << "\n"
+      << "CHARSET=latin1\n";
+  if (source.database) out << "DATABASE=ZCSYSTEM\n";
+  if (source.found_rows) out << "OPTION=2\n";
+  return out.str() + "\n";
+}
+
+// Every test of a server's ZCSYSTEM has it to itself: test processes that
+// run at the same time queue on a lock file beside the server's socket, held
+// until the process ends. A test that needs both servers takes the source's
+// first, as every test does.
+void Lock_Mariadb_Server(const std::string& server) {
+  static std::map<std::string, int> held;
+  if (held.count(server) != 0) return;
+  const std::string socket = Mariadb_Socket(server);
+  const std::string lock = socket.substr(0, socket.find_last_of('/')) + "/tests.lock";
+  const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+    ADD_FAILURE() << "cannot lock " << lock;
+    return;
+  }
+  held[server] = fd;
+}
+
+void Reset_Mariadb_Database(const std::string& dsn) {
+  const Mariadb_Source* source = Find_Mariadb_Source(dsn);
+  if (source == nullptr) return;
+  SqlSession admin(Admin_Dsn(*source));
+  admin.Exec("DROP DATABASE IF EXISTS ZCSYSTEM");
+  admin.Exec("CREATE DATABASE ZCSYSTEM CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
 }
 
 void Create_Pg_Databases() {
@@ -103,6 +174,9 @@ const std::string& Test_Dir() {
         << Pg_Dsn_Block("WPGTGT", Pg_Database("WPGTGT"), true)
         << Pg_Dsn_Block("WPGNOLOGIN", Pg_Database("WPGTGT"), false);
   }
+  if (Mariadb_Available()) {
+    for (const Mariadb_Source& source : kMariadbSources) ini << Mariadb_Dsn_Block(source);
+  }
   Write_File(g_dir + "/odbc.ini", ini.str());
   setenv("ODBCINI", (g_dir + "/odbc.ini").c_str(), 1);
   return g_dir;
@@ -119,6 +193,20 @@ std::string Pg_Database(const std::string& dsn) {
   return "wendro_" + std::to_string(getpid()) + "_" + suffix;
 }
 
+bool Mariadb_Available() {
+  return !Mariadb_Socket("SOURCE").empty() && !Mariadb_Socket("TARGET").empty();
+}
+bool Mariadb_Required() { return Env("WENDRO_TEST_MARIADB_REQUIRED") == "1"; }
+bool Is_Mariadb_Dsn(const std::string& dsn) { return Find_Mariadb_Source(dsn) != nullptr; }
+
+long Mariadb_Status(const std::string& dsn, const std::string& variable) {
+  const Mariadb_Source* source = Find_Mariadb_Source(dsn);
+  if (source == nullptr) return -1;
+  SqlSession admin(Admin_Dsn(*source));
+  const Rows rows = admin.Query("SHOW GLOBAL STATUS LIKE '" + variable + "'");
+  return rows.size() == 1 && rows[0].size() == 2 && rows[0][1] ? std::atol(rows[0][1]->c_str()) : -1;
+}
+
 SqlSession::SqlSession(const std::string& dsn, const std::string& user, const std::string& password) {
   Test_Dir();
   SQLHENV env = SQL_NULL_HENV;
@@ -131,6 +219,9 @@ SqlSession::SqlSession(const std::string& dsn, const std::string& user, const st
   Check(rc, SQL_HANDLE_DBC, dbc, "connect " + dsn, false);
   env_ = env;
   dbc_ = dbc;
+  // The tests' literals hold backslashes as plain characters, as the other
+  // servers read them; the tool binds every value and needs nothing of it.
+  if (Is_Mariadb_Dsn(dsn)) Exec("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
 }
 
 SqlSession::~SqlSession() {
@@ -219,10 +310,40 @@ std::vector<Backend> All_Backends() {
   return backends;
 }
 
+std::vector<Backend> Whole_Run_Backends() {
+  std::vector<Backend> backends = All_Backends();
+  backends.push_back({"MariaDB", "WMYSRC", "WMYTGT", false, true});
+  backends.push_back({"SQLiteToMariaDB", "WSRC", "WMYTGT", false, true});
+  backends.push_back({"MariaDBToSQLite", "WMYSRC", "WTGT", false, true});
+  return backends;
+}
+
+std::vector<Backend> Statement_Backends() {
+  std::vector<Backend> backends = All_Backends();
+  backends.push_back({"MariaDB", "WMYSRC", "WMYTGT", false, true});
+  backends.push_back({"MariaDBWithoutFoundRows", "WMYSRC", "WMYTGTNOFOUND", false, true});
+  return backends;
+}
+
 std::string Backend_Name(const testing::TestParamInfo<Backend>& info) { return info.param.name; }
 
 void Reset_Databases(const Backend& backend) {
   db::Reset_Connection_State();
+  if (backend.mariadb) {
+    if (!Mariadb_Available()) return;
+    for (const char* server : {"SOURCE", "TARGET"}) {
+      for (const std::string& dsn : {backend.source_dsn, backend.target_dsn}) {
+        const Mariadb_Source* source = Find_Mariadb_Source(dsn);
+        if (source != nullptr && std::string(source->server) == server) Lock_Mariadb_Server(server);
+      }
+    }
+    for (const std::string& dsn : {backend.source_dsn, backend.target_dsn}) {
+      std::error_code ec;
+      if (dsn == "WSRC" || dsn == "WTGT") fs::remove(Sqlite_File(dsn), ec);
+      Reset_Mariadb_Database(dsn);
+    }
+    return;
+  }
   if (!backend.postgres) {
     std::error_code ec;
     fs::remove(Sqlite_File("WSRC"), ec);
@@ -355,14 +476,14 @@ int Connect_Tool(const std::string& dsn) {
 }
 
 void Installation_Test::SetUp() {
-  if (GetParam().postgres) WENDRO_REQUIRE_PG();
+  WENDRO_REQUIRE_SERVERS(GetParam());
   Reset_Databases(GetParam());
   Apply_Schema(GetParam(), "source");
   Apply_Schema(GetParam(), "target");
 }
 
 void Target_Test::SetUp() {
-  if (GetParam().postgres) WENDRO_REQUIRE_PG();
+  WENDRO_REQUIRE_SERVERS(GetParam());
   Reset_Tool_State();
   Reset_Databases(GetParam());
   Apply_Schema(GetParam(), "target");

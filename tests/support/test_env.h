@@ -8,6 +8,9 @@
 //   WSRC, WTGT        SQLite source and target files
 //   WPGSRC, WPGTGT    PostgreSQL source and target (login in the DSN)
 //   WPGNOLOGIN        PostgreSQL target without a login in the DSN
+//   WMYSRC, WMYTGT    MariaDB source and target, two servers (each with its
+//                     database ZCSYSTEM); WMYTGTNOFOUND is the target without
+//                     the found-rows option
 
 #include <memory>
 #include <optional>
@@ -38,6 +41,17 @@ std::string Pg_Database(const std::string& dsn);  // WPGSRC / WPGTGT / WPGNOLOGI
     }                                                                                \
   } while (0)
 
+bool Mariadb_Available();
+bool Mariadb_Required();
+
+#define WENDRO_REQUIRE_MARIADB()                                                         \
+  do {                                                                                   \
+    if (!::wendro::test::Mariadb_Available()) {                                          \
+      if (::wendro::test::Mariadb_Required()) FAIL() << "MariaDB servers missing";       \
+      GTEST_SKIP() << "no MariaDB servers (set by scripts/test.sh): test skipped";       \
+    }                                                                                    \
+  } while (0)
+
 using Row = std::vector<std::optional<std::string>>;
 using Rows = std::vector<Row>;
 
@@ -64,13 +78,28 @@ class SqlSession {
 
 // A database backend with a source and a target data source.
 struct Backend {
-  std::string name;        // "SQLite" or "PostgreSQL"
-  std::string source_dsn;  // WSRC or WPGSRC
-  std::string target_dsn;  // WTGT or WPGTGT
+  std::string name;        // "SQLite", "PostgreSQL", "MariaDB" or a pair such as "SQLiteToMariaDB"
+  std::string source_dsn;  // WSRC, WPGSRC or WMYSRC
+  std::string target_dsn;  // WTGT, WPGTGT or WMYTGT
   bool postgres = false;
+  bool mariadb = false;  // either side on MariaDB
 };
 inline void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 std::vector<Backend> All_Backends();
+// All_Backends and MariaDB: on both sides, and each way with SQLite.
+std::vector<Backend> Whole_Run_Backends();
+// All_Backends and MariaDB on both sides (with and without found rows).
+std::vector<Backend> Statement_Backends();
+// Skips the test (or fails it under the test script) when a server of the
+// backend is missing.
+#define WENDRO_REQUIRE_SERVERS(backend)              \
+  do {                                               \
+    if ((backend).postgres) WENDRO_REQUIRE_PG();     \
+    if ((backend).mariadb) WENDRO_REQUIRE_MARIADB(); \
+  } while (0)
+bool Is_Mariadb_Dsn(const std::string& dsn);
+// A counter of the MariaDB server behind a DSN, from SHOW GLOBAL STATUS.
+long Mariadb_Status(const std::string& dsn, const std::string& variable);
 std::string Backend_Name(const testing::TestParamInfo<Backend>& info);
 
 // Empties both databases of the backend (files removed, schemas dropped).
