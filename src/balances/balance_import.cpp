@@ -9,11 +9,14 @@
 #include "balances/uvw.h"
 #include "db/statement.h"
 #include "db/tenant.h"
+#include "log/account.h"
 #include "log/run_log.h"
 #include "transfer/transfer.h"
 
 namespace wendro::balances {
 namespace {
+
+namespace account = log::account;
 
 constexpr const char* kInsertHead =
     "INSERT INTO Zcsystem.Zcs119Mst (MstNam, MstTtp, MstDau, MstTxt, MstSta, MstErf, MstLiz, MstMnd) "
@@ -51,9 +54,13 @@ int Import_Heads() {
   }
   db::Record& head = Head_Record();
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!Read_Head_Line(fields, head)) return;
-    db::Insert_For_Each_Tenant(std::string("Saldotab. ") + head.Text(TslNam),
-                               [&] { return SQL_Insert_Zcs119Mst(head); });
+    account::Line_Read(account::Target::Zcs119Mst);
+    if (!Read_Head_Line(fields, head)) {
+      account::Skipped(account::Target::Zcs119Mst);
+      return;
+    }
+    db::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst, std::string("Saldotab. ") + head.Text(TslNam),
+                   [&] { return SQL_Insert_Zcs119Mst(head); });
   });
   return 0;
 }
@@ -66,10 +73,15 @@ int Import_Positions() {
   }
   db::Record& position = Position_Record();
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!Read_Position_Line(fields, position)) return;
+    account::Line_Read(account::Target::Zcs119Msd);
+    if (!Read_Position_Line(fields, position)) {
+      account::Skipped(account::Target::Zcs119Msd);
+      return;
+    }
     Work_Out_Uvw(position);
-    db::Insert_For_Each_Tenant(
-        std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
+    account::Work_Uvw(position.View(TsaUvw));
+    db::Insert_For_Each_Tenant_Counted(
+        account::Target::Zcs119Msd, std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
         [&] { return SQL_Insert_Zcs119Msd(position); });
   });
   return 0;
@@ -126,7 +138,10 @@ int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::stri
 // column is not stored: the position goes in without one.
 void Work_Out_Uvw(db::Record& position) {
   std::string device_type;
-  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != 0) return;
+  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != 0) {
+    account::Numbered(account::Uvw::From_Line);
+    return;
+  }
   const std::string type_table = Type_Balance_Table(device_type);
 
   std::string uvw(position.View(TsaUvw));
@@ -135,8 +150,12 @@ void Work_Out_Uvw(db::Record& position) {
     std::string highest;
     SQL_GetMaxUvw(position.View(TsaSal), type_table, highest);
     uvw = Fresh_Uvw(highest);
+    if (Fits_Uvw(uvw)) account::Numbered(account::Uvw::Fresh);
+  } else if (Fits_Uvw(uvw)) {
+    account::Numbered(account::Uvw::Found);
   }
   if (!Fits_Uvw(uvw)) {
+    account::Numbered(account::Uvw::Too_Big);
     log::Log_Printf("Saldotab. %s : Uvw-Nummer %s für Wert %s zu groß -> ohne Uvw übernommen.", position.Text(TsaSal),
                     uvw.c_str(), position.Text(TsaAus));
     uvw.clear();

@@ -8,12 +8,15 @@
 #include "db/text.h"
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
+#include "log/account.h"
 #include "log/run_log.h"
 #include "terminals/device_types.h"
 #include "transfer/transfer.h"
 
 namespace wendro::keyboards {
 namespace {
+
+namespace account = log::account;
 
 // The new system's values for the keyboard tables of one device type code.
 // A null member leaves the table's own value in place.
@@ -90,6 +93,7 @@ bool Used_By_Terminal(const db::Record& header) {
   char type[terminals::kDeviceTypeWidth] = "";
   if (terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas") == 0) return true;
   log::Log_Printf("Tasttab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", header.Text(TttNam));
+  account::Left_Out(account::Source::O2100TastTab, account::Reason::No_Terminal);
   return false;
 }
 
@@ -109,15 +113,20 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
   SQL_Open_TstPosAlt(header);
   int status = 0;
   while ((status = SQL_Fetch_TstPosAlt(item)) == 0) {
+    account::Read(account::Source::O2108Tta);
     item.Set(TtaAps, item.View(TtaPos));
     if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
     item.Set(TtaErf, kOriginMarker);
     item.Set(TtaTyp, header.View(TttTtp));
     items.Write_Record(item, kItemLineFields);
+    account::Written(account::Source::O2108Tta);
   }
   SQL_Close_TstPosAlt();
-  // The cursor's error lines do not say whose keys were left unread.
-  if (status != db::kNoData) log::Log_Printf("Tasttab. %s : Tasten nicht übernommen.", header.Text(TttNam));
+  if (status != db::kNoData) {
+    account::Cursor_Broken(account::Source::O2108Tta);
+    // The cursor's error lines do not say whose keys were left unread.
+    log::Log_Printf("Tasttab. %s : Tasten nicht übernommen.", header.Text(TttNam));
+  }
 }
 
 }  // namespace
@@ -160,12 +169,16 @@ int Export_Tastatur() {
   db::Record& header = Header_Record();
   // A failed open leaves no cursor, so the first fetch ends the loop.
   SQL_Open_TstKopfAlt();
-  while (SQL_Fetch_TstKopfAlt(header) == 0) {
+  int status = 0;
+  while ((status = SQL_Fetch_TstKopfAlt(header)) == 0) {
+    account::Read(account::Source::O2100TastTab);
     if (!Used_By_Terminal(header)) continue;
     Prepare_Header(header);
     headers.Write_Record(header, kHeaderLineFields);
+    account::Written(account::Source::O2100TastTab);
     Export_Items(header, items);
   }
+  if (status != db::kNoData) account::Cursor_Broken(account::Source::O2100TastTab);
   SQL_Close_TstKopfAlt();
   return 0;
 }

@@ -9,10 +9,13 @@
 #include "db/tenant.h"
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
+#include "log/account.h"
 #include "transfer/transfer.h"
 
 namespace wendro::keyboards {
 namespace {
+
+namespace account = log::account;
 
 // The header's date and its free slot stay behind: the new system keeps
 // neither.
@@ -39,12 +42,17 @@ constexpr std::span<const int> kItemFieldsAfterDate{kItemLineFields + kItemDateE
 // it once for each tenant; a copy that does not arrive is named in the run
 // log. False when the file cannot be opened.
 template <typename Read, typename Name, typename Insert>
-bool Import_File(const char* file, db::Record& record, Read&& read, Name&& name, Insert&& insert) {
+bool Import_File(const char* file, account::Target table, db::Record& record, Read&& read, Name&& name,
+                 Insert&& insert) {
   transfer::Transfer_Reader reader;
   if (!reader.Open(file)) return false;
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!read(fields, record)) return;
-    db::Insert_For_Each_Tenant(name(record), [&] { return insert(record); });
+    account::Line_Read(table);
+    if (!read(fields, record)) {
+      account::Skipped(table);
+      return;
+    }
+    db::Insert_For_Each_Tenant_Counted(table, name(record), [&] { return insert(record); });
   });
   return true;
 }
@@ -82,7 +90,7 @@ int SQL_Insert_Zcs112Tta(const db::Record& item) {
 int Import_Tastatur() {
   db::Record& header = Header_Record();
   const bool headers_read = Import_File(
-      kHeaderFile, header, Read_Header_Line,
+      kHeaderFile, account::Target::Zcs110Ttb, header, Read_Header_Line,
       [](const db::Record& record) { return std::string("Tasttab. ") + record.Text(TttNam); },
       [](const db::Record& record) { return SQL_Insert_Zcs110Ttb(record); });
   if (!headers_read) {
@@ -92,7 +100,7 @@ int Import_Tastatur() {
 
   db::Record& item = Item_Record();
   const bool items_read = Import_File(
-      kItemFile, item, Read_Item_Line,
+      kItemFile, account::Target::Zcs112Tta, item, Read_Item_Line,
       [](const db::Record& record) {
         return std::string("Tasttab. ") + record.Text(TtaNum) + " Pos. " + record.Text(TtaPos);
       },

@@ -8,6 +8,7 @@
 
 #include "db/statement.h"
 #include "db/tenant.h"
+#include "log/account.h"
 #include "log/run_log.h"
 #include "terminals/grid.h"
 #include "terminals/terminal_records.h"
@@ -15,6 +16,8 @@
 
 namespace wendro::terminals {
 namespace {
+
+namespace account = log::account;
 
 // Fields per line, the kind included.
 constexpr std::size_t kTerminalLineSize = 1 + std::size(kTerminalLineFields);
@@ -115,36 +118,69 @@ void Log_Terminal_Not_Taken(const db::Record& terminal) {
   log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
 }
 
+void Count_Terminal(account::Outcome outcome, account::Write write) {
+  account::Imported(account::Target::Zcs1140Trm, outcome, db::Tenant_Code(), db::Tenant_Number(), write);
+}
+
 void Import_Terminal(const transfer::StringList& fields) {
   db::Record& terminal = Terminal_Record();
-  if (!Read_Terminal_Line(fields, terminal)) return;
+  if (!Read_Terminal_Line(fields, terminal)) {
+    account::Skipped(account::Target::Zcs1140Trm);
+    return;
+  }
 
   SQL_GetPosTrm(terminal.View(TrmNam), terminal, kTerminalGridFields);
   if (!terminal.Empty(TrmSei)) {
     // Already on the grid: position, tenant and every other column stay.
-    if (SQL_Update_TrmTasSal(terminal) != 0) Log_Terminal_Not_Taken(terminal);
+    if (SQL_Update_TrmTasSal(terminal) == 0) {
+      Count_Terminal(account::Outcome::Updated, account::Write::Tables);
+    } else {
+      Log_Terminal_Not_Taken(terminal);
+      Count_Terminal(account::Outcome::Not_Taken, account::Write::Tables);
+    }
     return;
   }
   Assign_Free_Position(terminal, kTerminalGridFields);
-  if (SQL_Insert_Trm(terminal) == 0) return;
+  account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei));
+  account::Work_Values(terminal.View(TrmSei), terminal.View(TrmSpa), terminal.View(TrmZei));
+  if (SQL_Insert_Trm(terminal) == 0) {
+    Count_Terminal(account::Outcome::Inserted, account::Write::Full);
+    return;
+  }
   // A terminal from the terminal-type table never overwrites a full row.
   if (terminal.View(TrmErf) == kSecondPassOriginMarker || SQL_Update_Trm(terminal) != 0) {
     Log_Terminal_Not_Taken(terminal);
+    Count_Terminal(account::Outcome::Not_Taken, account::Write::Update);
+  } else {
+    Count_Terminal(account::Outcome::Updated, account::Write::Update);
   }
 }
 
 void Import_Reader(const transfer::StringList& fields) {
   db::Record& reader = Reader_Record();
-  if (!Read_Reader_Line(fields, reader)) return;
+  if (!Read_Reader_Line(fields, reader)) {
+    account::Skipped(account::Target::Zcs401Zls);
+    return;
+  }
 
   // Internal readers sit inside their terminal and take no place on the grid.
   if (fields[0] == kExternalReaderKind) {
     SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields);
-    if (reader.Empty(ZlsSei)) Assign_Free_Position(reader, kReaderGridFields);
+    if (reader.Empty(ZlsSei)) {
+      Assign_Free_Position(reader, kReaderGridFields);
+      account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei));
+    }
   }
-  if (SQL_Insert_Rdr(reader) != 0 && SQL_Update_Rdr(reader) != 0) {
+  account::Work_Values(reader.View(ZlsSei), reader.View(ZlsSpa), reader.View(ZlsZei));
+  account::Outcome outcome = account::Outcome::Inserted;
+  if (SQL_Insert_Rdr(reader) != 0) {
+    // The insert of a reader that is there already fails silently.
+    outcome = SQL_Update_Rdr(reader) == 0 ? account::Outcome::Updated : account::Outcome::Not_Taken;
+  }
+  if (outcome == account::Outcome::Not_Taken) {
     log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
   }
+  account::Imported(account::Target::Zcs401Zls, outcome);
 }
 
 }  // namespace
@@ -208,8 +244,10 @@ int Import_Trm() {
   }
   transfer::For_Each_Line(file, [](const transfer::StringList& fields) {
     if (fields[0] == kTerminalKind) {
+      account::Line_Read(account::Target::Zcs1140Trm);
       Import_Terminal(fields);
     } else if (fields[0] == kInternalReaderKind || fields[0] == kExternalReaderKind) {
+      account::Line_Read(account::Target::Zcs401Zls);
       Import_Reader(fields);
     }
   });

@@ -19,6 +19,7 @@
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "keyboards/keyboard_export.h"
+#include "log/account.h"
 #include "terminals/terminal_export.h"
 #include "terminals/terminals.h"
 
@@ -346,6 +347,7 @@ void Reset_Tool_State() {
   db::Reset_Connection_State();
   db::Reset_Statement_State();
   terminals::Reset_Grid_Search();
+  log::account::Reset_Account();
 }
 
 int Connect_Tool(const std::string& dsn) {
