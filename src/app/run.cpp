@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "db/connection.h"
 #include "db/text.h"
 #include "keyboards/keyboards.h"
+#include "log/account.h"
+#include "log/account_file.h"
 #include "log/run_log.h"
 #include "terminals/terminals.h"
 
@@ -33,27 +36,30 @@ void Print_Usage() {
   std::printf("\n");
 }
 
-int Run(int argc, char** argv) {
-  if (argc < 3) {
-    Print_Banner();
-    Print_Usage();
-    std::printf("Parameterfehler");
-    return -1;
-  }
-  if (argc > 3) {
-    std::vector<char> option(argv[3], argv[3] + std::strlen(argv[3]) + 1);
-    db::Upper_Case(option.data());
-    if (std::strcmp(option.data(), "/D") == 0) db::Set_Debug(true);
-  }
+namespace {
 
+namespace account = log::account;
+
+std::string Local_Time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+  return text;
+}
+
+// The migration from the start line to the end line; the run status.
+int Migrate(std::vector<char>& source, std::vector<char>& target) {
   log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
   terminals::Reset_Grid_Search();
 
-  // The data-source names are upper-cased in place by the connect.
-  std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);
-  std::vector<char> target(argv[2], argv[2] + std::strlen(argv[2]) + 1);
-
   int status = db::Connect_Dsn(source.data());
+  account::Run().new_system_source = db::New_System_Source();
   if (status != 0) {
     log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", status);
     return status;
@@ -82,11 +88,45 @@ int Run(int argc, char** argv) {
     return status;
   }
 
+  account::Run().target_reached = true;
+
   status = terminals::Import_Trm();
   status = balances::Import_Saldo();
   status = keyboards::Import_Tastatur();
 
   log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
+  return status;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  if (argc < 3) {
+    Print_Banner();
+    Print_Usage();
+    std::printf("Parameterfehler");
+    return -1;
+  }
+  if (argc > 3) {
+    std::vector<char> option(argv[3], argv[3] + std::strlen(argv[3]) + 1);
+    db::Upper_Case(option.data());
+    if (std::strcmp(option.data(), "/D") == 0) db::Set_Debug(true);
+  }
+
+  // The data-source names are upper-cased in place by the connect.
+  std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);
+  std::vector<char> target(argv[2], argv[2] + std::strlen(argv[2]) + 1);
+  db::Upper_Case(source.data());
+  db::Upper_Case(target.data());
+
+  account::Reset_Account();
+  account::Run().source = source.data();
+  account::Run().target = target.data();
+  account::Run().started = Local_Time();
+  const int status = Migrate(source, target);
+  account::Run().status = status;
+  account::Run().ended = Local_Time();
+  log::Write_Account_File();
   return status;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/pg_cluster.h"
+#include "support/account_check.h"
 #include "support/test_env.h"
 #include "support/tool_process.h"
 #include "transfer/transfer.h"
@@ -317,6 +318,13 @@ TEST_P(Faults, FailedSourceLookupsNameWhatTheyLeaveOut) {
   for (const char* table : {"Zcs401Zls", "Zcs119Msd", "Zcs112Tta"}) {
     EXPECT_EQ(Target(std::string("SELECT COUNT(*) FROM ") + table), std::vector<std::string>{"0"}) << table;
   }
+  // The account counts the two terminals lost to their lookup and the five
+  // reader cursors that never opened.
+  test::Expect_Account_Reconciles(root);
+  EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs1140Trm"),
+            (std::vector<std::string>{"Zcs1140Trm", "Device.dat", "2", "0", "2", "0", "0", "2", "0"}));
+  EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs401Zls"),
+            (std::vector<std::string>{"Zcs401Zls", "Device.dat", "0", "0", "0", "0", "0", "0", "5"}));
 }
 
 // A target that refuses to change its rows: a terminal on the grid keeps
@@ -351,6 +359,7 @@ TEST_P(Faults, RefusedUpdatesNameTheirRecords) {
             (std::vector<std::string>{"T1|ALT", "T2|NULL"}));
   EXPECT_EQ(Target("SELECT ZlsTrm, ZlsTxt FROM Zcs401Zls ORDER BY ZlsTrm"),
             (std::vector<std::string>{"T1|alt", "T2|L2"}));
+  test::Expect_Account_Reconciles(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Faults, testing::ValuesIn(test::All_Backends()),

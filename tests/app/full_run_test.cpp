@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/account_check.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -91,6 +92,8 @@ TEST_P(FullRun, LegacySourceMigratesEverything) {
         << file;
   }
   EXPECT_EQ(Dump_Target(GetParam().target_dsn), test::Read_File(test::Fixture_Path("full_run/target_rows.txt")));
+  test::Expect_Account_Reconciles(root);
+  EXPECT_EQ(test::Masked_Account(root), test::Read_File(test::Fixture_Path("full_run/account.txt")));
 }
 
 // A second run finds every terminal on the grid: only their tables change,
@@ -110,6 +113,8 @@ TEST_P(FullRun, SecondRunUpdatesTerminalsInPlace) {
   EXPECT_NE(log.find("     SQL_Insert_Zcs119Mst, ERROR: "), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Trm"), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Rdr"), std::string::npos) << log;
+  test::Expect_Account_Reconciles(first);
+  test::Expect_Account_Reconciles(second);
 }
 
 // A terminal that the target holds without a grid position is inserted in
@@ -170,6 +175,7 @@ TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
   ASSERT_EQ(tor2.size(), 1u);
   // The full update keeps the row's tenant columns (empty here) and gives it a position.
   EXPECT_EQ(tor2[0].substr(0, tor2[0].rfind('|')), "TAST02|ZCImport|1");
+  test::Expect_Account_Reconciles(root);
 }
 
 TEST_P(FullRun, NewSystemSourceTakesTerminalsOnly) {
@@ -193,6 +199,7 @@ TEST_P(FullRun, NewSystemSourceTakesTerminalsOnly) {
   EXPECT_EQ(target.Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
             (std::vector<std::string>{"HALLE1", "TOR2"}));
   EXPECT_TRUE(target.Query_Lines("SELECT MstNam FROM Zcs119Mst WHERE MstErf = 'ZCImport'").empty());
+  test::Expect_Account_Reconciles(root);
 }
 
 TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
@@ -208,6 +215,7 @@ TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
     EXPECT_EQ(test::Read_File(root.Work_File(file)), test::Read_File(test::Fixture_Path(std::string("full_run/") + file)))
         << file;
   }
+  test::Expect_Account_Reconciles(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::All_Backends()), test::Backend_Name);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/account_check.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -551,6 +552,7 @@ TEST_P(HostileData, EveryRecordArrivesAsTheRulesSay) {
       {"O2101SalTab", in.heads.size()},   {"G2101SalLst", in.positions.size()},
       {"O2100TastTab", in.keyboards.size()}, {"O2108Tta", in.keys.size()}};
   for (const auto& [table, rows] : source_tables) EXPECT_EQ(Count(source, table), std::to_string(rows)) << table;
+  test::Expect_Account_Reconciles(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, HostileData, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
