@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "balances/balance_records.h"
 #include "balances/balances.h"
 #include "balances/uvw.h"
+#include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "log/account.h"
@@ -18,12 +20,15 @@ namespace {
 
 namespace account = log::account;
 
-constexpr const char* kInsertHead =
-    "INSERT INTO Zcsystem.Zcs119Mst (MstNam, MstTtp, MstDau, MstTxt, MstSta, MstErf, MstLiz, MstMnd) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* kInsertPosition =
-    "INSERT INTO Zcsystem.Zcs119Msd (MsdSal, MsdLfd, MsdAnz, MsdWrt, MsdSta, MsdErf, MsdSpl, MsdTxt, MsdUvw, "
-    "MsdLiz, MsdMnd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string& Insert_Head_Text() {
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs119Mst", kHeadTargetColumns, kHeadTenantColumns);
+  return text;
+}
+
+const std::string& Insert_Position_Text() {
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs119Msd", kPositionTargetColumns, kPositionTenantColumns);
+  return text;
+}
 constexpr const char* kTermTypQuery = "SELECT  MstTtp  FROM  ZCSYSTEM.Zcs119Mst  WHERE  MstNam = ?";
 constexpr const char* kUvwQuery = "SELECT  MsdUvw  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  AND  MsdWrt = ?";
 constexpr const char* kMaxUvwQuery =
@@ -105,16 +110,16 @@ bool Read_Position_Line(const transfer::StringList& fields, db::Record& position
 
 int SQL_Insert_Zcs119Mst(const db::Record& head) {
   db::Params params;
-  params.Add_Fields_Or_Null(head, kHeadInsertFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs119Mst", kInsertHead, params);
+  db::Add_Columns(params, head, kHeadTargetColumns);
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs119Mst", Insert_Head_Text(), params);
 }
 
 int SQL_Insert_Zcs119Msd(const db::Record& position) {
   db::Params params;
-  params.Add_Fields_Or_Null(position, kPositionInsertFields)
-      .Add_Text(db::Tenant_Code())
-      .Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs119Msd", kInsertPosition, params);
+  db::Add_Columns(params, position, kPositionTargetColumns);
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs119Msd", Insert_Position_Text(), params);
 }
 
 int SQL_GetTermTyp(std::string_view table, std::string& device_type) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "keyboards/keyboard_records.h"
@@ -17,19 +18,15 @@ namespace {
 
 namespace account = log::account;
 
-// The header's date and its free slot stay behind: the new system keeps
-// neither.
-constexpr int kHeaderInsertFields[] = {TttNam, TttTxt, TttKtx, TttSta, TttErf,
-                                       TttArt, TttTas, TttTtp, TtbOnm, TtbOtx};
-constexpr const char* kHeaderInsert =
-    "INSERT INTO Zcsystem.Zcs110Ttb (TtbNam, TtbTxt, TtbKtx, TtbSta, TtbErf, TtbArt, TtbTas, TtbTtp, TtbOnm, "
-    "TtbOtx, TtbLiz, TtbMnd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string& Header_Insert_Text() {
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs110Ttb", kHeaderTargetColumns, kHeaderTenantColumns);
+  return text;
+}
 
-constexpr const char* kItemInsert =
-    "INSERT INTO Zcsystem.Zcs112Tta (TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxt, TtaDnc, TtaFtp, "
-    "TtaDat, TtaErf, TtaF01, TtaF02, TtaF03, TtaF04, TtaF05, TtaF06, TtaF07, TtaF08, TtaF09, TtaF10, TtaF11, "
-    "TtaF12, TtaFcd, TtaAps, TtaTav, TtaLiz, TtaMnd) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string& Item_Insert_Text() {
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs112Tta", kItemTargetColumns, kItemTenantColumns);
+  return text;
+}
 
 // A key's date does not reach the target: its slot stays empty and goes in
 // as NULL, whatever the line holds there.
@@ -77,14 +74,16 @@ bool Read_Item_Line(const transfer::StringList& fields, db::Record& item) {
 int SQL_Insert_Zcs110Ttb(const db::Record& header) {
   db::Ensure_Tenant_Number();
   db::Params params;
-  params.Add_Fields_Or_Null(header, kHeaderInsertFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs110Ttb", kHeaderInsert, params);
+  db::Add_Columns(params, header, kHeaderTargetColumns);
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs110Ttb", Header_Insert_Text(), params);
 }
 
 int SQL_Insert_Zcs112Tta(const db::Record& item) {
   db::Params params;
-  params.Add_Fields_Or_Null(item, kItemLineFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs112Tta", kItemInsert, params);
+  db::Add_Columns(params, item, kItemTargetColumns);
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs112Tta", Item_Insert_Text(), params);
 }
 
 int Import_Tastatur() {
