@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/read_back.h"
 #include "balances/balances.h"
+#include "config/settings.h"
 #include "db/connection.h"
 #include "db/text.h"
 #include "keyboards/keyboards.h"
@@ -54,7 +56,7 @@ std::string Local_Time() {
 }
 
 // The migration from the start line to the end line; the run status.
-int Migrate(std::vector<char>& source, std::vector<char>& target) {
+int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
   terminals::Reset_Grid_Search();
 
@@ -93,6 +95,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target) {
   status = terminals::Import_Trm();
   status = balances::Import_Saldo();
   status = keyboards::Import_Tastatur();
+  if (verify) Check_Written_Rows();
 
   log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
   return status;
@@ -113,6 +116,12 @@ int Run(int argc, char** argv) {
     if (std::strcmp(option.data(), "/D") == 0) db::Set_Debug(true);
   }
 
+  bool verify = true;
+  if (!config::Switch_Setting(config::kVerifySetting, verify)) {
+    std::printf("Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n");
+    return -1;
+  }
+
   // The data-source names are upper-cased in place by the connect.
   std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);
   std::vector<char> target(argv[2], argv[2] + std::strlen(argv[2]) + 1);
@@ -123,7 +132,7 @@ int Run(int argc, char** argv) {
   account::Run().source = source.data();
   account::Run().target = target.data();
   account::Run().started = Local_Time();
-  const int status = Migrate(source, target);
+  const int status = Migrate(source, target, verify);
   account::Run().status = status;
   account::Run().ended = Local_Time();
   log::Write_Account_File();

@@ -89,7 +89,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
   Journal_Entry entry = S().work;
   entry.line = static_cast<std::uint32_t>(At(table).lines_read - 1);
   entry.tenant = Tenant_Index(tenant_code, tenant_number);
-  entry.table = table;
+  entry.table = static_cast<std::uint8_t>(table);
   entry.write = write;
   S().journal.push_back(entry);
 }
@@ -140,15 +140,18 @@ void List(Difference difference) {
 }
 }  // namespace
 
-void Missing(Target table, std::string_view key) {
+void Check_Broken() { S().check.broken = true; }
+
+void Missing(Target table, std::string_view tenant, std::string_view key) {
   ++S().check.missing;
-  List(Difference{table, std::string(key), "", "", ""});
+  List(Difference{table, std::string(tenant), std::string(key), "", "", ""});
 }
 
-void Differs(Target table, std::string_view key, std::string_view column, std::string_view written,
-             std::string_view found) {
+void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
+             std::string_view written, std::string_view found) {
   ++S().check.differing;
-  List(Difference{table, std::string(key), std::string(column), std::string(written), std::string(found)});
+  List(Difference{table, std::string(tenant), std::string(key), std::string(column), std::string(written),
+                  std::string(found)});
 }
 
 Run_Info& Run() { return S().run; }

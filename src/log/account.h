@@ -71,6 +71,7 @@ struct Target_Counts {
 // One value the read-back found other than written.
 struct Difference {
   Target table;
+  std::string tenant;  // "<code>/<number>"; empty for the tables written once
   std::string key;
   std::string column;
   std::string written;
@@ -80,6 +81,7 @@ inline constexpr std::size_t kListedDifferences = 100;
 
 struct Check_Counts {
   bool made = false;
+  bool broken = false;  // a read-back query failed: the check stopped there
   long long checked = 0;
   long long missing = 0;
   long long differing = 0;  // values, not rows
@@ -103,7 +105,7 @@ struct Run_Info {
 struct Journal_Entry {
   std::uint32_t line = 0;
   std::uint16_t tenant = 0;  // index into Tenants()
-  Target table = Target::Zcs1140Trm;
+  std::uint8_t table = 0;    // a Target
   Write write = Write::Full;
   std::array<std::int8_t, 3> grid{-1, -1, -1};  // -1 empty; kUnknownGrid: not a small number
   std::int16_t uvw = -1;                          // -1 empty; kUnknownUvw: not a number
@@ -137,9 +139,10 @@ void Numbered(Uvw how);
 // The read-back check.
 void Check_Made();
 void Checked();
-void Missing(Target table, std::string_view key);
-void Differs(Target table, std::string_view key, std::string_view column, std::string_view written,
-             std::string_view found);
+void Check_Broken();
+void Missing(Target table, std::string_view tenant, std::string_view key);
+void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
+             std::string_view written, std::string_view found);
 
 // The run.
 Run_Info& Run();

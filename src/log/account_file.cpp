@@ -222,12 +222,14 @@ std::string Check_Section() {
                                                     : "nicht durchgeführt (Ziel nicht erreicht)";
     return text + Line().Words(why).End();
   }
+  if (check.broken) text += Line().Words("abgebrochen (Lesefehler, siehe WendroRun#Log.txt)").End();
   text += Label_Number("Geprüfte Sätze", check.checked);
   text += Label_Number("Fehlende Sätze", check.missing);
   text += Label_Number("Abweichende Werte", check.differing);
   if (check.listed.empty()) return text;
   text += Line()
               .Words("Tabelle", kTable)
+              .Words("Mandant", kTenant)
               .Words("Schlüssel", kKeyWidth + 1)
               .Words("Spalte", 8)
               .Words("Geschrieben", kValueWidth + 1)
@@ -235,7 +237,13 @@ std::string Check_Section() {
               .End();
   for (const account::Difference& d : check.listed) {
     Line line;
-    line.Words(account::Target_Name(d.table), kTable).Data(d.key, kKeyWidth, kKeyWidth + 1);
+    line.Words(account::Target_Name(d.table), kTable);
+    if (d.tenant.empty()) {
+      line.Words("-", kTenant);
+    } else {
+      line.Data(d.tenant, kTenant - 1, kTenant);
+    }
+    line.Data(d.key, kKeyWidth, kKeyWidth + 1);
     if (d.column.empty()) {
       line.Words("(Satz fehlt)");
     } else {
@@ -259,11 +267,16 @@ std::string Verdict_Line() {
     line.Words("Lauf vorzeitig beendet, Status ").Number(account::Run().status, 0);
     return line.Words(" - Einzelheiten in WendroRun#Log.txt.").End();
   }
-  if (not_arrived == 0 && differing == 0) {
+  if (not_arrived == 0 && differing == 0 && !check.broken) {
     return line.Words(check.made ? "Alles übernommen und geprüft." : "Alles übernommen, nicht geprüft.").End();
   }
   line.Number(not_arrived, 0).Words(" Sätze nicht übernommen, ");
-  line.Number(differing, 0).Words(check.made ? " abweichend" : " abweichend (nicht geprüft)");
+  if (!check.made) {
+    line.Words("nicht geprüft");
+  } else {
+    line.Number(differing, 0).Words(" Abweichungen beim Rücklesen");
+    if (check.broken) line.Words(", Prüfung abgebrochen");
+  }
   return line.Words(" - Einzelheiten oben und in WendroRun#Log.txt.").End();
 }
 

@@ -58,5 +58,42 @@ TEST(Account, UnwritableFileIsNamedAndChangesNothingElse) {
                 kCannotWrite + "\n");
 }
 
+// The read-back switch takes 0 or 1 only; any other value stops the run
+// before the run log, a connect or the account.
+TEST(Account, VerifySettingOtherThanZeroOrOneIsRefused) {
+  for (const char* value : {"2", "yes", " 1", "00"}) {
+    test::Tool_Root root;
+    const test::Tool_Result result =
+        test::Run_Wendro(root, {"WSRC", "WTGT"}, {std::string("WENDRO_VERIFY=") + value});
+    EXPECT_EQ(result.console, "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n") << value;
+    EXPECT_EQ(result.exit_code, 255) << value;
+    EXPECT_FALSE(test::File_Exists(root.Run_Log_Path())) << value;
+    EXPECT_FALSE(test::File_Exists(test::Account_Path(root))) << value;
+  }
+}
+
+TEST(Account, VerifyOffSaysTheCheckWasNotMade) {
+  const test::Backend sqlite = test::All_Backends().front();
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "source");
+  test::Apply_Schema(sqlite, "target");
+  for (const char* value : {"0", "1"}) {
+    test::Tool_Root root;
+    const test::Tool_Result result =
+        test::Run_Wendro(root, {sqlite.source_dsn, sqlite.target_dsn}, {std::string("WENDRO_VERIFY=") + value});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.console, "");
+    const std::string account = test::Account(root);
+    if (value == std::string("0")) {
+      EXPECT_NE(account.find("\nnicht durchgeführt (WENDRO_VERIFY=0)\n\nERGEBNIS: Alles übernommen, nicht geprüft.\n"),
+                std::string::npos)
+          << account;
+    } else {
+      EXPECT_NE(account.find("\nGeprüfte Sätze                    :        0\n"), std::string::npos) << account;
+      EXPECT_NE(account.find("\nERGEBNIS: Alles übernommen und geprüft.\n"), std::string::npos) << account;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wendro

@@ -553,6 +553,10 @@ TEST_P(HostileData, EveryRecordArrivesAsTheRulesSay) {
       {"O2100TastTab", in.keyboards.size()}, {"O2108Tta", in.keys.size()}};
   for (const auto& [table, rows] : source_tables) EXPECT_EQ(Count(source, table), std::to_string(rows)) << table;
   test::Expect_Account_Reconciles(root);
+  // Every row written reads back as written.
+  EXPECT_GT(test::Account_Number(root, "Geprüfte Sätze"), 0);
+  EXPECT_EQ(test::Account_Number(root, "Fehlende Sätze"), 0);
+  EXPECT_EQ(test::Account_Number(root, "Abweichende Werte"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, HostileData, testing::ValuesIn(test::All_Backends()), test::Backend_Name);

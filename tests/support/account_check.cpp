@@ -99,6 +99,15 @@ std::vector<std::string> Account_Row(const Tool_Root& root, const std::string& s
   return {};
 }
 
+long long Account_Number(const Tool_Root& root, const std::string& label) {
+  std::istringstream in(Account(root));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t colon = line.find(": ");
+    if (line.rfind(label + " ", 0) == 0 && colon != std::string::npos) return std::stoll(line.substr(colon + 2));
+  }
+  return -1;
+}
+
 std::string Masked_Account(const Tool_Root& root) {
   std::istringstream in(Account(root));
   std::string masked;

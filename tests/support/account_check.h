@@ -23,6 +23,9 @@ void Expect_Account_Reconciles(const Tool_Root& root);
 std::vector<std::string> Account_Row(const Tool_Root& root, const std::string& section, const std::string& table,
                                      const std::string& tenant = "");
 
+// The count on the account's line that starts with label; -1 when none.
+long long Account_Number(const Tool_Root& root, const std::string& label);
+
 // The account with the times and the data-source names masked ("*").
 std::string Masked_Account(const Tool_Root& root);
 
