@@ -15,6 +15,7 @@
 #include "keyboards/keyboard_import.h"
 #include "keyboards/keyboard_records.h"
 #include "log/account.h"
+#include "log/progress.h"
 #include "terminals/terminal_import.h"
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
@@ -147,6 +148,7 @@ class Table_Check {
     if (!Hash_Keys()) return false;
     Mark_Last_Writes();
     return Walk([&](std::size_t k, const account::Journal_Entry& entry) {
+      log::progress::Step();
       if (superseded_[k]) return true;
       return Check_Row(entry);
     });
@@ -364,6 +366,7 @@ class Table_Check {
 
 void Check_Written_Rows() {
   account::Check_Made();
+  log::progress::Phase("Zurücklesen und prüfen", static_cast<long long>(account::Journal().size()));
   for (const Check_Table& table : kTables) {
     Table_Check check(table);
     if (!check.Run()) {

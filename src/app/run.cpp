@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "keyboards/keyboards.h"
 #include "log/account.h"
 #include "log/account_file.h"
+#include "log/progress.h"
 #include "log/run_log.h"
 #include "terminals/terminals.h"
 
@@ -55,6 +58,14 @@ std::string Local_Time() {
   return text;
 }
 
+// The transfer lines the export wrote for the given source tables: the
+// lines the import then reads.
+long long Lines_Written(std::initializer_list<account::Source> tables) {
+  long long lines = 0;
+  for (account::Source table : tables) lines += account::Of(table).written;
+  return lines;
+}
+
 // The migration from the start line to the end line; the run status.
 int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
@@ -74,9 +85,12 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
     status = db::SQL_Delete_Zcs1140Com();
   }
 
+  log::progress::Phase("Terminals exportieren");
   status = terminals::Export_Trm();
   if (!db::New_System_Source()) {
+    log::progress::Phase("Saldotabellen exportieren");
     status = balances::Export_Saldo();
+    log::progress::Phase("Tastaturtabellen exportieren");
     status = keyboards::Export_Tastatur();
   }
   status = db::Disconnect_Odbc();
@@ -92,8 +106,14 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
   account::Run().target_reached = true;
 
+  log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
+                                                                account::Source::Zcs401Zls}));
   status = terminals::Import_Trm();
+  log::progress::Phase("Saldotabellen importieren",
+                       Lines_Written({account::Source::O2101SalTab, account::Source::G2101SalLst}));
   status = balances::Import_Saldo();
+  log::progress::Phase("Tastaturtabellen importieren",
+                       Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
   status = keyboards::Import_Tastatur();
   if (verify) Check_Written_Rows();
 
@@ -117,9 +137,13 @@ int Run(int argc, char** argv) {
   }
 
   bool verify = true;
-  if (!config::Switch_Setting(config::kVerifySetting, verify)) {
-    std::printf("Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n");
-    return -1;
+  bool progress = true;
+  for (const auto& [name, on] : {std::pair<const char*, bool*>{config::kVerifySetting, &verify},
+                                 std::pair<const char*, bool*>{config::kProgressSetting, &progress}}) {
+    if (!config::Switch_Setting(name, *on)) {
+      std::printf("Ungültige Einstellung %s: erlaubt sind 0 und 1\n", name);
+      return -1;
+    }
   }
 
   // The data-source names are upper-cased in place by the connect.
@@ -132,10 +156,13 @@ int Run(int argc, char** argv) {
   account::Run().source = source.data();
   account::Run().target = target.data();
   account::Run().started = Local_Time();
+  log::progress::Start(progress);
   const int status = Migrate(source, target, verify);
   account::Run().status = status;
   account::Run().ended = Local_Time();
+  log::progress::Clear();
   log::Write_Account_File();
+  log::progress::Finish(log::Verdict_Line(), log::kAccountPath);
   return status;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "log/progress.h"
+
 namespace wendro::log::account {
 namespace {
 
@@ -66,13 +68,17 @@ long long Source_Counts::Left_Out() const {
   return sum;
 }
 
-void Read(Source table) { ++At(table).read; }
+void Read(Source table) {
+  ++At(table).read;
+  progress::Step();
+}
 void Written(Source table) { ++At(table).written; }
 void Left_Out(Source table, Reason reason) { ++At(table).left_out[static_cast<std::size_t>(reason)]; }
 void Cursor_Broken(Source table) { ++At(table).broken_cursors; }
 
 void Line_Read(Target table) {
   ++At(table).lines_read;
+  progress::Step();
   S().work = Journal_Entry{};
 }
 

@@ -20,6 +20,7 @@
 #include "db/tenant.h"
 #include "keyboards/keyboard_export.h"
 #include "log/account.h"
+#include "log/progress.h"
 #include "terminals/terminal_export.h"
 #include "terminals/terminals.h"
 
@@ -348,6 +349,7 @@ void Reset_Tool_State() {
   db::Reset_Statement_State();
   terminals::Reset_Grid_Search();
   log::account::Reset_Account();
+  log::progress::Reset_Progress();
 }
 
 int Connect_Tool(const std::string& dsn) {
