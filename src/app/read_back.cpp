@@ -122,28 +122,38 @@ bool Agree(std::string_view written, std::string_view found) {
   return !a.empty() && a == Canonical_Number(found);
 }
 
-// One row as the run meant it: the value of each select-list column, and
-// whether the last write set it.
+// One row as the run meant it: the value of each select-list column (in
+// the rebuilt record or the journal's tenants), and whether the last write
+// set it.
 struct Expected_Row {
-  std::vector<std::string> values;
+  std::vector<std::string_view> values;
   std::vector<bool> compared;
 };
 
 class Table_Check {
  public:
-  explicit Table_Check(const Check_Table& table) : t_(table), record_(table.fields) {
-    for (const db::Column& c : t_.columns) {
-      fetch_fields_.push_back(db::FieldSpec{c.name, t_.fields[static_cast<std::size_t>(c.field)].width + 1});
-    }
-    if (t_.tenant_columns != nullptr) {
-      for (int k = 0; k < 2; ++k) fetch_fields_.push_back(db::FieldSpec{t_.tenant_columns[k], kTenantWidth});
-    }
+  explicit Table_Check(const Check_Table& table)
+      : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_),
+        other_(fetch_fields_) {
     select_ = "SELECT " + db::Column_List(t_.columns);
     if (t_.tenant_columns != nullptr) select_ += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
     select_ += std::string(" FROM ") + t_.name + " WHERE ";
   }
 
   // False when the check had to stop (a file or a query failed).
+  // Each column read back one byte wider than the record holds it, so that
+  // a longer value shows as different.
+  static std::vector<db::FieldSpec> Fetch_Fields(const Check_Table& t) {
+    std::vector<db::FieldSpec> fields;
+    for (const db::Column& c : t.columns) {
+      fields.push_back(db::FieldSpec{c.name, t.fields[static_cast<std::size_t>(c.field)].width + 1});
+    }
+    if (t.tenant_columns != nullptr) {
+      for (int k = 0; k < 2; ++k) fields.push_back(db::FieldSpec{t.tenant_columns[k], kTenantWidth});
+    }
+    return fields;
+  }
+
   bool Run() {
     if (!Hash_Keys()) return false;
     Mark_Last_Writes();
@@ -236,15 +246,16 @@ class Table_Check {
     }
   }
 
-  Expected_Row Expected(const account::Journal_Entry& entry) {
+  void Expect(const account::Journal_Entry& entry, Expected_Row& row) {
     std::vector<int> unknown;
     if (entry.write != account::Write::Tables) Apply_Work_Values(entry, unknown);
     auto in = [](std::span<const db::Column> columns, int field) {
       return std::any_of(columns.begin(), columns.end(), [&](const db::Column& c) { return c.field == field; });
     };
-    Expected_Row row;
+    row.values.clear();
+    row.compared.clear();
     for (const db::Column& c : t_.columns) {
-      row.values.emplace_back(record_.View(c.field));
+      row.values.push_back(record_.View(c.field));
       bool compared = std::find(unknown.begin(), unknown.end(), c.field) == unknown.end();
       if (entry.write == account::Write::Tables) compared = in(t_.partial, c.field) || in(t_.key, c.field);
       row.compared.push_back(compared);
@@ -257,7 +268,6 @@ class Table_Check {
       row.compared.push_back(compared);
       row.compared.push_back(compared);
     }
-    return row;
   }
 
   // The query by key; an empty key value was written as NULL.
@@ -295,7 +305,7 @@ class Table_Check {
   // Whether any further row under a key that is not unique holds what was
   // written. False with broken set when the cursor failed.
   bool Another_Row_Agrees(const std::string& text, const db::Params& params, const Expected_Row& row,
-                          db::Record& found, bool& broken) {
+                          bool& broken) {
     db::CursorSlot slot;
     if (db::Open_Cursor(slot, "SQL_Check_Row", text, db::Concurrency::ReadOnly, params,
                         db::ErrorNumber::Native()) != 0) {
@@ -304,8 +314,8 @@ class Table_Check {
     }
     bool agrees = false;
     int status = 0;
-    while (!agrees && (status = db::Fetch_Cursor(slot, "SQL_Check_Row", found, {}, false)) == 0) {
-      agrees = Differing(row, found).empty();
+    while (!agrees && (status = db::Fetch_Cursor(slot, "SQL_Check_Row", other_, {}, false)) == 0) {
+      agrees = Differing(row, other_).empty();
     }
     db::Close_Cursor(slot);
     broken = !agrees && status != db::kNoData;
@@ -328,10 +338,11 @@ class Table_Check {
   }
 
   bool Check_Row(const account::Journal_Entry& entry) {
-    const Expected_Row row = Expected(entry);
+    Expected_Row& row = expected_;
+    Expect(entry, row);
     db::Params params;
     const std::string text = Query_Text(params, entry);
-    db::Record found(fetch_fields_);
+    db::Record& found = found_;
     const int status = db::Query_Row("SQL_Check_Row", text, params, found);
     account::Checked();
     if (status == db::kNoData) {
@@ -342,9 +353,8 @@ class Table_Check {
     const std::vector<std::size_t> differing = Differing(row, found);
     if (differing.empty()) return true;
     if (!t_.unique_key) {
-      db::Record other(fetch_fields_);
       bool broken = false;
-      if (Another_Row_Agrees(text, params, row, other, broken)) return true;
+      if (Another_Row_Agrees(text, params, row, broken)) return true;
       if (broken) return false;
     }
     for (std::size_t i : differing) {
@@ -357,6 +367,9 @@ class Table_Check {
   const Check_Table& t_;
   db::Record record_;
   std::vector<db::FieldSpec> fetch_fields_;
+  db::Record found_;
+  db::Record other_;
+  Expected_Row expected_;
   std::string select_;
   std::vector<std::uint64_t> hashes_;
   std::vector<bool> superseded_;

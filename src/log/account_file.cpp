@@ -267,7 +267,8 @@ std::string Verdict_Line() {
     line.Words("Lauf vorzeitig beendet, Status ").Number(account::Run().status, 0);
     return line.Words(" - Einzelheiten in WendroRun#Log.txt.").End();
   }
-  if (not_arrived == 0 && differing == 0 && !check.broken) {
+  const long long unplaced = account::Grid_Full();
+  if (not_arrived == 0 && differing == 0 && !check.broken && unplaced == 0) {
     return line.Words(check.made ? "Alles übernommen und geprüft." : "Alles übernommen, nicht geprüft.").End();
   }
   line.Number(not_arrived, 0).Words(" Sätze nicht übernommen, ");
@@ -277,6 +278,7 @@ std::string Verdict_Line() {
     line.Number(differing, 0).Words(" Abweichungen beim Rücklesen");
     if (check.broken) line.Words(", Prüfung abgebrochen");
   }
+  if (unplaced > 0) line.Words(", ").Number(unplaced, 0).Words(" ohne Rasterplatz");
   return line.Words(" - Einzelheiten oben und in WendroRun#Log.txt.").End();
 }
 

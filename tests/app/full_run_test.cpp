@@ -115,6 +115,10 @@ TEST_P(FullRun, SecondRunUpdatesTerminalsInPlace) {
   EXPECT_EQ(log.find("SQL_Insert_Rdr"), std::string::npos) << log;
   test::Expect_Account_Reconciles(first);
   test::Expect_Account_Reconciles(second);
+  // The positions' second copies stand beside the first ones under the
+  // same key: each reads back as written.
+  EXPECT_EQ(test::Account_Number(second, "Fehlende Sätze"), 0);
+  EXPECT_EQ(test::Account_Number(second, "Abweichende Werte"), 0);
 }
 
 // A terminal that the target holds without a grid position is inserted in
