@@ -122,25 +122,52 @@ bool Agree(std::string_view written, std::string_view found) {
   return !a.empty() && a == Canonical_Number(found);
 }
 
-// One row as the run meant it: the value of each select-list column (in
-// the rebuilt record or the journal's tenants), and whether the last write
-// set it.
+// One row as the run meant it, kept until its batch has been read back: the
+// value of each select-list column, right-trimmed, whether the last write set
+// it, and the key it is found by.
 struct Expected_Row {
-  std::vector<std::string_view> values;
+  account::Journal_Entry entry;
+  std::vector<std::string> values;
   std::vector<bool> compared;
+  std::vector<std::string> key;
+  bool agrees = false;
 };
 
 class Table_Check {
  public:
   explicit Table_Check(const Check_Table& table)
-      : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_),
-        other_(fetch_fields_) {
+      : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_) {
     select_ = "SELECT " + db::Column_List(t_.columns);
     if (t_.tenant_columns != nullptr) select_ += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
     select_ += std::string(" FROM ") + t_.name + " WHERE ";
+    for (const db::Column& k : t_.key) {
+      for (std::size_t i = 0; i < t_.columns.size(); ++i) {
+        if (t_.columns[i].field == k.field) key_index_.push_back(i);
+      }
+    }
+    batch_.resize(kBatchRows);
   }
 
   // False when the check had to stop (a file or a query failed).
+  bool Run() {
+    if (!Hash_Keys()) return false;
+    Mark_Last_Writes();
+    const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
+      log::progress::Step();
+      if (superseded_[k]) return true;
+      if (used_ == batch_.size() || Params_Used() + Params_Per_Row() > db::Params::kCapacity) {
+        if (!Flush()) return false;
+      }
+      Expect(entry, batch_[used_++]);
+      return true;
+    });
+    return walked && Flush();
+  }
+
+ private:
+  // Rows read back by one query at most.
+  static constexpr std::size_t kBatchRows = 32;
+
   // Each column read back one byte wider than the record holds it, so that
   // a longer value shows as different.
   static std::vector<db::FieldSpec> Fetch_Fields(const Check_Table& t) {
@@ -154,17 +181,6 @@ class Table_Check {
     return fields;
   }
 
-  bool Run() {
-    if (!Hash_Keys()) return false;
-    Mark_Last_Writes();
-    return Walk([&](std::size_t k, const account::Journal_Entry& entry) {
-      log::progress::Step();
-      if (superseded_[k]) return true;
-      return Check_Row(entry);
-    });
-  }
-
- private:
   // Calls on_entry(k, entry) for the k-th journal entry of the table, with
   // record_ rebuilt from its line.
   template <typename OnEntry>
@@ -252,27 +268,34 @@ class Table_Check {
     auto in = [](std::span<const db::Column> columns, int field) {
       return std::any_of(columns.begin(), columns.end(), [&](const db::Column& c) { return c.field == field; });
     };
-    row.values.clear();
-    row.compared.clear();
-    for (const db::Column& c : t_.columns) {
-      row.values.push_back(record_.View(c.field));
+    row.entry = entry;
+    row.agrees = false;
+    row.values.resize(fetch_fields_.size());
+    row.compared.resize(fetch_fields_.size());
+    for (std::size_t i = 0; i < t_.columns.size(); ++i) {
+      const db::Column& c = t_.columns[i];
+      row.values[i].assign(Trimmed(record_.View(c.field)));
       bool compared = std::find(unknown.begin(), unknown.end(), c.field) == unknown.end();
       if (entry.write == account::Write::Tables) compared = in(t_.partial, c.field) || in(t_.key, c.field);
-      row.compared.push_back(compared);
+      row.compared[i] = compared;
     }
     if (t_.tenant_columns != nullptr) {
       const account::Tenant_Key& tenant = account::Tenants()[entry.tenant];
-      const bool compared = entry.write == account::Write::Full;
-      row.values.push_back(tenant.code);
-      row.values.push_back(tenant.number);
-      row.compared.push_back(compared);
-      row.compared.push_back(compared);
+      const std::size_t n = t_.columns.size();
+      row.values[n].assign(Trimmed(tenant.code));
+      row.values[n + 1].assign(Trimmed(tenant.number));
+      row.compared[n] = row.compared[n + 1] = entry.write == account::Write::Full;
     }
+    row.key.resize(t_.key.size());
+    for (std::size_t i = 0; i < t_.key.size(); ++i) row.key[i].assign(record_.View(t_.key[i].field));
   }
 
-  // The query by key; an empty key value was written as NULL.
-  std::string Query_Text(db::Params& params, const account::Journal_Entry& entry) const {
-    std::string text = select_;
+  std::size_t Params_Per_Row() const { return t_.key.size() + (t_.tenant_in_key ? 2 : 0); }
+  std::size_t Params_Used() const { return used_ * Params_Per_Row(); }
+
+  // The conditions that find one row by its key; an empty key value was
+  // written as NULL.
+  void Add_Key_Conditions(std::string& text, db::Params& params, const Expected_Row& row) const {
     bool first = true;
     auto condition = [&](const char* column, std::string_view value, bool null_when_empty) {
       text += first ? "" : " AND ";
@@ -285,81 +308,111 @@ class Table_Check {
         params.Add_Text(value);
       }
     };
-    for (const db::Column& c : t_.key) condition(c.name, record_.View(c.field), true);
+    for (std::size_t i = 0; i < t_.key.size(); ++i) condition(t_.key[i].name, row.key[i], true);
     if (t_.tenant_in_key) {
-      const account::Tenant_Key& tenant = account::Tenants()[entry.tenant];
+      const account::Tenant_Key& tenant = account::Tenants()[row.entry.tenant];
       condition(t_.tenant_columns[0], tenant.code, false);
       condition(t_.tenant_columns[1], tenant.number, false);
     }
-    return text;
   }
 
-  std::vector<std::size_t> Differing(const Expected_Row& row, const db::Record& found) const {
-    std::vector<std::size_t> columns;
-    for (std::size_t i = 0; i < row.values.size(); ++i) {
-      if (row.compared[i] && !Agree(row.values[i], found.View(static_cast<int>(i)))) columns.push_back(i);
+  bool Differs_From(const Expected_Row& row, const db::Record& found, std::size_t i) const {
+    return row.compared[i] && !Agree(row.values[i], found.View(static_cast<int>(i)));
+  }
+
+  // Whether the row read back carries the key of row as written (a
+  // collation may find it under another spelling).
+  bool Same_Key(const Expected_Row& row, const db::Record& found) const {
+    for (std::size_t i = 0; i < key_index_.size(); ++i) {
+      if (!Agree(row.key[i], found.View(static_cast<int>(key_index_[i])))) return false;
     }
-    return columns;
+    if (!t_.tenant_in_key) return true;
+    const std::size_t n = t_.columns.size();
+    return Agree(row.values[n], found.View(static_cast<int>(n))) &&
+           Agree(row.values[n + 1], found.View(static_cast<int>(n + 1)));
   }
 
-  // Whether any further row under a key that is not unique holds what was
-  // written. False with broken set when the cursor failed.
-  bool Another_Row_Agrees(const std::string& text, const db::Params& params, const Expected_Row& row,
-                          bool& broken) {
+  bool Agrees(const Expected_Row& row, const db::Record& found) const {
+    if (!Same_Key(row, found)) return false;
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      if (Differs_From(row, found, i)) return false;
+    }
+    return true;
+  }
+
+  // Reads the rows of the batch back with one query; a row that agrees with
+  // what was written is done, any other is looked at on its own.
+  bool Flush() {
+    if (used_ == 0) return true;
+    db::Params params;
+    std::string text = select_;
+    for (std::size_t r = 0; r < used_; ++r) {
+      text += r == 0 ? "(" : " OR (";
+      Add_Key_Conditions(text, params, batch_[r]);
+      text += ")";
+    }
     db::CursorSlot slot;
-    if (db::Open_Cursor(slot, "SQL_Check_Row", text, db::Concurrency::ReadOnly, params,
+    if (db::Open_Cursor(slot, "SQL_Check_Rows", text, db::Concurrency::ReadOnly, params,
                         db::ErrorNumber::Native()) != 0) {
-      broken = true;
       return false;
     }
-    bool agrees = false;
     int status = 0;
-    while (!agrees && (status = db::Fetch_Cursor(slot, "SQL_Check_Row", other_, {}, false)) == 0) {
-      agrees = Differing(row, other_).empty();
+    while ((status = db::Fetch_Cursor(slot, "SQL_Check_Rows", found_, {}, false)) == 0) {
+      for (std::size_t r = 0; r < used_; ++r) {
+        if (!batch_[r].agrees && Agrees(batch_[r], found_)) batch_[r].agrees = true;
+      }
     }
     db::Close_Cursor(slot);
-    broken = !agrees && status != db::kNoData;
-    return agrees;
+    if (status != db::kNoData) return false;
+    for (std::size_t r = 0; r < used_; ++r) {
+      account::Checked();
+      if (!batch_[r].agrees && !Report(batch_[r])) return false;
+    }
+    used_ = 0;
+    return true;
   }
 
-  std::string Key_Text() const {
+  std::string Key_Text(const Expected_Row& row) const {
     std::string key;
-    for (const db::Column& c : t_.key) {
+    for (const std::string& value : row.key) {
       if (!key.empty()) key += '/';
-      key += record_.View(c.field);
+      key += value;
     }
     return key;
   }
 
-  std::string Tenant_Text(const account::Journal_Entry& entry) const {
+  std::string Tenant_Text(const Expected_Row& row) const {
     if (!account::Per_Tenant(t_.table)) return {};
-    const account::Tenant_Key& tenant = account::Tenants()[entry.tenant];
+    const account::Tenant_Key& tenant = account::Tenants()[row.entry.tenant];
     return tenant.code + "/" + tenant.number;
   }
 
-  bool Check_Row(const account::Journal_Entry& entry) {
-    Expected_Row& row = expected_;
-    Expect(entry, row);
+  // A row no row read back agreed with: the first row the target finds under
+  // its key shows how it differs, or the row is missing.
+  bool Report(const Expected_Row& row) {
     db::Params params;
-    const std::string text = Query_Text(params, entry);
-    db::Record& found = found_;
-    const int status = db::Query_Row("SQL_Check_Row", text, params, found);
-    account::Checked();
+    std::string text = select_;
+    Add_Key_Conditions(text, params, row);
+    const int status = db::Query_Row("SQL_Check_Row", text, params, found_);
     if (status == db::kNoData) {
-      account::Missing(t_.table, Tenant_Text(entry), Key_Text());
+      account::Missing(t_.table, Tenant_Text(row), Key_Text(row));
       return true;
     }
     if (status != 0) return false;
-    const std::vector<std::size_t> differing = Differing(row, found);
-    if (differing.empty()) return true;
-    if (!t_.unique_key) {
-      bool broken = false;
-      if (Another_Row_Agrees(text, params, row, broken)) return true;
-      if (broken) return false;
+    // The key as the target holds it, when a collation found another spelling.
+    for (std::size_t i = 0; i < key_index_.size(); ++i) {
+      const int column = static_cast<int>(key_index_[i]);
+      if (!Agree(row.values[key_index_[i]], found_.View(column))) {
+        account::Differs(t_.table, Tenant_Text(row), Key_Text(row), fetch_fields_[key_index_[i]].name,
+                         row.values[key_index_[i]], found_.View(column));
+      }
     }
-    for (std::size_t i : differing) {
-      account::Differs(t_.table, Tenant_Text(entry), Key_Text(), fetch_fields_[i].name, Trimmed(row.values[i]),
-                       found.View(static_cast<int>(i)));
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      const bool key_column = std::find(key_index_.begin(), key_index_.end(), i) != key_index_.end();
+      if (!key_column && Differs_From(row, found_, i)) {
+        account::Differs(t_.table, Tenant_Text(row), Key_Text(row), fetch_fields_[i].name, row.values[i],
+                         found_.View(static_cast<int>(i)));
+      }
     }
     return true;
   }
@@ -368,9 +421,10 @@ class Table_Check {
   db::Record record_;
   std::vector<db::FieldSpec> fetch_fields_;
   db::Record found_;
-  db::Record other_;
-  Expected_Row expected_;
   std::string select_;
+  std::vector<std::size_t> key_index_;  // select-list index of each key column
+  std::vector<Expected_Row> batch_;
+  std::size_t used_ = 0;
   std::vector<std::uint64_t> hashes_;
   std::vector<bool> superseded_;
 };

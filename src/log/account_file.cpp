@@ -81,6 +81,11 @@ constexpr std::size_t kFile = 12;
 constexpr std::size_t kTenant = 12;
 constexpr std::size_t kLabel = 34;
 
+// The tenant of a row, "-" for the tables written once.
+Line& Tenant_Column(Line& line, std::string_view tenant) {
+  return tenant.empty() ? line.Words("-", kTenant) : line.Data(tenant, kTenant - 1, kTenant);
+}
+
 // A section's title, after an empty line.
 std::string Title(std::string_view words) {
   std::string text(1, '\n');
@@ -163,12 +168,7 @@ std::string Export_Section() {
 std::string Import_Row(account::Target table, std::string_view tenant, const account::Target_Counts& counts,
                        const account::Tenant_Counts& row) {
   Line line;
-  line.Words(account::Target_Name(table), kTable);
-  if (tenant.empty()) {
-    line.Words("-", kTenant);
-  } else {
-    line.Data(tenant, kTenant - 1, kTenant);
-  }
+  Tenant_Column(line.Words(account::Target_Name(table), kTable), tenant);
   const long long values[] = {counts.lines_read, counts.skipped, row.inserted, row.updated, row.not_taken};
   return Counts(line, kImportCounts, values).End();
 }
@@ -237,12 +237,7 @@ std::string Check_Section() {
               .End();
   for (const account::Difference& d : check.listed) {
     Line line;
-    line.Words(account::Target_Name(d.table), kTable);
-    if (d.tenant.empty()) {
-      line.Words("-", kTenant);
-    } else {
-      line.Data(d.tenant, kTenant - 1, kTenant);
-    }
+    Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
     line.Data(d.key, kKeyWidth, kKeyWidth + 1);
     if (d.column.empty()) {
       line.Words("(Satz fehlt)");
