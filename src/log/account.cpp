@@ -7,6 +7,9 @@
 namespace wendro::log::account {
 namespace {
 
+// The journal holds an entry per row written: it must stay small.
+static_assert(sizeof(Journal_Entry) <= 16);
+
 struct State {
   std::array<Source_Counts, kSourceCount> sources{};
   std::array<Target_Counts, kTargetCount> targets{};
@@ -101,6 +104,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
 }
 
 void Not_Reached(Target table) { ++At(table).not_reached; }
+void No_Tenant(Target table) { ++At(table).no_tenant; }
 
 void Work_Values(std::string_view page, std::string_view column, std::string_view row) {
   S().work.grid = {Grid_Value(page), Grid_Value(column), Grid_Value(row)};
@@ -177,7 +181,7 @@ long long Not_Arrived() {
   long long sum = 0;
   for (const Source_Counts& source : S().sources) sum += source.Left_Out();
   for (const Target_Counts& target : S().targets) {
-    sum += target.skipped + target.not_reached;
+    sum += target.skipped + target.not_reached + target.no_tenant;
     for (const Tenant_Counts& row : target.tenants) sum += row.not_taken;
   }
   return sum;

@@ -63,8 +63,10 @@ struct Tenant_Counts {
 struct Target_Counts {
   long long lines_read = 0;
   long long skipped = 0;
-  // Records that reached no tenant because the tenant walk broke off.
+  // Records that reached no tenant because the tenant walk broke off, or
+  // because the target has no tenant.
   long long not_reached = 0;
+  long long no_tenant = 0;
   std::vector<Tenant_Counts> tenants;
 };
 
@@ -128,6 +130,7 @@ void Skipped(Target table);
 void Imported(Target table, Outcome outcome, std::string_view tenant_code = {}, std::string_view tenant_number = {},
               Write write = Write::Full);
 void Not_Reached(Target table);
+void No_Tenant(Target table);
 // The values worked out for the row imported last (grid position texts,
 // Uvw text); called before Imported.
 void Work_Values(std::string_view page, std::string_view column, std::string_view row);

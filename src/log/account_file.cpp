@@ -173,6 +173,13 @@ std::string Import_Row(account::Target table, std::string_view tenant, const acc
   return Counts(line, kImportCounts, values).End();
 }
 
+// A line under a table's rows for records that reached no tenant; none
+// when n is 0.
+std::string Note_Row(account::Target table, std::string_view words, long long n) {
+  if (n == 0) return {};
+  return Line().Words(account::Target_Name(table), kTable).Words(words).Number(n, 0).End();
+}
+
 std::string Import_Section() {
   std::string text = Title("IMPORT");
   Line header;
@@ -181,15 +188,15 @@ std::string Import_Section() {
   for (int i = 0; i < account::kTargetCount; ++i) {
     const auto table = static_cast<account::Target>(i);
     const account::Target_Counts& counts = account::Of(table);
-    if (counts.tenants.empty()) text += Import_Row(table, "", counts, account::Tenant_Counts{});
-    for (const account::Tenant_Counts& row : counts.tenants) text += Import_Row(table, row.tenant, counts, row);
-    if (counts.not_reached > 0) {
-      text += Line()
-                  .Words(account::Target_Name(table), kTable)
-                  .Words("Mandantenliste abgebrochen, nicht übernommen: ")
-                  .Number(counts.not_reached, 0)
-                  .End();
+    if (counts.tenants.empty()) {
+      // No copy reached a tenant: every record read stands as not taken.
+      account::Tenant_Counts none;
+      none.not_taken = counts.not_reached + counts.no_tenant;
+      text += Import_Row(table, "", counts, none);
     }
+    for (const account::Tenant_Counts& row : counts.tenants) text += Import_Row(table, row.tenant, counts, row);
+    text += Note_Row(table, "Mandantenliste abgebrochen, nicht übernommen: ", counts.not_reached);
+    text += Note_Row(table, "kein Mandant im Ziel, nicht übernommen: ", counts.no_tenant);
   }
   return text;
 }

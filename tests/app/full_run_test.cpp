@@ -182,6 +182,21 @@ TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
   test::Expect_Account_Reconciles(root);
 }
 
+// A target without tenants takes no balance or keyboard table, and the run
+// log names none of them: the account counts every one as not taken.
+TEST_P(FullRun, TargetWithoutTenantsCountsEveryCopyNotTaken) {
+  test::SqlSession(GetParam().target_dsn).Exec("DELETE FROM ZCS112MND");
+  test::Tool_Root root;
+  ASSERT_EQ(test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  test::Expect_Account_Reconciles(root);
+  EXPECT_EQ(test::Account_Row(root, "IMPORT", "Zcs112Tta"),
+            (std::vector<std::string>{"Zcs112Tta", "-", "5", "0", "0", "0", "5"}));
+  EXPECT_NE(test::Account(root).find("\nZcs112Tta    kein Mandant im Ziel, nicht übernommen: 5\n"), std::string::npos);
+  // 3 left out by the export, 1 + 3 + 3 + 5 lines without a tenant.
+  EXPECT_NE(test::Account(root).find("\nERGEBNIS: 15 Sätze nicht übernommen, "), std::string::npos)
+      << test::Account(root);
+}
+
 TEST_P(FullRun, NewSystemSourceTakesTerminalsOnly) {
   test::Tool_Root root;
   const std::string ini = Ini_With_New_System(GetParam());
