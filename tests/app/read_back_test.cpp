@@ -10,6 +10,7 @@
 #include "balances/balances.h"
 #include "keyboards/keyboards.h"
 #include "log/account.h"
+#include "log/account_file.h"
 #include "support/test_env.h"
 #include "terminals/terminals.h"
 
@@ -149,6 +150,14 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   EXPECT_EQ(lines, (std::vector<std::string>{"Abc|TrmTas|TAST01|TAST02", "ABC|TrmNam|ABC|Abc"}));
   EXPECT_EQ(account::Check().checked, 3);
   EXPECT_EQ(account::Of(account::Target::Zcs1140Trm).tenants.at(0).updated, 2);
+  // The account lists them in its fixed columns.
+  const std::string text = log::Account_Text();
+  EXPECT_NE(text.find("\nZcs1140Trm   -           Abc                                      TrmTas  TAST01"
+                      "                         TAST02\n"
+                      "Zcs1140Trm   -           ABC                                      TrmNam  ABC"
+                      "                            Abc\n"),
+            std::string::npos)
+      << text;
   test::Reset_Tool_State();
 }
 
