@@ -153,6 +153,7 @@ int Run(int argc, char** argv) {
   db::Upper_Case(target.data());
 
   account::Reset_Account();
+  account::Keep_Journal(verify);
   account::Run().source = source.data();
   account::Run().target = target.data();
   account::Run().started = Local_Time();

@@ -21,6 +21,7 @@ struct State {
   std::vector<Journal_Entry> journal;
   std::vector<Tenant_Key> tenants;
   Journal_Entry work;  // the values worked out for the next row imported
+  bool journal_on = true;
 };
 
 State& S() {
@@ -95,6 +96,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
     case Outcome::Updated: ++row.updated; break;
     case Outcome::Not_Taken: ++row.not_taken; return;
   }
+  if (!S().journal_on) return;
   Journal_Entry entry = S().work;
   entry.line = static_cast<std::uint32_t>(At(table).lines_read - 1);
   entry.tenant = Tenant_Index(tenant_code, tenant_number);
@@ -174,6 +176,8 @@ long long Uvw_Count(Uvw how) { return S().uvw[static_cast<std::size_t>(how)]; }
 const Check_Counts& Check() { return S().check; }
 const std::vector<Journal_Entry>& Journal() { return S().journal; }
 const std::vector<Tenant_Key>& Tenants() { return S().tenants; }
+
+void Keep_Journal(bool on) { S().journal_on = on; }
 
 void Drop_Journal() { std::vector<Journal_Entry>().swap(S().journal); }
 

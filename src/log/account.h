@@ -163,6 +163,9 @@ struct Tenant_Key {
   std::string number;
 };
 const std::vector<Tenant_Key>& Tenants();
+// Whether written rows go into the journal (on after a reset); off when no
+// check will read it.
+void Keep_Journal(bool on);
 // Frees the journal once the check has used it.
 void Drop_Journal();
 
