@@ -8,7 +8,8 @@
 # creates a sample source and an empty target as SQLite files with data
 # sources DEMO_SRC and DEMO_TGT in build/demo/odbc.ini, runs
 # "Wendro DEMO_SRC DEMO_TGT" from the working directory and prints the run
-# log, the transfer files and the target rows named by demo/show_*.sql.
+# log, the run's account, the transfer files and the target rows named by
+# demo/show_*.sql.
 #
 # The databases are built from tests/fixtures/schema/source_*.sql and
 # target_*.sql, then demo/source_*.sql and demo/target_*.sql, each in name
@@ -31,6 +32,7 @@ encipher="$WENDRO_BUILD_DIR/wendro-encipher"
 demo="$WENDRO_BUILD_DIR/demo"
 work="$demo/run/work"
 run_log="$demo/Quorvalis_php/log/WendroRun#Log.txt"
+account="$demo/Quorvalis_php/log/WendroRun#Bilanz.txt"
 # The key of the demo's credentials file; a real installation has its own.
 export WENDRO_CIPHER_KEY="Dem0Key"
 
@@ -91,6 +93,13 @@ if [[ -f "$run_log" ]]; then
   sed 's/^/    | /' "$run_log"
 else
   info "(no run log)"
+fi
+
+step "Account (Quorvalis_php/log/WendroRun#Bilanz.txt)"
+if [[ -f "$account" ]]; then
+  sed 's/^/    | /' "$account"
+else
+  info "(no account)"
 fi
 
 step "Transfer files in the working directory"

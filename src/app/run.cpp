@@ -2,15 +2,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "app/read_back.h"
 #include "balances/balances.h"
 #include "config/settings.h"
 #include "db/connection.h"
 #include "db/text.h"
 #include "keyboards/keyboards.h"
+#include "log/account.h"
+#include "log/account_file.h"
 #include "log/console.h"
+#include "log/progress.h"
 #include "log/run_log.h"
 #include "terminals/terminals.h"
 
@@ -35,6 +42,91 @@ void Print_Usage() {
   log::Console_Printf(stdout, "\n");
 }
 
+namespace {
+
+namespace account = log::account;
+
+std::string Local_Time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+  return text;
+}
+
+// The transfer lines the export wrote for the given source tables: the
+// lines the import then reads.
+long long Lines_Written(std::initializer_list<account::Source> tables) {
+  long long lines = 0;
+  for (account::Source table : tables) lines += account::Of(table).written;
+  return lines;
+}
+
+// The migration from the start line to the end line; the run status.
+int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
+  log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
+  terminals::Reset_Grid_Search();
+
+  int status = db::Connect_Dsn(source.data());
+  account::Run().new_system_source = db::New_System_Source();
+  if (status != 0) {
+    log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", status);
+    return status;
+  }
+
+  std::vector<char> db_system(db::Db_System().begin(), db::Db_System().end());
+  db_system.push_back('\0');
+  db::Upper_Case(db_system.data());
+  if (std::strcmp(db_system.data(), "MSSQL") == 0 || std::strcmp(db_system.data(), "SQLSERVER") == 0) {
+    status = db::SQL_Delete_Zcs1140Com();
+  }
+
+  log::progress::Phase("Terminals exportieren");
+  status = terminals::Export_Trm();
+  if (!db::New_System_Source()) {
+    log::progress::Phase("Saldotabellen exportieren");
+    status = balances::Export_Saldo();
+    log::progress::Phase("Tastaturtabellen exportieren");
+    status = keyboards::Export_Tastatur();
+  }
+  status = db::Disconnect_Odbc();
+
+  db::Clear_New_System_Source();
+  db::Set_SchemaQualified(true);
+
+  status = db::Connect_Dsn(target.data());
+  if (status != 0) {
+    log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", status);
+    return status;
+  }
+
+  account::Run().target_reached = true;
+
+  log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
+                                                                account::Source::Zcs401Zls}));
+  status = terminals::Import_Trm();
+  log::progress::Phase("Saldotabellen importieren",
+                       Lines_Written({account::Source::O2101SalTab, account::Source::G2101SalLst}));
+  status = balances::Import_Saldo();
+  log::progress::Phase("Tastaturtabellen importieren",
+                       Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
+  status = keyboards::Import_Tastatur();
+  if (verify) Check_Written_Rows();
+  // A server logs a connection that the process just drops as aborted; the
+  // run's status stays that of the last import.
+  db::Disconnect_Odbc();
+
+  log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
+  return status;
+}
+
+}  // namespace
+
 int Run(int argc, char** argv) {
   // Every text the run writes is in the installation's code page, so it is
   // settled before the first one.
@@ -51,50 +143,34 @@ int Run(int argc, char** argv) {
     if (std::strcmp(option.data(), "/D") == 0) db::Set_Debug(true);
   }
 
-  log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
-  terminals::Reset_Grid_Search();
+  bool verify = true;
+  bool progress = true;
+  for (const auto& [name, on] : {std::pair<const char*, bool*>{config::kVerifySetting, &verify},
+                                 std::pair<const char*, bool*>{config::kProgressSetting, &progress}}) {
+    if (!config::Switch_Setting(name, *on)) {
+      log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt sind 0 und 1\n", name);
+      return -1;
+    }
+  }
 
   // The data-source names are upper-cased in place by the connect.
   std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);
   std::vector<char> target(argv[2], argv[2] + std::strlen(argv[2]) + 1);
+  db::Upper_Case(source.data());
+  db::Upper_Case(target.data());
 
-  int status = db::Connect_Dsn(source.data());
-  if (status != 0) {
-    log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", status);
-    return status;
-  }
-
-  std::vector<char> db_system(db::Db_System().begin(), db::Db_System().end());
-  db_system.push_back('\0');
-  db::Upper_Case(db_system.data());
-  if (std::strcmp(db_system.data(), "MSSQL") == 0 || std::strcmp(db_system.data(), "SQLSERVER") == 0) {
-    status = db::SQL_Delete_Zcs1140Com();
-  }
-
-  status = terminals::Export_Trm();
-  if (!db::New_System_Source()) {
-    status = balances::Export_Saldo();
-    status = keyboards::Export_Tastatur();
-  }
-  status = db::Disconnect_Odbc();
-
-  db::Clear_New_System_Source();
-  db::Set_SchemaQualified(true);
-
-  status = db::Connect_Dsn(target.data());
-  if (status != 0) {
-    log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", status);
-    return status;
-  }
-
-  status = terminals::Import_Trm();
-  status = balances::Import_Saldo();
-  status = keyboards::Import_Tastatur();
-  // A server logs a connection that the process just drops as aborted; the
-  // run's status stays that of the last import.
-  db::Disconnect_Odbc();
-
-  log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
+  account::Reset_Account();
+  account::Keep_Journal(verify);
+  account::Run().source = source.data();
+  account::Run().target = target.data();
+  account::Run().started = Local_Time();
+  log::progress::Start(progress);
+  const int status = Migrate(source, target, verify);
+  account::Run().status = status;
+  account::Run().ended = Local_Time();
+  log::progress::Clear();
+  log::Write_Account_File();
+  log::progress::Finish(log::Verdict_Line(), log::kAccountPath);
   return status;
 }
 

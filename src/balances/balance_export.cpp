@@ -8,12 +8,15 @@
 #include "db/statement.h"
 #include "db/text.h"
 #include "log/console.h"
+#include "log/account.h"
 #include "log/run_log.h"
 #include "terminals/device_types.h"
 #include "transfer/transfer.h"
 
 namespace wendro::balances {
 namespace {
+
+namespace account = log::account;
 
 db::CursorSlot g_head_cursor;
 db::CursorSlot g_position_cursor;
@@ -31,13 +34,18 @@ void Export_Positions(const db::Record& head, db::Record& position, transfer::Tr
   SQL_Open_SldPosAlt(head);
   int status = 0;
   while ((status = SQL_Fetch_SldPosAlt(position)) == 0) {
+    account::Read(account::Source::G2101SalLst);
     position.Set(TsaErf, kOriginMarker);
     positions.Write_Record(position, kPositionLineFields);
     transfer::Name_Changed_Key("Saldotab.", position.View(TsaSal), " Pos. ", position.View(TsaLfd));
+    account::Written(account::Source::G2101SalLst);
   }
   SQL_Close_SldPosAlt();
-  // The cursor's error lines do not say whose positions were left unread.
-  if (status != db::kNoData) log::Log_Printf("Saldotab. %s : Positionen nicht übernommen.", head.Text(TslNam));
+  if (status != db::kNoData) {
+    account::Cursor_Broken(account::Source::G2101SalLst);
+    // The cursor's error lines do not say whose positions were left unread.
+    log::Log_Printf("Saldotab. %s : Positionen nicht übernommen.", head.Text(TslNam));
+  }
 }
 
 // A table that no terminal uses has no place in the new system; a failed
@@ -46,11 +54,13 @@ void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Wri
                   transfer::Transfer_Writer& positions) {
   if (terminals::SQL_GetTerm(head.View(TslNam), head.Text(TsmTyp), kTerminalBalanceColumn) != 0) {
     log::Log_Printf("Saldotab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", head.Text(TslNam));
+    account::Left_Out(account::Source::O2101SalTab, account::Reason::No_Terminal);
     return;
   }
   head.Set(TslErf, kOriginMarker);
   heads.Write_Record(head, kHeadLineFields);
   transfer::Name_Changed_Key("Saldotab.", head.View(TslNam));
+  account::Written(account::Source::O2101SalTab);
   Export_Positions(head, position, positions);
 }
 
@@ -102,12 +112,15 @@ int Export_Saldo() {
   db::Record& head = Head_Record();
   db::Record& position = Position_Record();
   SQL_Open_SldKopfAlt();
+  int status = 0;
   for (;;) {
     head.Clear();
     position.Clear();
-    if (SQL_Fetch_SldKopfAlt(head) != 0) break;
+    if ((status = SQL_Fetch_SldKopfAlt(head)) != 0) break;
+    account::Read(account::Source::O2101SalTab);
     Export_Table(head, position, heads, positions);
   }
+  if (status != db::kNoData) account::Cursor_Broken(account::Source::O2101SalTab);
   SQL_Close_SldKopfAlt();
   heads.Close();
   positions.Close();

@@ -2,26 +2,34 @@
 
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "balances/balance_records.h"
 #include "balances/balances.h"
 #include "balances/uvw.h"
+#include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "log/console.h"
+#include "log/account.h"
 #include "log/run_log.h"
 #include "transfer/transfer.h"
 
 namespace wendro::balances {
 namespace {
 
-constexpr const char* kInsertHead =
-    "INSERT INTO Zcsystem.Zcs119Mst (MstNam, MstTtp, MstDau, MstTxt, MstSta, MstErf, MstLiz, MstMnd) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* kInsertPosition =
-    "INSERT INTO Zcsystem.Zcs119Msd (MsdSal, MsdLfd, MsdAnz, MsdWrt, MsdSta, MsdErf, MsdSpl, MsdTxt, MsdUvw, "
-    "MsdLiz, MsdMnd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+namespace account = log::account;
+
+const std::string& Insert_Head_Text() {
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs119Mst", kHeadTargetColumns, kHeadTenantColumns);
+  return text;
+}
+
+const std::string& Insert_Position_Text() {
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs119Msd", kPositionTargetColumns, kPositionTenantColumns);
+  return text;
+}
 constexpr const char* kTermTypQuery = "SELECT  MstTtp  FROM  ZCSYSTEM.Zcs119Mst  WHERE  MstNam = ?";
 constexpr const char* kUvwQuery = "SELECT  MsdUvw  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  AND  MsdWrt = ?";
 constexpr const char* kMaxUvwQuery =
@@ -52,9 +60,13 @@ int Import_Heads() {
   }
   db::Record& head = Head_Record();
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!Read_Head_Line(fields, head)) return;
-    db::Insert_For_Each_Tenant(std::string("Saldotab. ") + head.Text(TslNam),
-                               [&] { return SQL_Insert_Zcs119Mst(head); });
+    account::Line_Read(account::Target::Zcs119Mst);
+    if (!Read_Head_Line(fields, head)) {
+      account::Skipped(account::Target::Zcs119Mst);
+      return;
+    }
+    db::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst, std::string("Saldotab. ") + head.Text(TslNam),
+                   [&] { return SQL_Insert_Zcs119Mst(head); });
   });
   return 0;
 }
@@ -67,10 +79,15 @@ int Import_Positions() {
   }
   db::Record& position = Position_Record();
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!Read_Position_Line(fields, position)) return;
+    account::Line_Read(account::Target::Zcs119Msd);
+    if (!Read_Position_Line(fields, position)) {
+      account::Skipped(account::Target::Zcs119Msd);
+      return;
+    }
     Work_Out_Uvw(position);
-    db::Insert_For_Each_Tenant(
-        std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
+    account::Work_Uvw(position.View(TsaUvw));
+    db::Insert_For_Each_Tenant_Counted(
+        account::Target::Zcs119Msd, std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
         [&] { return SQL_Insert_Zcs119Msd(position); });
   });
   return 0;
@@ -94,16 +111,16 @@ bool Read_Position_Line(const transfer::StringList& fields, db::Record& position
 
 int SQL_Insert_Zcs119Mst(const db::Record& head) {
   db::Params params;
-  params.Add_Fields_Or_Null(head, kHeadInsertFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs119Mst", kInsertHead, params);
+  db::Add_Columns(params, head, kHeadTargetColumns);
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs119Mst", Insert_Head_Text(), params);
 }
 
 int SQL_Insert_Zcs119Msd(const db::Record& position) {
   db::Params params;
-  params.Add_Fields_Or_Null(position, kPositionInsertFields)
-      .Add_Text(db::Tenant_Code())
-      .Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs119Msd", kInsertPosition, params);
+  db::Add_Columns(params, position, kPositionTargetColumns);
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs119Msd", Insert_Position_Text(), params);
 }
 
 int SQL_GetTermTyp(std::string_view table, std::string& device_type) {
@@ -127,7 +144,10 @@ int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::stri
 // column is not stored: the position goes in without one.
 void Work_Out_Uvw(db::Record& position) {
   std::string device_type;
-  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != 0) return;
+  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != 0) {
+    account::Numbered(account::Uvw::From_Line);
+    return;
+  }
   const std::string type_table = Type_Balance_Table(device_type);
 
   std::string uvw(position.View(TsaUvw));
@@ -136,8 +156,12 @@ void Work_Out_Uvw(db::Record& position) {
     std::string highest;
     SQL_GetMaxUvw(position.View(TsaSal), type_table, highest);
     uvw = Fresh_Uvw(highest);
+    if (Fits_Uvw(uvw)) account::Numbered(account::Uvw::Fresh);
+  } else if (Fits_Uvw(uvw)) {
+    account::Numbered(account::Uvw::Found);
   }
   if (!Fits_Uvw(uvw)) {
+    account::Numbered(account::Uvw::Too_Big);
     log::Log_Printf("Saldotab. %s : Uvw-Nummer %s für Wert %s zu groß -> ohne Uvw übernommen.", position.Text(TsaSal),
                     uvw.c_str(), position.Text(TsaAus));
     uvw.clear();

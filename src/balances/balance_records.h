@@ -4,6 +4,9 @@
 // order of their transfer-file line; cursors, lines and inserts are lists of
 // field indexes into that description.
 
+#include <span>
+
+#include "db/columns.h"
 #include "db/record.h"
 
 namespace wendro::balances {
@@ -38,11 +41,18 @@ inline constexpr int kPositionLineFields[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, Ts
 inline constexpr int kHeadCursorColumns[] = {TslNam, TslDau, TslTxtBuf, TslSta, TslDat, TslErf};
 inline constexpr int kPositionCursorColumns[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta, TsaErf, TsaDat, TsaSpl};
 
-// Values of the target inserts, before the tenant columns. The dates stay
-// behind.
-inline constexpr int kHeadInsertFields[] = {TslNam, TsmTyp, TslDau, TslTxt, TslSta, TslErf};
-inline constexpr int kPositionInsertFields[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta,
-                                                TsaErf, TsaSpl, TsaTxt, TsaUvw};
+// Target columns of the inserts, before the tenant columns. The dates stay
+// behind. Heads are keyed by name and tenant; positions have no key of their
+// own in the target, the read-back finds them by table, number and tenant.
+inline constexpr db::Column kHeadTargetColumns[] = {{"MstNam", TslNam}, {"MstTtp", TsmTyp}, {"MstDau", TslDau},
+                                              {"MstTxt", TslTxt}, {"MstSta", TslSta}, {"MstErf", TslErf}};
+inline constexpr const char* kHeadTenantColumns[] = {"MstLiz", "MstMnd"};
+inline constexpr std::span<const db::Column> kHeadKeyColumns = std::span(kHeadTargetColumns).first(1);
+inline constexpr db::Column kPositionTargetColumns[] = {
+    {"MsdSal", TsaSal}, {"MsdLfd", TsaLfd}, {"MsdAnz", TsaAnz}, {"MsdWrt", TsaAus}, {"MsdSta", TsaSta},
+    {"MsdErf", TsaErf}, {"MsdSpl", TsaSpl}, {"MsdTxt", TsaTxt}, {"MsdUvw", TsaUvw}};
+inline constexpr const char* kPositionTenantColumns[] = {"MsdLiz", "MsdMnd"};
+inline constexpr std::span<const db::Column> kPositionKeyColumns = std::span(kPositionTargetColumns).first(2);
 
 inline constexpr const char* kHeadFile = "SldKopf.dat";
 inline constexpr const char* kPositionFile = "SldPos.dat";

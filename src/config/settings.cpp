@@ -20,4 +20,12 @@ int Select_Code_Page_Setting(std::FILE* console) {
   return -1;
 }
 
+bool Switch_Setting(const char* name, bool& on) {
+  const std::string value = Setting(name);
+  if (value.empty()) return true;
+  if (value != "0" && value != "1") return false;
+  on = value == "1";
+  return true;
+}
+
 }  // namespace wendro::config

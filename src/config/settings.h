@@ -6,6 +6,8 @@
 //   WENDRO_ZC_PASSWORD   its password
 //   WENDRO_CODEPAGE      the installation's code page, when not the platform's
 //                        default (log/codepage.h)
+//   WENDRO_VERIFY        0: no read-back check after the imports (1, the default: the check runs)
+//   WENDRO_PROGRESS      0: no progress line on an interactive console (1, the default: shown)
 
 #include <cstdio>
 #include <string>
@@ -15,6 +17,8 @@ namespace wendro::config {
 inline constexpr const char* kCipherKeySetting = "WENDRO_CIPHER_KEY";
 inline constexpr const char* kNewSystemUserSetting = "WENDRO_ZC_USER";
 inline constexpr const char* kNewSystemPasswordSetting = "WENDRO_ZC_PASSWORD";
+inline constexpr const char* kVerifySetting = "WENDRO_VERIFY";
+inline constexpr const char* kProgressSetting = "WENDRO_PROGRESS";
 
 // The value of a setting; empty when it is not set.
 std::string Setting(const char* name);
@@ -23,5 +27,9 @@ std::string Setting(const char* name);
 // unknown name is refused with a message to console, naming the accepted
 // ones; returns -1 then, else 0. Called before anything else is written.
 int Select_Code_Page_Setting(std::FILE* console);
+
+// A setting that switches something on (1) or off (0); unset or empty keeps
+// the default. False for any other value, on left alone.
+bool Switch_Setting(const char* name, bool& on);
 
 }  // namespace wendro::config

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "log/account.h"
+
 namespace wendro::db {
 
 std::string_view Tenant_Code();
@@ -43,13 +45,34 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant);
 // For_Each_Tenant for an insert that returns its status. The error lines of
 // a failed insert show only the statement text, so every copy of the record
 // that did not arrive is named, and the record once more when the walk
-// broke off.
+// broke off. False when it broke off.
 template <typename Insert>
-void Insert_For_Each_Tenant(std::string_view record, Insert&& insert) {
+bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert) {
   const int walked = For_Each_Tenant([&] {
     if (insert() != 0) Log_Not_Taken(record, true);
   });
   if (walked != 100) Log_Not_Taken(record, false);
+  return walked == 100;
+}
+
+// Insert_For_Each_Tenant with every copy counted in the run's account for
+// its tenant, and the record counted once more when the walk broke off or
+// found no tenant at all.
+template <typename Insert>
+void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view record, Insert&& insert) {
+  bool any_tenant = false;
+  const bool walked = Insert_For_Each_Tenant(record, [&] {
+    any_tenant = true;
+    const int status = insert();
+    log::account::Imported(table, status == 0 ? log::account::Outcome::Inserted : log::account::Outcome::Not_Taken,
+                           Tenant_Code(), Tenant_Number());
+    return status;
+  });
+  if (!walked) {
+    log::account::Not_Reached(table);
+  } else if (!any_tenant) {
+    log::account::No_Tenant(table);
+  }
 }
 
 // Back to the start state (tests).

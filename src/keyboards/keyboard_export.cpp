@@ -9,12 +9,15 @@
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
 #include "log/console.h"
+#include "log/account.h"
 #include "log/run_log.h"
 #include "terminals/device_types.h"
 #include "transfer/transfer.h"
 
 namespace wendro::keyboards {
 namespace {
+
+namespace account = log::account;
 
 // The new system's values for the keyboard tables of one device type code.
 // A null member leaves the table's own value in place.
@@ -91,6 +94,7 @@ bool Used_By_Terminal(const db::Record& header) {
   char type[terminals::kDeviceTypeWidth] = "";
   if (terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas") == 0) return true;
   log::Log_Printf("Tasttab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", header.Text(TttNam));
+  account::Left_Out(account::Source::O2100TastTab, account::Reason::No_Terminal);
   return false;
 }
 
@@ -110,16 +114,21 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
   SQL_Open_TstPosAlt(header);
   int status = 0;
   while ((status = SQL_Fetch_TstPosAlt(item)) == 0) {
+    account::Read(account::Source::O2108Tta);
     item.Set(TtaAps, item.View(TtaPos));
     if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
     item.Set(TtaErf, kOriginMarker);
     item.Set(TtaTyp, header.View(TttTtp));
     items.Write_Record(item, kItemLineFields);
     transfer::Name_Changed_Key("Tasttab.", item.View(TtaNum), " Pos. ", item.View(TtaPos));
+    account::Written(account::Source::O2108Tta);
   }
   SQL_Close_TstPosAlt();
-  // The cursor's error lines do not say whose keys were left unread.
-  if (status != db::kNoData) log::Log_Printf("Tasttab. %s : Tasten nicht übernommen.", header.Text(TttNam));
+  if (status != db::kNoData) {
+    account::Cursor_Broken(account::Source::O2108Tta);
+    // The cursor's error lines do not say whose keys were left unread.
+    log::Log_Printf("Tasttab. %s : Tasten nicht übernommen.", header.Text(TttNam));
+  }
 }
 
 }  // namespace
@@ -162,13 +171,17 @@ int Export_Tastatur() {
   db::Record& header = Header_Record();
   // A failed open leaves no cursor, so the first fetch ends the loop.
   SQL_Open_TstKopfAlt();
-  while (SQL_Fetch_TstKopfAlt(header) == 0) {
+  int status = 0;
+  while ((status = SQL_Fetch_TstKopfAlt(header)) == 0) {
+    account::Read(account::Source::O2100TastTab);
     if (!Used_By_Terminal(header)) continue;
     Prepare_Header(header);
     headers.Write_Record(header, kHeaderLineFields);
     transfer::Name_Changed_Key("Tasttab.", header.View(TttNam));
+    account::Written(account::Source::O2100TastTab);
     Export_Items(header, items);
   }
+  if (status != db::kNoData) account::Cursor_Broken(account::Source::O2100TastTab);
   SQL_Close_TstKopfAlt();
   return 0;
 }

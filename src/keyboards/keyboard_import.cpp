@@ -5,29 +5,29 @@
 #include <span>
 #include <string>
 
+#include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
 #include "log/console.h"
+#include "log/account.h"
 #include "transfer/transfer.h"
 
 namespace wendro::keyboards {
 namespace {
 
-// The header's date and its free slot stay behind: the new system keeps
-// neither.
-constexpr int kHeaderInsertFields[] = {TttNam, TttTxt, TttKtx, TttSta, TttErf,
-                                       TttArt, TttTas, TttTtp, TtbOnm, TtbOtx};
-constexpr const char* kHeaderInsert =
-    "INSERT INTO Zcsystem.Zcs110Ttb (TtbNam, TtbTxt, TtbKtx, TtbSta, TtbErf, TtbArt, TtbTas, TtbTtp, TtbOnm, "
-    "TtbOtx, TtbLiz, TtbMnd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+namespace account = log::account;
 
-constexpr const char* kItemInsert =
-    "INSERT INTO Zcsystem.Zcs112Tta (TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxt, TtaDnc, TtaFtp, "
-    "TtaDat, TtaErf, TtaF01, TtaF02, TtaF03, TtaF04, TtaF05, TtaF06, TtaF07, TtaF08, TtaF09, TtaF10, TtaF11, "
-    "TtaF12, TtaFcd, TtaAps, TtaTav, TtaLiz, TtaMnd) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string& Header_Insert_Text() {
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs110Ttb", kHeaderTargetColumns, kHeaderTenantColumns);
+  return text;
+}
+
+const std::string& Item_Insert_Text() {
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs112Tta", kItemTargetColumns, kItemTenantColumns);
+  return text;
+}
 
 // A key's date does not reach the target: its slot stays empty and goes in
 // as NULL, whatever the line holds there.
@@ -40,12 +40,17 @@ constexpr std::span<const int> kItemFieldsAfterDate{kItemLineFields + kItemDateE
 // it once for each tenant; a copy that does not arrive is named in the run
 // log. False when the file cannot be opened.
 template <typename Read, typename Name, typename Insert>
-bool Import_File(const char* file, db::Record& record, Read&& read, Name&& name, Insert&& insert) {
+bool Import_File(const char* file, account::Target table, db::Record& record, Read&& read, Name&& name,
+                 Insert&& insert) {
   transfer::Transfer_Reader reader;
   if (!reader.Open(file)) return false;
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    if (!read(fields, record)) return;
-    db::Insert_For_Each_Tenant(name(record), [&] { return insert(record); });
+    account::Line_Read(table);
+    if (!read(fields, record)) {
+      account::Skipped(table);
+      return;
+    }
+    db::Insert_For_Each_Tenant_Counted(table, name(record), [&] { return insert(record); });
   });
   return true;
 }
@@ -70,20 +75,22 @@ bool Read_Item_Line(const transfer::StringList& fields, db::Record& item) {
 int SQL_Insert_Zcs110Ttb(const db::Record& header) {
   db::Ensure_Tenant_Number();
   db::Params params;
-  params.Add_Fields_Or_Null(header, kHeaderInsertFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs110Ttb", kHeaderInsert, params);
+  db::Add_Columns(params, header, kHeaderTargetColumns);
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs110Ttb", Header_Insert_Text(), params);
 }
 
 int SQL_Insert_Zcs112Tta(const db::Record& item) {
   db::Params params;
-  params.Add_Fields_Or_Null(item, kItemLineFields).Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs112Tta", kItemInsert, params);
+  db::Add_Columns(params, item, kItemTargetColumns);
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Insert_Zcs112Tta", Item_Insert_Text(), params);
 }
 
 int Import_Tastatur() {
   db::Record& header = Header_Record();
   const bool headers_read = Import_File(
-      kHeaderFile, header, Read_Header_Line,
+      kHeaderFile, account::Target::Zcs110Ttb, header, Read_Header_Line,
       [](const db::Record& record) { return std::string("Tasttab. ") + record.Text(TttNam); },
       [](const db::Record& record) { return SQL_Insert_Zcs110Ttb(record); });
   if (!headers_read) {
@@ -93,7 +100,7 @@ int Import_Tastatur() {
 
   db::Record& item = Item_Record();
   const bool items_read = Import_File(
-      kItemFile, item, Read_Item_Line,
+      kItemFile, account::Target::Zcs112Tta, item, Read_Item_Line,
       [](const db::Record& record) {
         return std::string("Tasttab. ") + record.Text(TtaNum) + " Pos. " + record.Text(TtaPos);
       },

@@ -4,6 +4,9 @@
 // described once; select lists, transfer lines and insert parameters are lists
 // of field indexes into it.
 
+#include <span>
+
+#include "db/columns.h"
 #include "db/record.h"
 
 namespace wendro::keyboards {
@@ -40,6 +43,24 @@ inline constexpr int kItemLineFields[] = {TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch
                                           TtaDnc, TtaFtp, TtaDat, TtaErf, TtaF01, TtaF02, TtaF03,
                                           TtaF04, TtaF05, TtaF06, TtaF07, TtaF08, TtaF09, TtaF10,
                                           TtaF11, TtaF12, TtaFcd, TtaAps, TtaTav};
+
+// Target columns of the inserts, before the tenant columns. The header's
+// date and its free slot stay behind: the new system keeps neither. Keys
+// are found by table, position and tenant.
+inline constexpr db::Column kHeaderTargetColumns[] = {
+    {"TtbNam", TttNam}, {"TtbTxt", TttTxt}, {"TtbKtx", TttKtx}, {"TtbSta", TttSta}, {"TtbErf", TttErf},
+    {"TtbArt", TttArt}, {"TtbTas", TttTas}, {"TtbTtp", TttTtp}, {"TtbOnm", TtbOnm}, {"TtbOtx", TtbOtx}};
+inline constexpr const char* kHeaderTenantColumns[] = {"TtbLiz", "TtbMnd"};
+inline constexpr std::span<const db::Column> kHeaderKeyColumns = std::span(kHeaderTargetColumns).first(1);
+inline constexpr db::Column kItemTargetColumns[] = {
+    {"TtaNum", TtaNum}, {"TtaTyp", TtaTyp}, {"TtaMnu", TtaMnu}, {"TtaTas", TtaTas}, {"TtaBch", TtaBch},
+    {"TtaPos", TtaPos}, {"TtaTxt", TtaTxt}, {"TtaDnc", TtaDnc}, {"TtaFtp", TtaFtp}, {"TtaDat", TtaDat},
+    {"TtaErf", TtaErf}, {"TtaF01", TtaF01}, {"TtaF02", TtaF02}, {"TtaF03", TtaF03}, {"TtaF04", TtaF04},
+    {"TtaF05", TtaF05}, {"TtaF06", TtaF06}, {"TtaF07", TtaF07}, {"TtaF08", TtaF08}, {"TtaF09", TtaF09},
+    {"TtaF10", TtaF10}, {"TtaF11", TtaF11}, {"TtaF12", TtaF12}, {"TtaFcd", TtaFcd}, {"TtaAps", TtaAps},
+    {"TtaTav", TtaTav}};
+inline constexpr const char* kItemTenantColumns[] = {"TtaLiz", "TtaMnd"};
+inline constexpr db::Column kItemKeyColumns[] = {{"TtaNum", TtaNum}, {"TtaPos", TtaPos}};
 
 inline constexpr const char* kHeaderFile = "TstKopf.dat";
 inline constexpr const char* kItemFile = "TstPos.dat";

@@ -7,12 +7,15 @@
 #include "db/statement.h"
 #include "db/text.h"
 #include "log/console.h"
+#include "log/account.h"
 #include "log/run_log.h"
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
 
 namespace wendro::terminals {
 namespace {
+
+namespace account = log::account;
 
 constexpr int kReadersPerUnit = 8;
 
@@ -52,15 +55,20 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
   SQL_OpenReader(terminal.View(TrmNam));
   int status = 0;
   while ((status = SQL_FetchReader(reader)) == 0) {
+    account::Read(account::Source::Zcs401Zls);
     Complete_Reader(reader, pass);
     const char* kind = Reader_Kind(terminal.View(TrmMod), reader.View(ZlsAdr));
     reader.Set(ZlsErf, kOriginMarker);
     device_file.Write_Record(reader, kReaderLineFields, kind);
     transfer::Name_Changed_Key("Leser", reader.View(ZlsTrm), "/", reader.View(ZlsLes));
+    account::Written(account::Source::Zcs401Zls);
   }
   SQL_CloseReader();
-  // The cursor's error lines do not say whose readers were left unread.
-  if (status != db::kNoData) log::Log_Printf("Terminal %s : Leser nicht übernommen.", terminal.Text(TrmNam));
+  if (status != db::kNoData) {
+    account::Cursor_Broken(account::Source::Zcs401Zls);
+    // The cursor's error lines do not say whose readers were left unread.
+    log::Log_Printf("Terminal %s : Leser nicht übernommen.", terminal.Text(TrmNam));
+  }
 }
 
 // Terminals of Zcs1140Trm; one without communication parameters has no TRM
@@ -68,37 +76,48 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
 void Export_Terminals(transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
   SQL_Open_TermAlt();
+  int status = 0;
   for (;;) {
     terminal.Clear();
-    if (SQL_Fetch_TermAlt(terminal) != 0) break;
+    if ((status = SQL_Fetch_TermAlt(terminal)) != 0) break;
+    account::Read(account::Source::Zcs1140Trm);
     const int communication = SQL_GetComParm(terminal);
     if (communication == 0) {
       terminal.Set(TrmErf, kOriginMarker);
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
       transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
-    } else if (communication != db::kNoData) {
+      account::Written(account::Source::Zcs1140Trm);
+    } else if (communication == db::kNoData) {
+      account::Left_Out(account::Source::Zcs1140Trm, account::Reason::No_Communication);
+    } else {
       // The lookup failed: unlike a terminal without parameters, this one
       // is lost, and the lookup's error lines do not name it.
       log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
+      account::Left_Out(account::Source::Zcs1140Trm, account::Reason::Lookup_Failed);
     }
     Export_Readers(device_file, Pass::Terminals);
   }
+  if (status != db::kNoData) account::Cursor_Broken(account::Source::Zcs1140Trm);
   SQL_Close_TermAlt();
 }
 
 // Terminals of an older source's terminal table, written as they are stored.
 void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
-  if (SQL_Open_Zcs114Tsm() == 0) {
+  int status = SQL_Open_Zcs114Tsm();
+  if (status == 0) {
     for (;;) {
       terminal.Clear();
-      if (SQL_Fetch_Zcs114Tsm(terminal) != 0) break;
+      if ((status = SQL_Fetch_Zcs114Tsm(terminal)) != 0) break;
+      account::Read(account::Source::Zcs114Tsm);
       terminal.Set(TrmErf, kSecondPassOriginMarker);
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
       transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
+      account::Written(account::Source::Zcs114Tsm);
       Export_Readers(device_file, Pass::TerminalTypes);
     }
   }
+  if (status != db::kNoData) account::Cursor_Broken(account::Source::Zcs114Tsm);
   SQL_Close_Zcs114Tsm();
 }
 

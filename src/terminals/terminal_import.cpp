@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "log/console.h"
+#include "log/account.h"
 #include "log/run_log.h"
 #include "terminals/grid.h"
 #include "terminals/terminal_records.h"
@@ -17,94 +19,40 @@
 namespace wendro::terminals {
 namespace {
 
+namespace account = log::account;
+
 // Fields per line, the kind included.
 constexpr std::size_t kTerminalLineSize = 1 + std::size(kTerminalLineFields);
 constexpr std::size_t kReaderLineSize = 1 + std::size(kReaderLineFields);
 
-struct Column {
-  const char* name;
-  int field;
-};
-
-// Target columns of a terminal in insert order, the tenant columns left out.
-// The update sets all of them but the first.
-constexpr Column kTerminalColumns[] = {
-    {"TrmNam", TrmNam}, {"TrmTas", TrmTas}, {"TrmSal", TrmSal}, {"TrmUpl", TrmUpl}, {"TrmDnl", TrmDnl},
-    {"TrmSpr", TrmSpr}, {"TrmDtm", TrmDtm}, {"TrmApp", TrmApp}, {"TrmLog", TrmLog}, {"TrmPra", TrmPra},
-    {"TrmSyn", TrmSyn}, {"TrmTon", TrmTon}, {"TrmDau", TrmDau}, {"TrmLst", TrmLst}, {"TrmHst", TrmHst},
-    {"TrmAlf", TrmAlf}, {"TrmSto", TrmSto}, {"TrmTxt", TrmTxt}, {"TrmKtx", TrmKtx}, {"TrmSta", TrmSta},
-    {"TrmErf", TrmErf}, {"TrmInt", TrmInt}, {"TrmMod", TrmMod}, {"TrmFnk", TrmFnk}, {"TrmDis", TrmDis},
-    {"TrmTwc", ComTwx}, {"TrmTwp", ComPor}, {"TrmTwa", ComSch}, {"TrmTwl", ComSto}, {"TrmIpa", ComIpa},
-    {"TrmIps", ComSub}, {"TrmIpg", ComGat}, {"TrmIph", ComShs}, {"TrmIpt", ComTmp}, {"TrmIpe", ComEvp},
-    {"TrmIsr", ComNum}, {"TrmIsl", ComLer}, {"TrmIst", ComDwl}, {"TrmIsm", ComGid}, {"TrmSei", TrmSei},
-    {"TrmSpa", TrmSpa}, {"TrmZei", TrmZei}};
-constexpr Column kTasSalColumns[] = {{"TrmTas", TrmTas}, {"TrmSal", TrmSal}};
-
-// Target columns of a reader in insert order, ZlsPro left out; the update
-// sets all of them but the key (terminal name and reader number).
-constexpr Column kReaderColumns[] = {
-    {"ZlsTrm", ZlsTrm}, {"ZlsLes", ZlsLes}, {"ZlsZko", ZlsZko}, {"ZlsAus", ZlsAus}, {"ZlsTfr", ZlsTfr},
-    {"ZlsTvr", ZlsTvr}, {"ZlsEin", ZlsEin}, {"ZlsAdr", ZlsAdr}, {"ZlsTxt", ZlsTxt}, {"ZlsKtx", ZlsKtx},
-    {"ZlsSta", ZlsSta}, {"ZlsErf", ZlsErf}, {"ZlsSei", ZlsSei}, {"ZlsSpa", ZlsSpa}, {"ZlsZei", ZlsZei}};
-constexpr std::span<const Column> kReaderValueColumns = std::span(kReaderColumns).subspan(2);
-
 // Readers arrive by a fixed protocol.
 constexpr const char* kReaderProtocol = "3";
 
-std::string Column_List(std::span<const Column> columns) {
-  std::string list;
-  for (const Column& c : columns) {
-    if (!list.empty()) list += ", ";
-    list += c.name;
-  }
-  return list;
-}
-
-std::string Markers(std::size_t n) {
-  std::string markers;
-  for (std::size_t i = 0; i < n; ++i) markers += i == 0 ? "?" : ", ?";
-  return markers;
-}
-
-std::string Assignments(std::span<const Column> columns) {
-  std::string list;
-  for (const Column& c : columns) {
-    if (!list.empty()) list += ", ";
-    list += std::string(c.name) + " = ?";
-  }
-  return list;
-}
-
-void Add_Columns(db::Params& params, const db::Record& record, std::span<const Column> columns) {
-  for (const Column& c : columns) params.Add_Text_Or_Null(record.View(c.field));
-}
-
 const std::string& Insert_Trm_Text() {
-  static const std::string text = "INSERT INTO Zcsystem.Zcs1140Trm (" + Column_List(kTerminalColumns) +
-                                  ", TrmLiz, TrmMnd) VALUES (" + Markers(std::size(kTerminalColumns) + 2) + ")";
+  static const std::string text = db::Insert_Text("Zcsystem.Zcs1140Trm", kTerminalTargetColumns, kTerminalTenantColumns);
   return text;
 }
 
 const std::string& Update_Trm_Text() {
   static const std::string text = "UPDATE Zcsystem.Zcs1140Trm SET " +
-                                  Assignments(std::span(kTerminalColumns).subspan(1)) + " WHERE TrmNam = ?";
+                                  db::Assignments(std::span(kTerminalTargetColumns).subspan(1)) + " WHERE TrmNam = ?";
   return text;
 }
 
 const std::string& Update_TrmTasSal_Text() {
-  static const std::string text = "UPDATE Zcsystem.Zcs1140Trm SET " + Assignments(kTasSalColumns) + " WHERE TrmNam = ?";
+  static const std::string text = "UPDATE Zcsystem.Zcs1140Trm SET " + db::Assignments(kTasSalColumns) + " WHERE TrmNam = ?";
   return text;
 }
 
 const std::string& Insert_Rdr_Text() {
-  static const std::string text = "INSERT INTO Zcsystem.Zcs401Zls (" + Column_List(kReaderColumns) +
-                                  ", ZlsPro) VALUES (" + Markers(std::size(kReaderColumns)) + ", " +
+  static const std::string text = "INSERT INTO Zcsystem.Zcs401Zls (" + db::Column_List(kReaderTargetColumns) +
+                                  ", ZlsPro) VALUES (" + db::Markers(std::size(kReaderTargetColumns)) + ", " +
                                   kReaderProtocol + ")";
   return text;
 }
 
 const std::string& Update_Rdr_Text() {
-  static const std::string text = "UPDATE Zcsystem.Zcs401Zls SET " + Assignments(kReaderValueColumns) +
+  static const std::string text = "UPDATE Zcsystem.Zcs401Zls SET " + db::Assignments(kReaderValueColumns) +
                                   ", ZlsPro = " + kReaderProtocol + " WHERE ZlsTrm = ? AND ZlsLes = ?";
   return text;
 }
@@ -116,36 +64,69 @@ void Log_Terminal_Not_Taken(const db::Record& terminal) {
   log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
 }
 
+void Count_Terminal(account::Outcome outcome, account::Write write) {
+  account::Imported(account::Target::Zcs1140Trm, outcome, db::Tenant_Code(), db::Tenant_Number(), write);
+}
+
 void Import_Terminal(const transfer::StringList& fields) {
   db::Record& terminal = Terminal_Record();
-  if (!Read_Terminal_Line(fields, terminal)) return;
+  if (!Read_Terminal_Line(fields, terminal)) {
+    account::Skipped(account::Target::Zcs1140Trm);
+    return;
+  }
 
   SQL_GetPosTrm(terminal.View(TrmNam), terminal, kTerminalGridFields);
   if (!terminal.Empty(TrmSei)) {
     // Already on the grid: position, tenant and every other column stay.
-    if (SQL_Update_TrmTasSal(terminal) != 0) Log_Terminal_Not_Taken(terminal);
+    if (SQL_Update_TrmTasSal(terminal) == 0) {
+      Count_Terminal(account::Outcome::Updated, account::Write::Tables);
+    } else {
+      Log_Terminal_Not_Taken(terminal);
+      Count_Terminal(account::Outcome::Not_Taken, account::Write::Tables);
+    }
     return;
   }
   Assign_Free_Position(terminal, kTerminalGridFields);
-  if (SQL_Insert_Trm(terminal) == 0) return;
+  account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei));
+  account::Work_Values(terminal.View(TrmSei), terminal.View(TrmSpa), terminal.View(TrmZei));
+  if (SQL_Insert_Trm(terminal) == 0) {
+    Count_Terminal(account::Outcome::Inserted, account::Write::Full);
+    return;
+  }
   // A terminal from the terminal-type table never overwrites a full row.
   if (terminal.View(TrmErf) == kSecondPassOriginMarker || SQL_Update_Trm(terminal) != 0) {
     Log_Terminal_Not_Taken(terminal);
+    Count_Terminal(account::Outcome::Not_Taken, account::Write::Update);
+  } else {
+    Count_Terminal(account::Outcome::Updated, account::Write::Update);
   }
 }
 
 void Import_Reader(const transfer::StringList& fields) {
   db::Record& reader = Reader_Record();
-  if (!Read_Reader_Line(fields, reader)) return;
+  if (!Read_Reader_Line(fields, reader)) {
+    account::Skipped(account::Target::Zcs401Zls);
+    return;
+  }
 
   // Internal readers sit inside their terminal and take no place on the grid.
   if (fields[0] == kExternalReaderKind) {
     SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields);
-    if (reader.Empty(ZlsSei)) Assign_Free_Position(reader, kReaderGridFields);
+    if (reader.Empty(ZlsSei)) {
+      Assign_Free_Position(reader, kReaderGridFields);
+      account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei));
+    }
   }
-  if (SQL_Insert_Rdr(reader) != 0 && SQL_Update_Rdr(reader) != 0) {
+  account::Work_Values(reader.View(ZlsSei), reader.View(ZlsSpa), reader.View(ZlsZei));
+  account::Outcome outcome = account::Outcome::Inserted;
+  if (SQL_Insert_Rdr(reader) != 0) {
+    // The insert of a reader that is there already fails silently.
+    outcome = SQL_Update_Rdr(reader) == 0 ? account::Outcome::Updated : account::Outcome::Not_Taken;
+  }
+  if (outcome == account::Outcome::Not_Taken) {
     log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
   }
+  account::Imported(account::Target::Zcs401Zls, outcome);
 }
 
 }  // namespace
@@ -167,28 +148,28 @@ bool Read_Reader_Line(const transfer::StringList& fields, db::Record& reader) {
 int SQL_Insert_Trm(const db::Record& terminal) {
   db::Ensure_Tenant_Number();
   db::Params params;
-  Add_Columns(params, terminal, kTerminalColumns);
+  db::Add_Columns(params, terminal, kTerminalTargetColumns);
   params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
   return db::Execute("SQL_Insert_Trm", Insert_Trm_Text(), params);
 }
 
 int SQL_Update_Trm(const db::Record& terminal) {
   db::Params params;
-  Add_Columns(params, terminal, std::span(kTerminalColumns).subspan(1));
+  db::Add_Columns(params, terminal, std::span(kTerminalTargetColumns).subspan(1));
   params.Add_Text(terminal.View(TrmNam));
   return db::Execute("SQL_Update_Trm", Update_Trm_Text(), params);
 }
 
 int SQL_Update_TrmTasSal(const db::Record& terminal) {
   db::Params params;
-  Add_Columns(params, terminal, kTasSalColumns);
+  db::Add_Columns(params, terminal, kTasSalColumns);
   params.Add_Text(terminal.View(TrmNam));
   return db::Execute("SQL_Update_Trm", Update_TrmTasSal_Text(), params);
 }
 
 int SQL_Insert_Rdr(const db::Record& reader) {
   db::Params params;
-  Add_Columns(params, reader, kReaderColumns);
+  db::Add_Columns(params, reader, kReaderTargetColumns);
   db::ExecuteOptions options;
   options.quiet_on_duplicate_key = true;
   return db::Execute("SQL_Insert_Rdr", Insert_Rdr_Text(), params, options);
@@ -196,7 +177,7 @@ int SQL_Insert_Rdr(const db::Record& reader) {
 
 int SQL_Update_Rdr(const db::Record& reader) {
   db::Params params;
-  Add_Columns(params, reader, kReaderValueColumns);
+  db::Add_Columns(params, reader, kReaderValueColumns);
   params.Add_Text(reader.View(ZlsTrm)).Add_Text(reader.View(ZlsLes));
   return db::Execute("SQL_Update_Trm", Update_Rdr_Text(), params);
 }
@@ -209,8 +190,10 @@ int Import_Trm() {
   }
   transfer::For_Each_Line(file, [](const transfer::StringList& fields) {
     if (fields[0] == kTerminalKind) {
+      account::Line_Read(account::Target::Zcs1140Trm);
       Import_Terminal(fields);
     } else if (fields[0] == kInternalReaderKind || fields[0] == kExternalReaderKind) {
+      account::Line_Read(account::Target::Zcs401Zls);
       Import_Reader(fields);
     }
   });

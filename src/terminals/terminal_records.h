@@ -3,6 +3,9 @@
 // and the terminal import. Each is described once; select lists, transfer
 // lines and insert parameters are lists of field indexes into it.
 
+#include <span>
+
+#include "db/columns.h"
 #include "db/record.h"
 
 namespace wendro::terminals {
@@ -40,6 +43,31 @@ inline constexpr db::FieldSpec kReaderFields[] = {WENDRO_READER_FIELDS(WENDRO_FI
 inline constexpr int kReaderLineFields[] = {ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr,
                                             ZlsEin, ZlsAdr, ZlsTxt, ZlsKtx, ZlsSta, ZlsErf};
 inline constexpr int kReaderGridFields[] = {ZlsSei, ZlsSpa, ZlsZei};
+
+// Target columns of a terminal in insert order, the tenant columns
+// (TrmLiz, TrmMnd) left out. The full update sets all of them but the first.
+inline constexpr db::Column kTerminalTargetColumns[] = {
+    {"TrmNam", TrmNam}, {"TrmTas", TrmTas}, {"TrmSal", TrmSal}, {"TrmUpl", TrmUpl}, {"TrmDnl", TrmDnl},
+    {"TrmSpr", TrmSpr}, {"TrmDtm", TrmDtm}, {"TrmApp", TrmApp}, {"TrmLog", TrmLog}, {"TrmPra", TrmPra},
+    {"TrmSyn", TrmSyn}, {"TrmTon", TrmTon}, {"TrmDau", TrmDau}, {"TrmLst", TrmLst}, {"TrmHst", TrmHst},
+    {"TrmAlf", TrmAlf}, {"TrmSto", TrmSto}, {"TrmTxt", TrmTxt}, {"TrmKtx", TrmKtx}, {"TrmSta", TrmSta},
+    {"TrmErf", TrmErf}, {"TrmInt", TrmInt}, {"TrmMod", TrmMod}, {"TrmFnk", TrmFnk}, {"TrmDis", TrmDis},
+    {"TrmTwc", ComTwx}, {"TrmTwp", ComPor}, {"TrmTwa", ComSch}, {"TrmTwl", ComSto}, {"TrmIpa", ComIpa},
+    {"TrmIps", ComSub}, {"TrmIpg", ComGat}, {"TrmIph", ComShs}, {"TrmIpt", ComTmp}, {"TrmIpe", ComEvp},
+    {"TrmIsr", ComNum}, {"TrmIsl", ComLer}, {"TrmIst", ComDwl}, {"TrmIsm", ComGid}, {"TrmSei", TrmSei},
+    {"TrmSpa", TrmSpa}, {"TrmZei", TrmZei}};
+inline constexpr const char* kTerminalTenantColumns[] = {"TrmLiz", "TrmMnd"};
+inline constexpr db::Column kTasSalColumns[] = {{"TrmTas", TrmTas}, {"TrmSal", TrmSal}};
+inline constexpr db::Column kTerminalKeyColumns[] = {{"TrmNam", TrmNam}};
+
+// Target columns of a reader in insert order, ZlsPro left out; the update
+// sets all of them but the key (terminal name and reader number).
+inline constexpr db::Column kReaderTargetColumns[] = {
+    {"ZlsTrm", ZlsTrm}, {"ZlsLes", ZlsLes}, {"ZlsZko", ZlsZko}, {"ZlsAus", ZlsAus}, {"ZlsTfr", ZlsTfr},
+    {"ZlsTvr", ZlsTvr}, {"ZlsEin", ZlsEin}, {"ZlsAdr", ZlsAdr}, {"ZlsTxt", ZlsTxt}, {"ZlsKtx", ZlsKtx},
+    {"ZlsSta", ZlsSta}, {"ZlsErf", ZlsErf}, {"ZlsSei", ZlsSei}, {"ZlsSpa", ZlsSpa}, {"ZlsZei", ZlsZei}};
+inline constexpr std::span<const db::Column> kReaderKeyColumns = std::span(kReaderTargetColumns).first(2);
+inline constexpr std::span<const db::Column> kReaderValueColumns = std::span(kReaderTargetColumns).subspan(2);
 
 inline constexpr const char* kTerminalKind = "TRM";
 inline constexpr const char* kInternalReaderKind = "LESINT";

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/pg_cluster.h"
+#include "support/account_check.h"
 #include "support/test_env.h"
 #include "support/tool_process.h"
 #include "transfer/transfer.h"
@@ -321,6 +322,13 @@ TEST_P(Faults, FailedSourceLookupsNameWhatTheyLeaveOut) {
   for (const char* table : {"Zcs401Zls", "Zcs119Msd", "Zcs112Tta"}) {
     EXPECT_EQ(Target(std::string("SELECT COUNT(*) FROM ") + table), std::vector<std::string>{"0"}) << table;
   }
+  // The account counts the two terminals lost to their lookup and the five
+  // reader cursors that never opened.
+  test::Expect_Account_Reconciles(root);
+  EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs1140Trm"),
+            (std::vector<std::string>{"Zcs1140Trm", "Device.dat", "2", "0", "2", "0", "0", "2", "0"}));
+  EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs401Zls"),
+            (std::vector<std::string>{"Zcs401Zls", "Device.dat", "0", "0", "0", "0", "0", "0", "5"}));
 }
 
 // A target that refuses to change its rows: a terminal on the grid keeps
@@ -355,6 +363,7 @@ TEST_P(Faults, RefusedUpdatesNameTheirRecords) {
             (std::vector<std::string>{"T1|ALT", "T2|NULL"}));
   EXPECT_EQ(Target("SELECT ZlsTrm, ZlsTxt FROM Zcs401Zls ORDER BY ZlsTrm"),
             (std::vector<std::string>{"T1|alt", "T2|L2"}));
+  test::Expect_Account_Reconciles(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Faults, testing::ValuesIn(test::All_Backends()),
@@ -529,7 +538,9 @@ TEST_P(FullDisk, NoCutValueReachesTheTarget) {
         << result.console;
     const std::string cut_file = test::Read_File(root.Work_File(c.file));
     EXPECT_EQ(cut_file, whole.substr(0, cut_file.size()));
-    if (c.pad) EXPECT_EQ(cut_file.size(), kCutBytes);
+    if (c.pad) {
+      EXPECT_EQ(cut_file.size(), kCutBytes);
+    }
     const std::string log = root.Run_Log();
     EXPECT_NE(log.find(std::string(c.file) + ": Schreibfehler -> Datei unvollständig.\n"), std::string::npos) << log;
     const std::size_t cut = log.find(std::string("\n") + c.file + ": Satz \"");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/account_check.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -122,6 +123,8 @@ TEST_P(FullRun, LegacySourceMigratesEverything) {
         << file;
   }
   EXPECT_EQ(Dump_Target(GetParam().target_dsn), test::Read_File(test::Fixture_Path("full_run/target_rows.txt")));
+  test::Expect_Account_Reconciles(root);
+  EXPECT_EQ(test::Masked_Account(root), test::Read_File(test::Fixture_Path("full_run/account.txt")));
 }
 
 // A second run finds every terminal on the grid: only their tables change,
@@ -144,6 +147,12 @@ TEST_P(FullRun, SecondRunUpdatesTerminalsInPlace) {
   // Updates that find their rows unchanged still count as arrived.
   EXPECT_EQ(log.find("\nTerminal "), std::string::npos) << log;
   EXPECT_EQ(log.find("\nLeser "), std::string::npos) << log;
+  test::Expect_Account_Reconciles(first);
+  test::Expect_Account_Reconciles(second);
+  // The positions' second copies stand beside the first ones under the
+  // same key: each reads back as written.
+  EXPECT_EQ(test::Account_Number(second, "Fehlende Sätze"), 0);
+  EXPECT_EQ(test::Account_Number(second, "Abweichende Werte"), 0);
 }
 
 // Without the found-rows option the MariaDB driver counts an update that
@@ -177,6 +186,7 @@ TEST_P(FullRunWithoutFoundRows, SecondRunNamesWhatIsAlreadyUpToDate) {
                        "Leser KANTINE/1 : nicht übernommen."}));
   // They are there, as the first run left them.
   EXPECT_EQ(terminals_and_readers(), arrived);
+  test::Expect_Account_Reconciles(second);
 }
 
 // A terminal that the target holds without a grid position is inserted in
@@ -223,6 +233,22 @@ TEST_P(FullRun, ProvokedFailuresWriteExactlyTheirLines) {
   ASSERT_EQ(tor2.size(), 1u);
   // The full update keeps the row's tenant columns (empty here) and gives it a position.
   EXPECT_EQ(tor2[0].substr(0, tor2[0].rfind('|')), "TAST02|ZCImport|1");
+  test::Expect_Account_Reconciles(root);
+}
+
+// A target without tenants takes no balance or keyboard table, and the run
+// log names none of them: the account counts every one as not taken.
+TEST_P(FullRun, TargetWithoutTenantsCountsEveryCopyNotTaken) {
+  test::SqlSession(GetParam().target_dsn).Exec("DELETE FROM ZCS112MND");
+  test::Tool_Root root;
+  ASSERT_EQ(test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  test::Expect_Account_Reconciles(root);
+  EXPECT_EQ(test::Account_Row(root, "IMPORT", "Zcs112Tta"),
+            (std::vector<std::string>{"Zcs112Tta", "-", "5", "0", "0", "0", "5"}));
+  EXPECT_NE(test::Account(root).find("\nZcs112Tta    kein Mandant im Ziel, nicht übernommen: 5\n"), std::string::npos);
+  // 3 left out by the export, 1 + 3 + 3 + 5 lines without a tenant.
+  EXPECT_NE(test::Account(root).find("\nERGEBNIS: 15 Sätze nicht übernommen, "), std::string::npos)
+      << test::Account(root);
 }
 
 // A terminal that the target refuses to insert, and that no update can
@@ -283,6 +309,7 @@ TEST_P(FullRun, NewSystemSourceTakesTerminalsOnly) {
   EXPECT_EQ(target.Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
             (std::vector<std::string>{"HALLE1", "TOR2"}));
   EXPECT_TRUE(target.Query_Lines("SELECT MstNam FROM Zcs119Mst WHERE MstErf = 'ZCImport'").empty());
+  test::Expect_Account_Reconciles(root);
 }
 
 TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
@@ -298,6 +325,7 @@ TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
     EXPECT_EQ(test::Read_File(root.Work_File(file)), test::Read_File(test::Fixture_Path(std::string("full_run/") + file)))
         << file;
   }
+  test::Expect_Account_Reconciles(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);

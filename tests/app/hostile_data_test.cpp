@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/account_check.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -559,6 +560,11 @@ TEST_P(HostileData, EveryRecordArrivesAsTheRulesSay) {
       {"O2101SalTab", in.heads.size()},   {"G2101SalLst", in.positions.size()},
       {"O2100TastTab", in.keyboards.size()}, {"O2108Tta", in.keys.size()}};
   for (const auto& [table, rows] : source_tables) EXPECT_EQ(Count(source, table), std::to_string(rows)) << table;
+  test::Expect_Account_Reconciles(root);
+  // Every row written reads back as written.
+  EXPECT_GT(test::Account_Number(root, "Geprüfte Sätze"), 0);
+  EXPECT_EQ(test::Account_Number(root, "Fehlende Sätze"), 0);
+  EXPECT_EQ(test::Account_Number(root, "Abweichende Werte"), 0);
 }
 
 // Names that differ only by CR or LF are written alike ("Na b") and become

@@ -22,6 +22,8 @@
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "keyboards/keyboard_export.h"
+#include "log/account.h"
+#include "log/progress.h"
 #include "terminals/terminal_export.h"
 #include "terminals/terminals.h"
 
@@ -467,6 +469,8 @@ void Reset_Tool_State() {
   db::Reset_Connection_State();
   db::Reset_Statement_State();
   terminals::Reset_Grid_Search();
+  log::account::Reset_Account();
+  log::progress::Reset_Progress();
 }
 
 int Connect_Tool(const std::string& dsn) {

@@ -11,6 +11,8 @@
 
 #include "db/connection.h"
 #include "db/record.h"
+#include "log/account.h"
+#include "log/account_file.h"
 #include "support/test_env.h"
 #include "terminals/grid.h"
 #include "terminals/terminal_records.h"
@@ -317,6 +319,14 @@ TEST_P(TerminalImportTest, FullGridLeavesLaterItemsWithoutPositions) {
   EXPECT_EQ(session_->Query_Lines(positions),
             (std::vector<std::string>{"B2|NULL|NULL|NULL", "C|NULL|NULL|NULL", "C2|NULL|NULL|NULL"}));
   EXPECT_EQ(root_.Run_Log(), "");
+  // The account counts the one place handed out and the four items left
+  // without one, for the operator to place by hand.
+  namespace account = log::account;
+  EXPECT_EQ(account::Grid_Placed(account::Grid_Item::Terminal), 1);
+  EXPECT_EQ(account::Grid_Placed(account::Grid_Item::Reader), 0);
+  EXPECT_EQ(account::Grid_Full(), 4);
+  account::Run().target_reached = true;
+  EXPECT_NE(log::Verdict_Line().find(", 4 ohne Rasterplatz - "), std::string::npos) << log::Verdict_Line();
 }
 
 // A line of values at their full widths is far longer than one read of the

@@ -1,0 +1,216 @@
+#include "log/account.h"
+
+#include <cstdlib>
+
+#include "log/progress.h"
+
+namespace wendro::log::account {
+namespace {
+
+// The journal holds an entry per row written: it must stay small.
+static_assert(sizeof(Journal_Entry) <= 16);
+
+struct State {
+  std::array<Source_Counts, kSourceCount> sources{};
+  std::array<Target_Counts, kTargetCount> targets{};
+  std::array<long long, 2> placed{};
+  long long grid_full = 0;
+  std::array<long long, kUvwCount> uvw{};
+  Check_Counts check;
+  Run_Info run;
+  std::vector<Journal_Entry> journal;
+  std::vector<Tenant_Key> tenants;
+  Journal_Entry work;  // the values worked out for the next row imported
+  bool journal_on = true;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+Source_Counts& At(Source table) { return S().sources[static_cast<std::size_t>(table)]; }
+Target_Counts& At(Target table) { return S().targets[static_cast<std::size_t>(table)]; }
+
+Tenant_Counts& Row_For(Target table, std::string_view code, std::string_view number) {
+  std::vector<Tenant_Counts>& rows = At(table).tenants;
+  std::string tenant;
+  if (Per_Tenant(table)) tenant = std::string(code) + "/" + std::string(number);
+  for (Tenant_Counts& row : rows) {
+    if (row.tenant == tenant) return row;
+  }
+  rows.push_back(Tenant_Counts{tenant});
+  return rows.back();
+}
+
+std::uint16_t Tenant_Index(std::string_view code, std::string_view number) {
+  std::vector<Tenant_Key>& tenants = S().tenants;
+  for (std::size_t i = 0; i < tenants.size(); ++i) {
+    if (tenants[i].code == code && tenants[i].number == number) return static_cast<std::uint16_t>(i);
+  }
+  tenants.push_back(Tenant_Key{std::string(code), std::string(number)});
+  return static_cast<std::uint16_t>(tenants.size() - 1);
+}
+
+// A grid field as the journal keeps it: small numbers only.
+std::int8_t Grid_Value(std::string_view text) {
+  if (text.empty()) return -1;
+  if (text.size() > 2) return kUnknownGrid;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return kUnknownGrid;
+    value = value * 10 + (c - '0');
+  }
+  return static_cast<std::int8_t>(value);
+}
+
+}  // namespace
+
+long long Source_Counts::Left_Out() const {
+  long long sum = 0;
+  for (long long n : left_out) sum += n;
+  return sum;
+}
+
+void Read(Source table) {
+  ++At(table).read;
+  progress::Step();
+}
+void Written(Source table) { ++At(table).written; }
+void Left_Out(Source table, Reason reason) { ++At(table).left_out[static_cast<std::size_t>(reason)]; }
+void Cursor_Broken(Source table) { ++At(table).broken_cursors; }
+
+void Line_Read(Target table) {
+  ++At(table).lines_read;
+  progress::Step();
+  S().work = Journal_Entry{};
+}
+
+void Skipped(Target table) { ++At(table).skipped; }
+
+void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::string_view tenant_number,
+              Write write) {
+  Tenant_Counts& row = Row_For(table, tenant_code, tenant_number);
+  switch (outcome) {
+    case Outcome::Inserted: ++row.inserted; break;
+    case Outcome::Updated: ++row.updated; break;
+    case Outcome::Not_Taken: ++row.not_taken; return;
+  }
+  if (!S().journal_on) return;
+  Journal_Entry entry = S().work;
+  entry.line = static_cast<std::uint32_t>(At(table).lines_read - 1);
+  entry.tenant = Tenant_Index(tenant_code, tenant_number);
+  entry.table = static_cast<std::uint8_t>(table);
+  entry.write = write;
+  S().journal.push_back(entry);
+}
+
+void Not_Reached(Target table) { ++At(table).not_reached; }
+void No_Tenant(Target table) { ++At(table).no_tenant; }
+
+void Work_Values(std::string_view page, std::string_view column, std::string_view row) {
+  S().work.grid = {Grid_Value(page), Grid_Value(column), Grid_Value(row)};
+}
+
+void Work_Uvw(std::string_view uvw) {
+  if (uvw.empty()) {
+    S().work.uvw = -1;
+    return;
+  }
+  int value = 0;
+  for (char c : uvw) {
+    if (c < '0' || c > '9' || value > 9999) {
+      S().work.uvw = kUnknownUvw;
+      return;
+    }
+    value = value * 10 + (c - '0');
+  }
+  S().work.uvw = static_cast<std::int16_t>(value);
+}
+
+void Grid(Grid_Item item, bool placed) {
+  if (placed) {
+    ++S().placed[static_cast<std::size_t>(item)];
+  } else {
+    ++S().grid_full;
+  }
+}
+
+void Numbered(Uvw how) { ++S().uvw[static_cast<std::size_t>(how)]; }
+
+void Check_Made() { S().check.made = true; }
+void Checked() { ++S().check.checked; }
+
+namespace {
+void List(Difference difference) {
+  Check_Counts& check = S().check;
+  if (check.listed.size() < kListedDifferences) {
+    check.listed.push_back(std::move(difference));
+  } else {
+    ++check.unlisted;
+  }
+}
+}  // namespace
+
+void Check_Broken() { S().check.broken = true; }
+
+void Missing(Target table, std::string_view tenant, std::string_view key) {
+  ++S().check.missing;
+  List(Difference{table, std::string(tenant), std::string(key), "", "", ""});
+}
+
+void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
+             std::string_view written, std::string_view found) {
+  ++S().check.differing;
+  List(Difference{table, std::string(tenant), std::string(key), std::string(column), std::string(written),
+                  std::string(found)});
+}
+
+Run_Info& Run() { return S().run; }
+
+const Source_Counts& Of(Source table) { return At(table); }
+const Target_Counts& Of(Target table) { return At(table); }
+long long Grid_Placed(Grid_Item item) { return S().placed[static_cast<std::size_t>(item)]; }
+long long Grid_Full() { return S().grid_full; }
+long long Uvw_Count(Uvw how) { return S().uvw[static_cast<std::size_t>(how)]; }
+const Check_Counts& Check() { return S().check; }
+const std::vector<Journal_Entry>& Journal() { return S().journal; }
+const std::vector<Tenant_Key>& Tenants() { return S().tenants; }
+
+void Keep_Journal(bool on) { S().journal_on = on; }
+
+void Drop_Journal() { std::vector<Journal_Entry>().swap(S().journal); }
+
+long long Not_Arrived() {
+  long long sum = 0;
+  for (const Source_Counts& source : S().sources) sum += source.Left_Out();
+  for (const Target_Counts& target : S().targets) {
+    sum += target.skipped + target.not_reached + target.no_tenant;
+    for (const Tenant_Counts& row : target.tenants) sum += row.not_taken;
+  }
+  return sum;
+}
+
+const char* Source_Name(Source table) {
+  static constexpr const char* kNames[] = {"Zcs1140Trm",  "Zcs114Tsm",    "Zcs401Zls", "O2101SalTab",
+                                           "G2101SalLst", "O2100TastTab", "O2108Tta"};
+  return kNames[static_cast<std::size_t>(table)];
+}
+
+const char* Source_File(Source table) {
+  static constexpr const char* kFiles[] = {"Device.dat", "Device.dat",  "Device.dat", "SldKopf.dat",
+                                           "SldPos.dat", "TstKopf.dat", "TstPos.dat"};
+  return kFiles[static_cast<std::size_t>(table)];
+}
+
+const char* Target_Name(Target table) {
+  static constexpr const char* kNames[] = {"Zcs1140Trm", "Zcs401Zls", "Zcs119Mst",
+                                           "Zcs119Msd",  "Zcs110Ttb", "Zcs112Tta"};
+  return kNames[static_cast<std::size_t>(table)];
+}
+
+bool Per_Tenant(Target table) { return table != Target::Zcs1140Trm && table != Target::Zcs401Zls; }
+
+void Reset_Account() { S() = State{}; }
+
+}  // namespace wendro::log::account

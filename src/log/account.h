@@ -1,0 +1,183 @@
+#pragma once
+// The run's account: what the run read, wrote, left out and refused, table
+// by table. The migrations report each outcome with one call at the place
+// where the outcome is decided; the account file is written from these
+// counts at the end of the run, and the read-back check works from the
+// journal of rows written.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wendro::log::account {
+
+// Source tables of the export, in the order the run reads them.
+enum class Source : int { Zcs1140Trm, Zcs114Tsm, Zcs401Zls, O2101SalTab, G2101SalLst, O2100TastTab, O2108Tta };
+inline constexpr int kSourceCount = 7;
+
+// Why a source row has no transfer line.
+enum class Reason : int {
+  No_Communication,  // a terminal without communication parameters
+  No_Terminal,       // a table that no terminal uses, or whose lookup failed
+  Lookup_Failed,     // a lookup of the row's further values failed
+};
+inline constexpr int kReasonCount = 3;
+
+// Target tables of the import, in the order the run writes them. The last
+// four are written once per tenant.
+enum class Target : int { Zcs1140Trm, Zcs401Zls, Zcs119Mst, Zcs119Msd, Zcs110Ttb, Zcs112Tta };
+inline constexpr int kTargetCount = 6;
+
+// What became of one transfer line (for a tenant).
+enum class Outcome : int { Inserted, Updated, Not_Taken };
+
+// How a written row is to be read back: which of its columns the statement
+// wrote.
+enum class Write : std::uint8_t {
+  Full,       // every column (insert, or the full update of a terminal)
+  Update,     // every column but the terminal's tenant columns
+  Tables,     // only the keyboard and balance table of a terminal
+};
+
+enum class Grid_Item : int { Terminal, Reader };
+enum class Uvw : int { Found, Fresh, Too_Big, From_Line };
+inline constexpr int kUvwCount = 4;
+
+struct Source_Counts {
+  long long read = 0;
+  long long written = 0;
+  std::array<long long, kReasonCount> left_out{};
+  long long broken_cursors = 0;  // cursors that broke off: the rows behind them were never read
+  long long Left_Out() const;
+};
+
+struct Tenant_Counts {
+  std::string tenant;  // "<code>/<number>"; empty for the tables written once
+  long long inserted = 0;
+  long long updated = 0;
+  long long not_taken = 0;
+};
+
+struct Target_Counts {
+  long long lines_read = 0;
+  long long skipped = 0;
+  // Records that reached no tenant because the tenant walk broke off, or
+  // because the target has no tenant.
+  long long not_reached = 0;
+  long long no_tenant = 0;
+  std::vector<Tenant_Counts> tenants;
+};
+
+// One value the read-back found other than written.
+struct Difference {
+  Target table;
+  std::string tenant;  // "<code>/<number>"; empty for the tables written once
+  std::string key;
+  std::string column;
+  std::string written;
+  std::string found;
+};
+inline constexpr std::size_t kListedDifferences = 100;
+
+struct Check_Counts {
+  bool made = false;
+  bool broken = false;  // a read-back query failed: the check stopped there
+  long long checked = 0;
+  long long missing = 0;
+  long long differing = 0;  // values, not rows
+  std::vector<Difference> listed;  // the first kListedDifferences, rows missing included
+  long long unlisted = 0;
+};
+
+struct Run_Info {
+  std::string source;
+  std::string target;
+  std::string started;  // local time, "YYYY-MM-DD HH:MM:SS"
+  std::string ended;
+  bool new_system_source = false;
+  bool target_reached = false;
+  int status = 0;
+};
+
+// One row the import wrote, as the read-back needs it: the transfer line it
+// came from (by its ordinal among the table's lines), the tenant, and the
+// values the import worked out beside the line (grid position, Uvw).
+struct Journal_Entry {
+  std::uint32_t line = 0;
+  std::uint16_t tenant = 0;  // index into Tenants()
+  std::uint8_t table = 0;    // a Target
+  Write write = Write::Full;
+  std::array<std::int8_t, 3> grid{-1, -1, -1};  // -1 empty; kUnknownGrid: not a small number
+  std::int16_t uvw = -1;                          // -1 empty; kUnknownUvw: not a number
+};
+inline constexpr std::int8_t kUnknownGrid = -2;
+inline constexpr std::int16_t kUnknownUvw = -2;
+
+// The export.
+void Read(Source table);
+void Written(Source table);
+void Left_Out(Source table, Reason reason);
+void Cursor_Broken(Source table);
+
+// The import. A line is counted read when its kind is known; every read line
+// is then skipped (too short) or has an outcome (per tenant).
+void Line_Read(Target table);
+void Skipped(Target table);
+// tenant: "<code>/<number>" for the tables written once per tenant. A
+// written row goes into the journal with tenant_code and tenant_number.
+void Imported(Target table, Outcome outcome, std::string_view tenant_code = {}, std::string_view tenant_number = {},
+              Write write = Write::Full);
+void Not_Reached(Target table);
+void No_Tenant(Target table);
+// The values worked out for the row imported last (grid position texts,
+// Uvw text); called before Imported.
+void Work_Values(std::string_view page, std::string_view column, std::string_view row);
+void Work_Uvw(std::string_view uvw);
+
+void Grid(Grid_Item item, bool placed);
+void Numbered(Uvw how);
+
+// The read-back check.
+void Check_Made();
+void Checked();
+void Check_Broken();
+void Missing(Target table, std::string_view tenant, std::string_view key);
+void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
+             std::string_view written, std::string_view found);
+
+// The run.
+Run_Info& Run();
+
+const Source_Counts& Of(Source table);
+const Target_Counts& Of(Target table);
+long long Grid_Placed(Grid_Item item);
+long long Grid_Full();
+long long Uvw_Count(Uvw how);
+const Check_Counts& Check();
+const std::vector<Journal_Entry>& Journal();
+// Tenants of the journal: code and number.
+struct Tenant_Key {
+  std::string code;
+  std::string number;
+};
+const std::vector<Tenant_Key>& Tenants();
+// Whether written rows go into the journal (on after a reset); off when no
+// check will read it.
+void Keep_Journal(bool on);
+// Frees the journal once the check has used it.
+void Drop_Journal();
+
+// Records that did not arrive: rows left out, lines skipped, rows not taken.
+long long Not_Arrived();
+
+const char* Source_Name(Source table);
+const char* Source_File(Source table);
+const char* Target_Name(Target table);
+bool Per_Tenant(Target table);
+
+// Back to the start state (tests, and the start of a run).
+void Reset_Account();
+
+}  // namespace wendro::log::account

@@ -1,0 +1,123 @@
+#include "log/progress.h"
+
+#include "log/codepage.h"
+#include "log/console.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace wendro::log::progress {
+namespace {
+
+constexpr std::chrono::milliseconds kRedrawInterval(250);
+
+struct State {
+  bool showing = false;
+  const char* phase = "";
+  long long total = -1;
+  long long done = 0;
+  std::size_t drawn = 0;  // characters of the line on the console
+  std::chrono::steady_clock::time_point last{};
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+bool Interactive_Error_Output() {
+#if defined(_WIN32)
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
+  return isatty(fileno(stderr)) == 1;
+#endif
+}
+
+// 1234567 as "1.234.567".
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, '.');
+  return n < 0 ? "-" + digits : digits;
+}
+
+std::size_t Characters(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Writes text over the line on the console, blanking what is left of a
+// longer line before it.
+void Overwrite(const std::string& text) {
+  State& s = S();
+  std::string line = "\r" + text;
+  const std::size_t width = Characters(text);
+  if (width < s.drawn) line.append(s.drawn - width, ' ');
+  Write_Console(stderr, Own_Text(line));
+  std::fflush(stderr);
+  s.drawn = width;
+}
+
+void Draw() {
+  State& s = S();
+  std::string text = std::string(s.phase) + ": " + Grouped(s.done);
+  if (s.total >= 0) text += " / " + Grouped(s.total);
+  Overwrite(text);
+  s.last = std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
+void Start(bool on) { S().showing = on && Interactive_Error_Output(); }
+
+bool Showing() { return S().showing; }
+
+void Phase(const char* name, long long total) {
+  State& s = S();
+  if (!s.showing) return;
+  s.phase = name;
+  s.total = total;
+  s.done = 0;
+  Draw();
+}
+
+void Step() {
+  State& s = S();
+  if (!s.showing) return;
+  ++s.done;
+  if (std::chrono::steady_clock::now() - s.last >= kRedrawInterval) Draw();
+}
+
+void Clear() {
+  if (!S().showing || S().drawn == 0) return;
+  Overwrite("");
+  Write_Console(stderr, "\r");
+  std::fflush(stderr);
+}
+
+void Finish(const std::string& verdict_line, const char* account_path) {
+  State& s = S();
+  if (!s.showing) return;
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(account_path, error).lexically_normal();
+  if (error) path = account_path;
+  Overwrite("");
+  // The verdict is in the installation's code page already, as is the path.
+  Write_Console(stderr, "\r" + verdict_line);
+  Write_Console(stderr, "Bilanz: " + path.string() + "\n");
+  std::fflush(stderr);
+  s = State{};
+}
+
+void Reset_Progress() { S() = State{}; }
+
+}  // namespace wendro::log::progress

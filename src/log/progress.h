@@ -1,0 +1,31 @@
+#pragma once
+// The progress line: while standard error is an interactive console, one
+// line that rewrites itself with the run's phase and the records done (of
+// the total, where it is known), a few times a second at most. Never shown
+// when standard error goes to a file or a pipe.
+
+#include <string>
+
+namespace wendro::log::progress {
+
+// Shows the line from now on when on and standard error is a console.
+void Start(bool on);
+bool Showing();
+
+// A new phase; total < 0 when unknown.
+void Phase(const char* name, long long total = -1);
+// One more record done in the phase.
+void Step();
+
+// Blanks the line, so that a console message can follow on a line of its
+// own; the next record done draws it again.
+void Clear();
+
+// Replaces the line with the account's verdict line and where the account
+// file is.
+void Finish(const std::string& verdict_line, const char* account_path);
+
+// Off again (tests).
+void Reset_Progress();
+
+}  // namespace wendro::log::progress

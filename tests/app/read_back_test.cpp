@@ -1,0 +1,165 @@
+// The read-back check after the imports: what the statements' results cannot
+// show (a trigger that changes or cuts a value, two keys that a
+// case-insensitive collation merges) is found, with its key and both values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/read_back.h"
+#include "balances/balances.h"
+#include "keyboards/keyboards.h"
+#include "log/account.h"
+#include "log/account_file.h"
+#include "support/test_env.h"
+#include "terminals/terminals.h"
+
+namespace wendro {
+namespace {
+
+namespace account = log::account;
+
+const char* kTransferFiles[] = {"Device.dat", "SldKopf.dat", "SldPos.dat", "TstKopf.dat", "TstPos.dat"};
+
+class ReadBack : public test::Target_Test {
+ protected:
+  void SetUp() override {
+    test::Target_Test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    session_->Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('01000', '1', 'QUORVALIS')");
+    session_->Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('02000', '2', 'WERK2')");
+    for (const char* file : kTransferFiles) {
+      test::Write_File(root_.Work_File(file), test::Read_File(test::Fixture_Path(std::string("full_run/") + file)));
+    }
+  }
+
+  // A trigger on table: PostgreSQL runs pg_body on the row about to be
+  // inserted, SQLite the statement sqlite_update, whose WHERE clause ends
+  // with an AND, on the row just inserted.
+  void Trigger(const std::string& table, const std::string& pg_body, const std::string& sqlite_update) {
+    if (GetParam().postgres) {
+      session_->Exec("CREATE FUNCTION zcsystem.change_" + table + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " +
+                     pg_body + " RETURN NEW; END $$");
+      session_->Exec("CREATE TRIGGER change BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION zcsystem.change_" +
+                     table + "()");
+    } else {
+      session_->Exec("CREATE TRIGGER change_" + table + " AFTER INSERT ON " + table + " BEGIN " + sqlite_update +
+                     " rowid = NEW.rowid; END");
+    }
+  }
+
+  // The imports of the run, then the check; the differences as
+  // "table|tenant|key|column|written|found".
+  std::vector<std::string> Import_And_Check() {
+    test::Scoped_Cwd cwd(root_.Work());
+    terminals::Import_Trm();
+    balances::Import_Saldo();
+    keyboards::Import_Tastatur();
+    app::Check_Written_Rows();
+    std::vector<std::string> lines;
+    for (const account::Difference& d : account::Check().listed) {
+      lines.push_back(std::string(account::Target_Name(d.table)) + "|" + d.tenant + "|" + d.key + "|" + d.column +
+                      "|" + d.written + "|" + d.found);
+    }
+    return lines;
+  }
+
+  test::Tool_Root root_;
+};
+
+TEST_P(ReadBack, SampleInstallationReadsBackAsWritten) {
+  EXPECT_TRUE(Import_And_Check().empty());
+  // 5 terminals, 6 readers; 1 balance table with 3 positions, 3 keyboard
+  // tables with 5 keys, each for 2 tenants.
+  EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 5));
+  EXPECT_EQ(account::Check().missing, 0);
+  EXPECT_FALSE(account::Check().broken);
+  EXPECT_TRUE(account::Journal().empty());
+}
+
+TEST_P(ReadBack, TriggerThatChangesAValueOnInsert) {
+  Trigger("Zcs1140Trm", "IF NEW.trmnam = 'HALLE1' THEN NEW.trmtxt := upper(NEW.trmtxt); END IF;",
+          "UPDATE Zcs1140Trm SET TrmTxt = upper(TrmTxt) WHERE NEW.TrmNam = 'HALLE1' AND");
+  EXPECT_EQ(Import_And_Check(),
+            std::vector<std::string>{"Zcs1140Trm||HALLE1|TrmTxt|Terminal Halle 1 Eingang|TERMINAL HALLE 1 EINGANG"});
+  EXPECT_EQ(account::Check().differing, 1);
+}
+
+// One tenant's copy of a key is cut; the other tenant's copy reads back
+// whole.
+TEST_P(ReadBack, TriggerThatCutsAValueSilently) {
+  Trigger("Zcs112Tta", "IF NEW.ttamnd = '2' THEN NEW.ttatxt := substr(NEW.ttatxt, 1, 10); END IF;",
+          "UPDATE Zcs112Tta SET TtaTxt = substr(TtaTxt, 1, 10) WHERE NEW.TtaMnd = '2' AND");
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{
+                                    "Zcs112Tta|02000/2|TAST01/1|TtaTxt|Tagesgericht|Tagesgeric",
+                                    "Zcs112Tta|02000/2|TAST01/2|TtaTxt|Vegetarisches Menue mit Salat|Vegetarisc",
+                                }));
+}
+
+// A row that is gone when the check reads it back is counted missing.
+TEST_P(ReadBack, RowDeletedAfterItsInsertIsMissing) {
+  Trigger("Zcs401Zls", "IF NEW.zlstrm = 'TOR2' THEN RETURN NULL; END IF;",
+          "DELETE FROM Zcs401Zls WHERE NEW.ZlsTrm = 'TOR2' AND");
+  EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs401Zls||TOR2/1|||"});
+  EXPECT_EQ(account::Check().missing, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+
+// Two terminals whose names differ only in letter case, against a key that
+// ignores letter case: the second finds the first on the grid and replaces
+// its tables. Both are listed. A terminal written twice under one name is
+// checked by its last write only.
+TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
+  const test::Backend sqlite = test::All_Backends().front();
+  ASSERT_FALSE(sqlite.postgres);
+  test::Reset_Tool_State();
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "target");
+  test::SqlSession session(sqlite.target_dsn);
+  std::string schema = test::Read_File(test::Fixture_Path("schema/target_terminals.sql"));
+  const std::string key = "TrmNam VARCHAR(255) NOT NULL PRIMARY KEY";
+  ASSERT_NE(schema.find(key), std::string::npos);
+  schema.replace(schema.find(key), key.size(), "TrmNam VARCHAR(255) COLLATE NOCASE NOT NULL PRIMARY KEY");
+  session.Exec("DROP TABLE Zcs1140Trm");
+  session.Exec("DROP TABLE Zcs401Zls");
+  session.Exec_Script(schema);
+  session.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('01000', '1', 'QUORVALIS')");
+  ASSERT_EQ(test::Connect_Tool(sqlite.target_dsn), 0);
+
+  const std::string line = "TRM,NAME,TAS,SALDO1,15,30,DE,1,ZEIT 3527,,,1,,,,,,Halle 1,Text,Halle 1,1,ZCImport,1,"
+                           "3527-010,0,0,TCP,3001,1,8,10.1.0.21,255.255.255.0,10.1.0.1,10.1.0.5,30,1,,0,,1,\n";
+  auto terminal = [&](const std::string& name, const std::string& tas) {
+    std::string text = line;
+    text.replace(text.find("NAME"), 4, name);
+    text.replace(text.find("TAS"), 3, tas);
+    return text;
+  };
+  test::Tool_Root root;
+  test::Write_File(root.Work_File("Device.dat"), terminal("Abc", "TAST01") + terminal("ABC", "TAST02") +
+                                                     terminal("Xyz", "TAST01") + terminal("Xyz", "TAST02"));
+  std::vector<std::string> lines;
+  {
+    test::Scoped_Cwd cwd(root.Work());
+    terminals::Import_Trm();
+    app::Check_Written_Rows();
+  }
+  for (const account::Difference& d : account::Check().listed) {
+    lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Abc|TrmTas|TAST01|TAST02", "ABC|TrmNam|ABC|Abc"}));
+  EXPECT_EQ(account::Check().checked, 3);
+  EXPECT_EQ(account::Of(account::Target::Zcs1140Trm).tenants.at(0).updated, 2);
+  // The account lists them in its fixed columns.
+  const std::string text = log::Account_Text();
+  EXPECT_NE(text.find("\nZcs1140Trm   -           Abc                                      TrmTas  TAST01"
+                      "                         TAST02\n"
+                      "Zcs1140Trm   -           ABC                                      TrmNam  ABC"
+                      "                            Abc\n"),
+            std::string::npos)
+      << text;
+  test::Reset_Tool_State();
+}
+
+}  // namespace
+}  // namespace wendro

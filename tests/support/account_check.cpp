@@ -1,0 +1,123 @@
+#include "support/account_check.h"
+
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace wendro::test {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+long long Number(const std::string& word) { return std::stoll(word); }
+
+// The rows of a section: the lines after its title and column header, up to
+// the next empty line.
+std::vector<std::vector<std::string>> Section_Rows(const std::string& account, const std::string& title) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(account);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!inside) {
+      inside = line == title;
+      if (inside) std::getline(in, line);  // the column header
+      continue;
+    }
+    if (line.empty()) break;
+    rows.push_back(Words(line));
+  }
+  return rows;
+}
+
+// Lines of the transfer file whose first field is kind (every line when
+// kind is empty).
+long long File_Lines(const Tool_Root& root, const std::string& file, const std::string& kind) {
+  if (!File_Exists(root.Work_File(file))) return 0;
+  std::istringstream in(Read_File(root.Work_File(file)));
+  long long n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    if (kind.empty() || line.rfind(kind + ",", 0) == 0) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string Account_Path(const Tool_Root& root) { return root.Root() + "/Quorvalis_php/log/WendroRun#Bilanz.txt"; }
+
+std::string Account(const Tool_Root& root) {
+  return File_Exists(Account_Path(root)) ? Read_File(Account_Path(root)) : std::string();
+}
+
+void Expect_Account_Reconciles(const Tool_Root& root) {
+  const std::string account = Account(root);
+  ASSERT_FALSE(account.empty()) << "no account file";
+  const auto exports = Section_Rows(account, "EXPORT");
+  ASSERT_EQ(exports.size(), 7u) << account;
+  for (const auto& row : exports) {
+    ASSERT_EQ(row.size(), 9u) << account;
+    EXPECT_EQ(Number(row[2]), Number(row[3]) + Number(row[4])) << row[0] << "\n" << account;
+    EXPECT_EQ(Number(row[4]), Number(row[5]) + Number(row[6]) + Number(row[7])) << row[0] << "\n" << account;
+  }
+
+  // File and line kind of each target table's lines.
+  const std::map<std::string, std::pair<std::string, std::string>> sources = {
+      {"Zcs1140Trm", {"Device.dat", "TRM"}}, {"Zcs401Zls", {"Device.dat", "LES"}},
+      {"Zcs119Mst", {"SldKopf.dat", ""}},    {"Zcs119Msd", {"SldPos.dat", ""}},
+      {"Zcs110Ttb", {"TstKopf.dat", ""}},    {"Zcs112Tta", {"TstPos.dat", ""}}};
+  const auto imports = Section_Rows(account, "IMPORT");
+  ASSERT_GE(imports.size(), 6u) << account;
+  for (const auto& row : imports) {
+    if (row.size() != 7u) continue;  // a broken-off tenant walk
+    EXPECT_EQ(Number(row[2]), Number(row[3]) + Number(row[4]) + Number(row[5]) + Number(row[6]))
+        << row[0] << " " << row[1] << "\n" << account;
+    if (account.find("Ziel nicht erreicht") != std::string::npos) continue;
+    const auto& [file, kind] = sources.at(row[0]);
+    long long lines = 0;
+    if (kind == "LES") {
+      lines = File_Lines(root, file, "LESINT") + File_Lines(root, file, "LESEXT");
+    } else {
+      lines = File_Lines(root, file, kind);
+    }
+    EXPECT_EQ(Number(row[2]), lines) << row[0] << " " << file << "\n" << account;
+  }
+  EXPECT_NE(account.find("\nERGEBNIS: "), std::string::npos) << account;
+}
+
+std::vector<std::string> Account_Row(const Tool_Root& root, const std::string& section, const std::string& table,
+                                     const std::string& tenant) {
+  for (const auto& row : Section_Rows(Account(root), section)) {
+    if (row.size() >= 2 && row[0] == table && (tenant.empty() || row[1] == tenant)) return row;
+  }
+  return {};
+}
+
+long long Account_Number(const Tool_Root& root, const std::string& label) {
+  std::istringstream in(Account(root));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t colon = line.find(": ");
+    if (line.rfind(label + " ", 0) == 0 && colon != std::string::npos) return std::stoll(line.substr(colon + 2));
+  }
+  return -1;
+}
+
+std::string Masked_Account(const Tool_Root& root) {
+  std::istringstream in(Account(root));
+  std::string masked;
+  for (std::string line; std::getline(in, line);) {
+    for (const char* label : {"Quelle (ODBC)", "Ziel (ODBC)", "Beginn", "Ende"}) {
+      if (line.rfind(label, 0) == 0) line = line.substr(0, line.find(": ") + 2) + "*";
+    }
+    masked += line + "\n";
+  }
+  return masked;
+}
+
+}  // namespace wendro::test
