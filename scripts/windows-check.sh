@@ -3,8 +3,9 @@
 #  - the executables import only KERNEL32.dll, msvcrt.dll and ODBC32.dll;
 #  - each case runs the Windows tool and the Linux tool (build/Wendro) in
 #    production-style working areas of their own with the same SQLite data
-#    sources, and expects the same exit status and the same console, run log
-#    and transfer files, with the Windows line ends that text mode writes;
+#    sources, and expects the same exit status and the same console, run log,
+#    run account and transfer files, with the Windows line ends that text
+#    mode writes;
 #    the source's names hold umlauts in cp1252, wine's ANSI code page, and
 #    the Linux tool runs with WENDRO_CODEPAGE=CP1252, so its run log and
 #    files must be the same bytes; its console is UTF-8 and is compared with
@@ -191,6 +192,15 @@ run_case() {
   for pair in Quorvalis_php/log/WendroRun#Log.txt Quorvalis_php/log/WendroRun#Log_bak.txt; do
     message="$(same_text_file "$native_root/$pair" "$windows_root/$pair")" || problems+=("$message")
   done
+  # The account: the same text in cp1252, but for the start and end times
+  # and the exit status, which is the run status itself on Windows (-1) and
+  # that status modulo 256 on Linux (255).
+  local account=Quorvalis_php/log/WendroRun#Bilanz.txt side
+  for side in "$native_root" "$windows_root"; do
+    [[ ! -e "$side/$account" ]] ||
+      sed -E 's/^(Beginn|Ende|Exit-Status)( +): +[-0-9.: ]*[0-9]/\1\2: */' "$side/$account" >"$side/account.masked"
+  done
+  message="$(same_text_file "$native_root/account.masked" "$windows_root/account.masked")" || problems+=("$message")
   local file rel
   for file in "$native_root"/run/work/* "$windows_root"/run/work/*; do
     [[ -e "$file" ]] || continue
@@ -227,7 +237,8 @@ expect_connected_run() {
   grep -q "fehlgeschlagen" <<<"$log" && { printf 'run log reports a failed connect\n'; return 1; }
   expect_bytes "$root/Quorvalis_php/log/WendroRun#Log.txt" \
     $'Saldotab. ALT\xD6L : keinem Terminal zugeordnet -> nicht \xFCbernehmen.\r\n' \
-    $'Tasttab. GR\xDCN : keinem Terminal zugeordnet -> nicht \xFCbernehmen.\r\n'
+    $'Tasttab. GR\xDCN : keinem Terminal zugeordnet -> nicht \xFCbernehmen.\r\n' || return 1
+  expect_bytes "$root/Quorvalis_php/log/WendroRun#Bilanz.txt" $'PR\xDCFUNG (R\xFCcklesen)\r\n'
 }
 
 # expect_bytes FILE LINE...: each LINE (its line end included) is a whole
