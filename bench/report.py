@@ -4,7 +4,7 @@
     report.py baseline sqlite|postgresql SRC_SCHEMA   the set-based baseline SQL (bench/baseline.sql.in)
     report.py summary RESULTS.tsv                     markdown tables of the measured runs
 
-RESULTS.tsv has one line per run: db, size, scale, kind (tool|baseline), run, wall_s, user_s, sys_s,
+RESULTS.tsv has one line per run: db, size, scale, kind (tool|old|baseline|streaming), run, wall_s, user_s, sys_s,
 maxrss_kb, rows.
 """
 import os
@@ -122,6 +122,24 @@ def summary(path):
             base_text = f"{base_wall:.2f} s" if base_wall else "-"
             print(f"| {db} | {size} (scale {scales[size]}) | {rows:,} | {wall:.2f} s | {rows / wall:,.0f} "
                   f"| {med(db, size, 1):.2f} s | {med(db, size, 2) / 1024:.1f} MiB | {base_text} | {ratio} |")
+    compared = [(db, size) for db in dbs for size in sizes if runs.get((db, size, "old")) and runs.get((db, size, "tool"))]
+    if compared:
+        print()
+        print("The earlier build (old, `--wendro`) and the new one on the same installations, runs interleaved "
+              "(medians):")
+        print()
+        print("| database | size | target rows | wall old | wall new | speed-up | rows/s old | rows/s new "
+              "| CPU old | CPU new | peak old | peak new | peak new - old |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for db, size in compared:
+            rows = runs[(db, size, "tool")][0][3]
+            old_wall, new_wall = med(db, size, 0, "old"), med(db, size, 0)
+            old_peak, new_peak = med(db, size, 2, "old"), med(db, size, 2)
+            print(f"| {db} | {size} | {rows:,} | {old_wall:.2f} s | {new_wall:.2f} s | {old_wall / new_wall:.2f} "
+                  f"| {rows / old_wall:,.0f} | {rows / new_wall:,.0f} | {med(db, size, 1, 'old'):.2f} s "
+                  f"| {med(db, size, 1):.2f} s | {old_peak / 1024:.1f} MiB | {new_peak / 1024:.1f} MiB "
+                  f"| {(new_peak - old_peak) / 1024:+.2f} MiB |")
+
     print()
     print("| database | wall 2S / S | wall 4S / S (at most 4.4) | rows 4S / S | CPU 4S / S | peak memory 4S / S |")
     print("|---|---:|---:|---:|---:|---:|")

@@ -163,7 +163,7 @@ class PreparedStatements {
       }
     }
     Entry& entry = Free_Slot();
-    if (SQLAllocHandle(SQL_HANDLE_STMT, owner_, &entry.handle) == SQL_ERROR) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, owner_, &entry.handle))) {
       entry.handle = SQL_NULL_HSTMT;
       return nullptr;
     }
