@@ -140,13 +140,13 @@ def summary(path):
                   f"| {med(db, size, 1):.2f} s | {old_peak / 1024:.1f} MiB | {new_peak / 1024:.1f} MiB "
                   f"| {(new_peak - old_peak) / 1024:+.2f} MiB |")
 
-    print()
-    print("| database | wall 2S / S | wall 4S / S (at most 4.4) | rows 4S / S | CPU 4S / S | peak memory 4S / S |")
-    print("|---|---:|---:|---:|---:|---:|")
-    for db in dbs:
+    growing = [db for db in dbs if len([s for s in main_sizes if runs.get((db, s, "tool"))]) >= 2]
+    if growing:
+        print()
+        print("| database | wall 2S / S | wall 4S / S (at most 4.4) | rows 4S / S | CPU 4S / S | peak memory 4S / S |")
+        print("|---|---:|---:|---:|---:|---:|")
+    for db in growing:
         present = [s for s in main_sizes if runs.get((db, s, "tool"))]
-        if len(present) < 2:
-            continue
         first, last = present[0], present[-1]
         middle = present[1] if len(present) > 2 else None
         two = f"{med(db, middle, 0) / med(db, first, 0):.2f}" if middle else "-"

@@ -12,6 +12,8 @@
 #                      is the large installation
 #   --sizes "1 2 4"    multiples of S to run
 #   --runs N           runs per size and database (default 3; the median counts)
+#   --durable-runs N   runs per size on postgresql-durable (default: --runs);
+#                      a durable server waits for the disk at every commit
 #   --databases "sqlite postgresql postgresql-durable"
 #                      postgresql: a server without durability (fsync and
 #                      synchronous_commit off); postgresql-durable: one with
@@ -56,6 +58,7 @@ cd "$WENDRO_ROOT"
 scale=0.25
 sizes="1 2 4"
 runs=3
+durable_runs=""
 databases="sqlite postgresql postgresql-durable"
 tenants=3
 grid_series="150 300 600 1200"
@@ -70,6 +73,7 @@ while [[ $# -gt 0 ]]; do
     --scale) scale="$2"; shift 2 ;;
     --sizes) sizes="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
+    --durable-runs) durable_runs="$2"; shift 2 ;;
     --databases) databases="$2"; shift 2 ;;
     --tenants) tenants="$2"; shift 2 ;;
     --grid-series) grid_series="$2"; shift 2 ;;
@@ -419,8 +423,9 @@ run_size() {
   shift 3
   step "$result_db, size $label ($scale_text)"
   prepare_size "$db" "$label" "$@" || return 1
-  local run
-  for ((run = 1; run <= runs; run++)); do
+  local run runs_here="$runs"
+  [[ "$result_db" == postgresql-durable ]] && runs_here="${durable_runs:-$runs}"
+  for ((run = 1; run <= runs_here; run++)); do
     if [[ -z "$wendro_old" ]]; then
       measure_tool "$db" "$label" "$scale_text" "$run"
     elif ((run % 2 == 1)); then
@@ -440,7 +445,7 @@ run_size() {
     printf '%s %s: %s\n' "$result_db" "$label" "$verdict" >>"$same_results"
   fi
   if [[ "$baseline" == 1 ]]; then
-    for ((run = 1; run <= runs; run++)); do measure_baseline "$db" "$label" "$scale_text" "$run"; done
+    for ((run = 1; run <= runs_here; run++)); do measure_baseline "$db" "$label" "$scale_text" "$run"; done
     local differing verdict=""
     differing="$(compare_targets)"
     if [[ "$differing" == Zcs1140Trm ]]; then
@@ -454,7 +459,7 @@ run_size() {
     [[ -z "$differing" ]] && verdict="${verdict:-same rows}"
     [[ -n "$differing" ]] && verdict="rows differ in $differing"
     info "baseline against tool: $verdict (grid and Uvw columns aside)"
-    printf '%s %s: %s\n' "$db" "$label" "$verdict" >>"$same_rows"
+    printf '%s %s: %s\n' "$result_db" "$label" "$verdict" >>"$same_rows"
   fi
   if [[ "$streaming" == 1 ]]; then
     local extra="StepAPI=1"
@@ -527,8 +532,8 @@ package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || printf '?'
     "$(package_version odbc-postgresql)" "$(package_version postgresql-15)" "$(package_version g++)"
   printf -- '- Commit: %s%s\n' "$(git -C "$WENDRO_ROOT" rev-parse --short HEAD 2>/dev/null || printf '?')" \
     "$(git -C "$WENDRO_ROOT" diff --quiet HEAD -- src 2>/dev/null || printf ' (with uncommitted changes in src/)')"
-  printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s`\n' \
-    "$scale" "$sizes" "$runs" "$databases" "$tenants" "$grid_series" "$callgrind_scale" "$callgrind_databases" \
+  printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s%s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s`\n' \
+    "$scale" "$sizes" "$runs" "${durable_runs:+ --durable-runs $durable_runs}" "$databases" "$tenants" "$grid_series" "$callgrind_scale" "$callgrind_databases" \
     "$([[ "$streaming" == 1 ]] && printf ' --streaming')" "$([[ "$baseline" == 0 ]] && printf ' --no-baseline')" \
     "$([[ "$indexes" == 0 ]] && printf ' --no-indexes')" \
     "$([[ -n "$wendro_old" ]] && printf ' --wendro %s' "$wendro_old")"
