@@ -128,14 +128,17 @@ def summary(path):
         print("The earlier build (old, `--wendro`) and the new one on the same installations, runs interleaved "
               "(medians):")
         print()
-        print("| database | size | target rows | wall old | wall new | speed-up | rows/s old | rows/s new "
-              "| CPU old | CPU new | peak old | peak new | peak new - old |")
-        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        print("| database | size | target rows | runs | wall old | wall new | speed-up | speed-up of the pairs "
+              "| rows/s old | rows/s new | CPU old | CPU new | peak old | peak new | peak new - old |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
         for db, size in compared:
             rows = runs[(db, size, "tool")][0][3]
             old_wall, new_wall = med(db, size, 0, "old"), med(db, size, 0)
             old_peak, new_peak = med(db, size, 2, "old"), med(db, size, 2)
-            print(f"| {db} | {size} | {rows:,} | {old_wall:.2f} s | {new_wall:.2f} s | {old_wall / new_wall:.2f} "
+            # Run k of the old build ran next to run k of the new one.
+            pairs = [o[0] / n[0] for o, n in zip(runs[(db, size, "old")], runs[(db, size, "tool")])]
+            print(f"| {db} | {size} | {rows:,} | {len(pairs)} | {old_wall:.2f} s | {new_wall:.2f} s "
+                  f"| {old_wall / new_wall:.2f} | {median(pairs):.2f} ({', '.join(f'{p:.2f}' for p in pairs)}) "
                   f"| {rows / old_wall:,.0f} | {rows / new_wall:,.0f} | {med(db, size, 1, 'old'):.2f} s "
                   f"| {med(db, size, 1):.2f} s | {old_peak / 1024:.1f} MiB | {new_peak / 1024:.1f} MiB "
                   f"| {(new_peak - old_peak) / 1024:+.2f} MiB |")

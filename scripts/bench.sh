@@ -295,6 +295,12 @@ prepare_size() {
   run_logged "$log" "$generate" BSRC source "${args[@]}" --tenants "$tenants" || return 1
   "$generate" BTGT target "${args[@]}" --tenants "$tenants" >>"$log" || return 1
   sed -n '1p' "$log" | sed 's/^ */    /'
+  if [[ "$db" == postgresql ]]; then
+    # Statistics now, not whenever autovacuum comes round: the plans of the
+    # source cursors (which have no ORDER BY) decide the order in which the
+    # rows are exported, and that order must be the same in every run.
+    "$sqlrun" BSRC exec "$(sql_file "ANALYZE")" && "$sqlrun" BTGT exec "$(sql_file "ANALYZE")" || return 1
+  fi
   if [[ "$baseline" == 1 ]]; then
     # The baseline reads the same source rows from inside the target's
     # database: SQLite attaches the source file, PostgreSQL keeps a copy of
