@@ -5,7 +5,7 @@
     report.py summary RESULTS.tsv                     markdown tables of the measured runs
 
 RESULTS.tsv has one line per run: db, size, scale, kind (tool|old|baseline|streaming), run, wall_s, user_s, sys_s,
-maxrss_kb, rows.
+maxrss_kb, rows, wal_syncs (PostgreSQL: WAL flushes of the server during the run; empty otherwise).
 """
 import os
 import re
@@ -87,6 +87,7 @@ def median(values):
 
 def summary(path):
     runs = defaultdict(list)
+    syncs = defaultdict(list)
     scales = {}
     sizes = []
     dbs = []
@@ -96,6 +97,8 @@ def summary(path):
             continue
         db, size, scale, kind, _run, wall, user, system, rss, rows = parts[:10]
         runs[(db, size, kind)].append((float(wall), float(user) + float(system), int(rss), int(rows)))
+        if len(parts) > 10 and parts[10]:
+            syncs[(db, size, kind)].append(int(parts[10]))
         scales[size] = scale
         if size not in sizes:
             sizes.append(size)
@@ -142,6 +145,20 @@ def summary(path):
                   f"| {rows / old_wall:,.0f} | {rows / new_wall:,.0f} | {med(db, size, 1, 'old'):.2f} s "
                   f"| {med(db, size, 1):.2f} s | {old_peak / 1024:.1f} MiB | {new_peak / 1024:.1f} MiB "
                   f"| {(new_peak - old_peak) / 1024:+.2f} MiB |")
+        flushed = [(db, size) for db, size in compared if syncs.get((db, size, "old")) and syncs.get((db, size, "tool"))]
+        if flushed:
+            print()
+            print("WAL flushes of the PostgreSQL server during a run (`pg_stat_wal.wal_sync`, median) and the wall "
+                  "time per flush:")
+            print()
+            print("| database | size | flushes old | flushes new | per target row old / new | wall per flush old / new |")
+            print("|---|---|---:|---:|---:|---:|")
+            for db, size in flushed:
+                rows = runs[(db, size, "tool")][0][3]
+                old_syncs, new_syncs = median(syncs[(db, size, "old")]), median(syncs[(db, size, "tool")])
+                print(f"| {db} | {size} | {old_syncs:,.0f} | {new_syncs:,.0f} | {old_syncs / rows:.2f} / "
+                      f"{new_syncs / rows:.2f} | {1000 * med(db, size, 0, 'old') / max(old_syncs, 1):.2f} / "
+                      f"{1000 * med(db, size, 0) / max(new_syncs, 1):.2f} ms |")
 
     growing = [db for db in dbs if len([s for s in main_sizes if runs.get((db, s, "tool"))]) >= 2]
     if growing:

@@ -122,7 +122,7 @@ fi
 
 rm -rf "$bench_dir"
 mkdir -p "$bench_dir"
-printf 'db\tsize\tscale\tkind\trun\twall_s\tuser_s\tsys_s\tmaxrss_kb\trows\n' >"$results"
+printf 'db\tsize\tscale\tkind\trun\twall_s\tuser_s\tsys_s\tmaxrss_kb\trows\twal_syncs\n' >"$results"
 
 # The PostgreSQL server of a measured database: fast (fsync off) or durable.
 pg_mode=""
@@ -336,15 +336,20 @@ fresh_target() {
 
 now() { date +%s.%N; }
 
+# The server's WAL flushes so far (every commit on a durable server waits
+# for one); the server counts a backend's flushes at the latest when it ends.
+wal_syncs() { "$sqlrun" BADMIN query "SELECT wal_sync FROM pg_stat_wal"; }
+
 # Runs the tool once on the prepared size; appends a line to results.tsv.
 measure_tool() {
   local db="$1" label="$2" scale_text="$3" run="$4" source_extra="${5:-}" kind="${6:-tool}"
   fresh_target "$db" tool
   write_odbc_ini "$db" "$src" "$tgt" "$base" "$source_extra"
   fresh_tool_root "$db"
-  local before after start end rc times program="$wendro"
+  local before after start end rc times program="$wendro" syncs_before="" syncs=""
   [[ "$kind" == old ]] && program="$wendro_old"
   before="$(count_rows BTGT)"
+  [[ "$db" == postgresql ]] && syncs_before="$(wal_syncs)"
   start="$(now)"
   set +e
   (cd "$tool_root/run/work" &&
@@ -358,11 +363,12 @@ measure_tool() {
     return 1
   fi
   after="$(count_rows BTGT)"
+  [[ -n "$syncs_before" ]] && syncs="$(($(wal_syncs) - syncs_before))"
   read -r user system rss <"$bench_dir/time.txt"
   times="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')"
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$result_db" "$label" "$scale_text" "$kind" "$run" "$times" "$user" \
-    "$system" "$rss" "$((after - before))" >>"$results"
-  info "$kind run $run: ${times} s, CPU ${user} + ${system} s, peak ${rss} KiB, $((after - before)) rows"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$result_db" "$label" "$scale_text" "$kind" "$run" "$times" \
+    "$user" "$system" "$rss" "$((after - before))" "$syncs" >>"$results"
+  info "$kind run $run: ${times} s, CPU ${user} + ${system} s, peak ${rss} KiB, $((after - before)) rows${syncs:+, $syncs WAL flushes}"
   cp "$tool_root/Quorvalis_php/log/WendroRun#Log.txt" "$bench_dir/runlog-$result_db-$label.txt" 2>/dev/null || true
   [[ -n "$wendro_old" && "$kind" != streaming ]] && result_digest >"$bench_dir/digest-$kind.txt"
   return 0
