@@ -4,7 +4,7 @@
 tool's code calls, the ODBC driver manager with the driver and the database
 library below it, and start-up/exit.
 
-    callgrind_split.py PROFILE TOOL_BINARY [--json] [--top N]
+    callgrind_split.py PROFILE TOOL_BINARY [--json] [--top N] [--rows N]
 
 Self cost is summed per ELF object (what callgrind_annotate --inclusive=no
 lists per function). libc and libstdc++ serve both the tool and the drivers,
@@ -13,6 +13,10 @@ binary into a runtime object counts, with everything below it, for the tool;
 runtime work below the driver manager counts for the driver side. The call
 of _start into __libc_start_main (the whole program) is left out of that
 rule (callgrind names it "(below main)").
+
+It also counts the tool's calls of each ODBC function; with --rows (the
+target rows the run wrote) it reports the statements executed
+(SQLExecDirect + SQLExecute) and prepared (SQLPrepare) per target row.
 """
 import json
 import os
@@ -37,10 +41,14 @@ def classify(obj, tool):
 
 
 def parse(path):
-    """Returns (self_cost[(ob, fn)], calls[(caller_ob, caller_fn, callee_ob, callee_fn)], total)."""
+    """Returns (self_cost[(ob, fn)], calls[(caller_ob, caller_fn, callee_ob, callee_fn)], total, counts).
+
+    calls holds the inclusive cost of the calls, counts how often they were made."""
     names = {"ob": {}, "fl": {}, "fn": {}}
     self_cost = defaultdict(int)
     calls = defaultdict(int)
+    counts = defaultdict(int)
+    call_count = 0
     ob = fn = None
     cob = cfn = None
     pending_call = False
@@ -68,6 +76,7 @@ def parse(path):
                 cost = int(parts[1]) if len(parts) > 1 else 0
                 if pending_call:
                     calls[(ob, fn, cob if cob is not None else ob, cfn)] += cost
+                    counts[(ob, fn, cob if cob is not None else ob, cfn)] += call_count
                     pending_call = False
                     cob = cfn = None
                 else:
@@ -86,9 +95,10 @@ def parse(path):
                 resolve("fl", value)
             elif key == "calls":
                 pending_call = True
+                call_count = int(value.split()[0])
             elif line.startswith("totals:") or line.startswith("summary:"):
                 total = int(line.split(":", 1)[1].split()[0])
-    return self_cost, calls, total
+    return self_cost, calls, total, counts
 
 
 def main():
@@ -100,7 +110,10 @@ def main():
     top = 0
     if "--top" in sys.argv:
         top = int(sys.argv[sys.argv.index("--top") + 1])
-    self_cost, calls, total = parse(path)
+    rows = 0
+    if "--rows" in sys.argv:
+        rows = int(sys.argv[sys.argv.index("--rows") + 1])
+    self_cost, calls, total, counts = parse(path)
     summed = sum(self_cost.values())
     total = total or summed
 
@@ -113,6 +126,7 @@ def main():
     tool_driver = 0
     runtime_by_function = defaultdict(int)
     odbc_by_function = defaultdict(int)
+    odbc_count_by_function = defaultdict(int)
     for (caller_ob, caller_fn, callee_ob, callee_fn), cost in calls.items():
         if classify(caller_ob, tool) != "tool" or caller_fn in ("_start", "(below main)"):
             continue
@@ -125,6 +139,7 @@ def main():
         elif kind == "driver":
             tool_driver += cost
             odbc_by_function[callee_fn] += cost
+            odbc_count_by_function[callee_fn] += counts[(caller_ob, caller_fn, callee_ob, callee_fn)]
     rest = total - tool_self - tool_runtime - tool_driver
 
     tool_functions = sorted(((cost, fn) for (ob, fn), cost in self_cost.items() if classify(ob, tool) == "tool"),
@@ -139,9 +154,15 @@ def main():
         "tool_functions": [[fn, cost] for cost, fn in tool_functions[: top or 15]],
         "runtime_called_by_tool": sorted(([fn, cost] for fn, cost in runtime_by_function.items()),
                                          key=lambda kv: -kv[1])[: top or 15],
-        "odbc_calls_by_function": sorted(([fn, cost] for fn, cost in odbc_by_function.items()),
-                                         key=lambda kv: -kv[1]),
+        "odbc_calls_by_function": sorted(([fn, cost, odbc_count_by_function[fn]] for fn, cost in
+                                          odbc_by_function.items()), key=lambda kv: -kv[1]),
     }
+    executed = odbc_count_by_function["SQLExecDirect"] + odbc_count_by_function["SQLExecute"]
+    prepared = odbc_count_by_function["SQLPrepare"]
+    if rows:
+        result["target_rows"] = rows
+        result["statements_executed"] = executed
+        result["statements_prepared"] = prepared
     if as_json:
         json.dump(result, sys.stdout, indent=1)
         print()
@@ -160,9 +181,12 @@ def main():
     print(f"  {pct(tool_self + tool_runtime):6.2f} %  tool's share (both)")
     print(f"  {pct(tool_driver):6.2f} %  driver manager, driver, database (inclusive of the tool's ODBC calls)")
     print(f"  {pct(rest):6.2f} %  start-up, exit and the rest")
-    print("ODBC functions called by the tool (inclusive):")
-    for fn, cost in result["odbc_calls_by_function"]:
-        print(f"  {pct(cost):6.2f} %  {fn}")
+    print("ODBC functions called by the tool (inclusive, calls):")
+    for fn, cost, count in result["odbc_calls_by_function"]:
+        print(f"  {pct(cost):6.2f} %  {count:>9,}  {fn}")
+    if rows:
+        print(f"statements per target row: {executed / rows:.3f} executed (SQLExecDirect + SQLExecute: "
+              f"{executed:,} for {rows:,} target rows), {prepared / rows:.3f} prepared (SQLPrepare: {prepared:,})")
     print("tool functions (self):")
     for fn, cost in result["tool_functions"]:
         print(f"  {pct(cost):6.2f} %  {fn}")

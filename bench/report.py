@@ -4,8 +4,8 @@
     report.py baseline sqlite|postgresql SRC_SCHEMA   the set-based baseline SQL (bench/baseline.sql.in)
     report.py summary RESULTS.tsv                     markdown tables of the measured runs
 
-RESULTS.tsv has one line per run: db, size, scale, kind (tool|baseline), run, wall_s, user_s, sys_s,
-maxrss_kb, rows.
+RESULTS.tsv has one line per run: db, size, scale, kind (tool|old|baseline|streaming), run, wall_s, user_s, sys_s,
+maxrss_kb, rows, wal_syncs (PostgreSQL: WAL flushes of the server during the run; empty otherwise).
 """
 import os
 import re
@@ -87,6 +87,7 @@ def median(values):
 
 def summary(path):
     runs = defaultdict(list)
+    syncs = defaultdict(list)
     scales = {}
     sizes = []
     dbs = []
@@ -96,6 +97,8 @@ def summary(path):
             continue
         db, size, scale, kind, _run, wall, user, system, rss, rows = parts[:10]
         runs[(db, size, kind)].append((float(wall), float(user) + float(system), int(rss), int(rows)))
+        if len(parts) > 10 and parts[10]:
+            syncs[(db, size, kind)].append(int(parts[10]))
         scales[size] = scale
         if size not in sizes:
             sizes.append(size)
@@ -122,13 +125,48 @@ def summary(path):
             base_text = f"{base_wall:.2f} s" if base_wall else "-"
             print(f"| {db} | {size} (scale {scales[size]}) | {rows:,} | {wall:.2f} s | {rows / wall:,.0f} "
                   f"| {med(db, size, 1):.2f} s | {med(db, size, 2) / 1024:.1f} MiB | {base_text} | {ratio} |")
-    print()
-    print("| database | wall 2S / S | wall 4S / S (at most 4.4) | rows 4S / S | CPU 4S / S | peak memory 4S / S |")
-    print("|---|---:|---:|---:|---:|---:|")
-    for db in dbs:
+    compared = [(db, size) for db in dbs for size in sizes if runs.get((db, size, "old")) and runs.get((db, size, "tool"))]
+    if compared:
+        print()
+        print("The earlier build (old, `--wendro`) and the new one on the same installations, runs interleaved "
+              "(medians):")
+        print()
+        print("| database | size | target rows | runs | wall old | wall new | speed-up | speed-up of the pairs "
+              "| rows/s old | rows/s new | CPU old | CPU new | peak old | peak new | peak new - old |")
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for db, size in compared:
+            rows = runs[(db, size, "tool")][0][3]
+            old_wall, new_wall = med(db, size, 0, "old"), med(db, size, 0)
+            old_peak, new_peak = med(db, size, 2, "old"), med(db, size, 2)
+            # Run k of the old build ran next to run k of the new one.
+            pairs = [o[0] / n[0] for o, n in zip(runs[(db, size, "old")], runs[(db, size, "tool")])]
+            print(f"| {db} | {size} | {rows:,} | {len(pairs)} | {old_wall:.2f} s | {new_wall:.2f} s "
+                  f"| {old_wall / new_wall:.2f} | {median(pairs):.2f} ({', '.join(f'{p:.2f}' for p in pairs)}) "
+                  f"| {rows / old_wall:,.0f} | {rows / new_wall:,.0f} | {med(db, size, 1, 'old'):.2f} s "
+                  f"| {med(db, size, 1):.2f} s | {old_peak / 1024:.1f} MiB | {new_peak / 1024:.1f} MiB "
+                  f"| {(new_peak - old_peak) / 1024:+.2f} MiB |")
+        flushed = [(db, size) for db, size in compared if syncs.get((db, size, "old")) and syncs.get((db, size, "tool"))]
+        if flushed:
+            print()
+            print("WAL flushes of the PostgreSQL server during a run (`pg_stat_wal.wal_sync`, median) and the wall "
+                  "time per flush:")
+            print()
+            print("| database | size | flushes old | flushes new | per target row old / new | wall per flush old / new |")
+            print("|---|---|---:|---:|---:|---:|")
+            for db, size in flushed:
+                rows = runs[(db, size, "tool")][0][3]
+                old_syncs, new_syncs = median(syncs[(db, size, "old")]), median(syncs[(db, size, "tool")])
+                print(f"| {db} | {size} | {old_syncs:,.0f} | {new_syncs:,.0f} | {old_syncs / rows:.2f} / "
+                      f"{new_syncs / rows:.2f} | {1000 * med(db, size, 0, 'old') / max(old_syncs, 1):.2f} / "
+                      f"{1000 * med(db, size, 0) / max(new_syncs, 1):.2f} ms |")
+
+    growing = [db for db in dbs if len([s for s in main_sizes if runs.get((db, s, "tool"))]) >= 2]
+    if growing:
+        print()
+        print("| database | wall 2S / S | wall 4S / S (at most 4.4) | rows 4S / S | CPU 4S / S | peak memory 4S / S |")
+        print("|---|---:|---:|---:|---:|---:|")
+    for db in growing:
         present = [s for s in main_sizes if runs.get((db, s, "tool"))]
-        if len(present) < 2:
-            continue
         first, last = present[0], present[-1]
         middle = present[1] if len(present) > 2 else None
         two = f"{med(db, middle, 0) / med(db, first, 0):.2f}" if middle else "-"

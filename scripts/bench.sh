@@ -12,7 +12,12 @@
 #                      is the large installation
 #   --sizes "1 2 4"    multiples of S to run
 #   --runs N           runs per size and database (default 3; the median counts)
-#   --databases "sqlite postgresql"
+#   --durable-runs N   runs per size on postgresql-durable (default: --runs);
+#                      a durable server waits for the disk at every commit
+#   --databases "sqlite postgresql postgresql-durable"
+#                      postgresql: a server without durability (fsync and
+#                      synchronous_commit off); postgresql-durable: one with
+#                      the server's defaults (both on), as in production
 #   --tenants N        tenants of the target (default 3)
 #   --grid-series "150 300 600 1200"
 #                      terminal-only installations (no balance or keyboard
@@ -30,8 +35,12 @@
 #                      server
 #   --no-baseline      leave out the set-based baseline
 #   --no-indexes       source and target without bench/indexes_*.sql
-#   --wendro FILE      measure this build of the tool instead of the one just
-#                      built (for before/after figures of a change)
+#   --wendro FILE      an earlier build, measured side by side with the one
+#                      just built: each run of the new build is paired with a
+#                      run of FILE on the same fresh target, in alternating
+#                      order, so that the machine's noise falls on both alike;
+#                      both must leave the same target rows, transfer files
+#                      and run log (also profiled when the callgrind run is on)
 #
 # Installs what it needs (as root), builds in Release into build-bench/ (or
 # WENDRO_BENCH_BUILD_DIR), works in build-bench/bench-run/ (WENDRO_BENCH_DIR) and
@@ -49,7 +58,8 @@ cd "$WENDRO_ROOT"
 scale=0.25
 sizes="1 2 4"
 runs=3
-databases="sqlite postgresql"
+durable_runs=""
+databases="sqlite postgresql postgresql-durable"
 tenants=3
 grid_series="150 300 600 1200"
 streaming=0
@@ -57,12 +67,13 @@ callgrind_scale=0.05
 callgrind_databases="sqlite"
 baseline=1
 indexes=1
-wendro_override=""
+wendro_old=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --scale) scale="$2"; shift 2 ;;
     --sizes) sizes="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
+    --durable-runs) durable_runs="$2"; shift 2 ;;
     --databases) databases="$2"; shift 2 ;;
     --tenants) tenants="$2"; shift 2 ;;
     --grid-series) grid_series="$2"; shift 2 ;;
@@ -71,7 +82,7 @@ while [[ $# -gt 0 ]]; do
     --callgrind-databases) callgrind_databases="$2"; shift 2 ;;
     --no-baseline) baseline=0; shift ;;
     --no-indexes) indexes=0; shift ;;
-    --wendro) wendro_override="$(realpath "$2")"; shift 2 ;;
+    --wendro) wendro_old="$(realpath "$2")"; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) fail "unknown option $1 (see --help)"; exit 2 ;;
   esac
@@ -104,19 +115,29 @@ run_logged "$build_dir/configure.log" cmake -S "$WENDRO_ROOT" -B "$build_dir" -D
 run_logged "$build_dir/build.log" cmake --build "$build_dir" -j "$WENDRO_JOBS" \
   --target Wendro wendro-encipher sqlrun wendro-generate || exit 1
 info "built $(relative "$wendro"), $(relative "$generate")"
-if [[ -n "$wendro_override" ]]; then
-  wendro="$wendro_override"
-  info "measuring $wendro"
+if [[ -n "$wendro_old" ]]; then
+  [[ -x "$wendro_old" ]] || { fail "no program $wendro_old"; exit 1; }
+  info "side by side with $wendro_old (runs of kind old)"
 fi
 
 rm -rf "$bench_dir"
 mkdir -p "$bench_dir"
-printf 'db\tsize\tscale\tkind\trun\twall_s\tuser_s\tsys_s\tmaxrss_kb\trows\n' >"$results"
+printf 'db\tsize\tscale\tkind\trun\twall_s\tuser_s\tsys_s\tmaxrss_kb\trows\twal_syncs\n' >"$results"
 
-if [[ " $databases " == *" postgresql "* || ( "$callgrind_scale" != 0 && " $callgrind_databases " == *" postgresql "* ) ]]; then
-  step "PostgreSQL server"
-  pg_start || exit 1
-fi
+# The PostgreSQL server of a measured database: fast (fsync off) or durable.
+pg_mode=""
+use_pg_server() {
+  local mode="$1"
+  [[ "$pg_mode" == "$mode" ]] && return 0
+  pg_stop
+  pg_mode=""
+  step "PostgreSQL server ($mode)"
+  if [[ "$mode" == durable ]]; then pg_start durable || return 1; else pg_start || return 1; fi
+  pg_mode="$mode"
+}
+
+# The engine of a measured database name.
+engine_of() { printf '%s' "${1%-durable}"; }
 
 # ---------------------------------------------------------------------------
 # Data sources. One odbc.ini for everything: BSRC, BTGT and BBASE point at
@@ -274,6 +295,12 @@ prepare_size() {
   run_logged "$log" "$generate" BSRC source "${args[@]}" --tenants "$tenants" || return 1
   "$generate" BTGT target "${args[@]}" --tenants "$tenants" >>"$log" || return 1
   sed -n '1p' "$log" | sed 's/^ */    /'
+  if [[ "$db" == postgresql ]]; then
+    # Statistics now, not whenever autovacuum comes round: the plans of the
+    # source cursors (which have no ORDER BY) decide the order in which the
+    # rows are exported, and that order must be the same in every run.
+    "$sqlrun" BSRC exec "$(sql_file "ANALYZE")" && "$sqlrun" BTGT exec "$(sql_file "ANALYZE")" || return 1
+  fi
   if [[ "$baseline" == 1 ]]; then
     # The baseline reads the same source rows from inside the target's
     # database: SQLite attaches the source file, PostgreSQL keeps a copy of
@@ -309,18 +336,24 @@ fresh_target() {
 
 now() { date +%s.%N; }
 
+# The server's WAL flushes so far (every commit on a durable server waits
+# for one); the server counts a backend's flushes at the latest when it ends.
+wal_syncs() { "$sqlrun" BADMIN query "SELECT wal_sync FROM pg_stat_wal"; }
+
 # Runs the tool once on the prepared size; appends a line to results.tsv.
 measure_tool() {
   local db="$1" label="$2" scale_text="$3" run="$4" source_extra="${5:-}" kind="${6:-tool}"
   fresh_target "$db" tool
   write_odbc_ini "$db" "$src" "$tgt" "$base" "$source_extra"
   fresh_tool_root "$db"
-  local before after start end rc times
+  local before after start end rc times program="$wendro" syncs_before="" syncs=""
+  [[ "$kind" == old ]] && program="$wendro_old"
   before="$(count_rows BTGT)"
+  [[ "$db" == postgresql ]] && syncs_before="$(wal_syncs)"
   start="$(now)"
   set +e
   (cd "$tool_root/run/work" &&
-    exec /usr/bin/time -f '%U %S %M' -o "$bench_dir/time.txt" "$wendro" BSRC BTGT >"$bench_dir/console.txt" 2>&1)
+    exec /usr/bin/time -f '%U %S %M' -o "$bench_dir/time.txt" "$program" BSRC BTGT >"$bench_dir/console.txt" 2>&1)
   rc=$?
   set -e
   end="$(now)"
@@ -330,13 +363,37 @@ measure_tool() {
     return 1
   fi
   after="$(count_rows BTGT)"
+  [[ -n "$syncs_before" ]] && syncs="$(($(wal_syncs) - syncs_before))"
   read -r user system rss <"$bench_dir/time.txt"
   times="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')"
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$db" "$label" "$scale_text" "$kind" "$run" "$times" "$user" \
-    "$system" "$rss" "$((after - before))" >>"$results"
-  info "$kind run $run: ${times} s, CPU ${user} + ${system} s, peak ${rss} KiB, $((after - before)) rows"
-  cp "$tool_root/Quorvalis_php/log/WendroRun#Log.txt" "$bench_dir/runlog-$db-$label.txt" 2>/dev/null || true
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$result_db" "$label" "$scale_text" "$kind" "$run" "$times" \
+    "$user" "$system" "$rss" "$((after - before))" "$syncs" >>"$results"
+  info "$kind run $run: ${times} s, CPU ${user} + ${system} s, peak ${rss} KiB, $((after - before)) rows${syncs:+, $syncs WAL flushes}"
+  cp "$tool_root/Quorvalis_php/log/WendroRun#Log.txt" "$bench_dir/runlog-$result_db-$label.txt" 2>/dev/null || true
+  [[ -n "$wendro_old" && "$kind" != streaming ]] && result_digest >"$bench_dir/digest-$kind.txt"
+  return 0
 }
+
+# One line per target table, transfer file and run log, with a checksum of
+# its content: every row and column of the tables (in key order), the files
+# as written.
+result_digest() {
+  local table columns file
+  for table in Zcs1140Trm Zcs401Zls Zcs119Mst Zcs119Msd Zcs110Ttb Zcs112Tta; do
+    columns="${compare_columns[$table]}"
+    printf '%s %s\n' "$table" "$("$sqlrun" BTGT query "SELECT * FROM $table ORDER BY $columns" | md5sum | cut -c1-32)"
+  done
+  for file in "$tool_root"/run/work/*; do
+    [[ -f "$file" ]] && printf '%s %s\n' "${file##*/}" "$(md5sum <"$file" | cut -c1-32)"
+  done
+  for file in "$tool_root"/Quorvalis_php/log/*; do
+    [[ -f "$file" ]] && printf '%s %s\n' "${file##*/}" "$(md5sum <"$file" | cut -c1-32)"
+  done
+  return 0
+}
+
+same_results="$bench_dir/same-results.txt"
+: >"$same_results"
 
 measure_baseline() {
   local db="$1" label="$2" scale_text="$3" run="$4"
@@ -355,7 +412,7 @@ measure_baseline() {
   after="$(count_rows BBASE)"
   read -r user system rss <"$bench_dir/time.txt"
   times="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')"
-  printf '%s\t%s\t%s\tbaseline\t%s\t%s\t%s\t%s\t%s\t%s\n' "$db" "$label" "$scale_text" "$run" "$times" "$user" \
+  printf '%s\t%s\t%s\tbaseline\t%s\t%s\t%s\t%s\t%s\t%s\n' "$result_db" "$label" "$scale_text" "$run" "$times" "$user" \
     "$system" "$rss" "$((after - before))" >>"$results"
   info "baseline run $run: ${times} s, $((after - before)) rows"
 }
@@ -376,12 +433,31 @@ same_rows="$bench_dir/same-rows.txt"
 run_size() {
   local db="$1" label="$2" scale_text="$3"
   shift 3
-  step "$db, size $label ($scale_text)"
+  step "$result_db, size $label ($scale_text)"
   prepare_size "$db" "$label" "$@" || return 1
-  local run
-  for ((run = 1; run <= runs; run++)); do measure_tool "$db" "$label" "$scale_text" "$run"; done
+  local run runs_here="$runs"
+  [[ "$result_db" == postgresql-durable ]] && runs_here="${durable_runs:-$runs}"
+  for ((run = 1; run <= runs_here; run++)); do
+    if [[ -z "$wendro_old" ]]; then
+      measure_tool "$db" "$label" "$scale_text" "$run"
+    elif ((run % 2 == 1)); then
+      measure_tool "$db" "$label" "$scale_text" "$run" "" old
+      measure_tool "$db" "$label" "$scale_text" "$run" "" tool
+    else
+      measure_tool "$db" "$label" "$scale_text" "$run" "" tool
+      measure_tool "$db" "$label" "$scale_text" "$run" "" old
+    fi
+  done
+  if [[ -n "$wendro_old" ]]; then
+    local verdict="same target rows, transfer files and run log"
+    cmp -s "$bench_dir/digest-old.txt" "$bench_dir/digest-tool.txt" ||
+      verdict="results differ: $(diff "$bench_dir/digest-old.txt" "$bench_dir/digest-tool.txt" | grep '^>' | cut -c3- |
+        cut -d' ' -f1 | tr '\n' ' ')"
+    info "old against new build: $verdict"
+    printf '%s %s: %s\n' "$result_db" "$label" "$verdict" >>"$same_results"
+  fi
   if [[ "$baseline" == 1 ]]; then
-    for ((run = 1; run <= runs; run++)); do measure_baseline "$db" "$label" "$scale_text" "$run"; done
+    for ((run = 1; run <= runs_here; run++)); do measure_baseline "$db" "$label" "$scale_text" "$run"; done
     local differing verdict=""
     differing="$(compare_targets)"
     if [[ "$differing" == Zcs1140Trm ]]; then
@@ -395,7 +471,7 @@ run_size() {
     [[ -z "$differing" ]] && verdict="${verdict:-same rows}"
     [[ -n "$differing" ]] && verdict="rows differ in $differing"
     info "baseline against tool: $verdict (grid and Uvw columns aside)"
-    printf '%s %s: %s\n' "$db" "$label" "$verdict" >>"$same_rows"
+    printf '%s %s: %s\n' "$result_db" "$label" "$verdict" >>"$same_rows"
   fi
   if [[ "$streaming" == 1 ]]; then
     local extra="StepAPI=1"
@@ -405,7 +481,11 @@ run_size() {
   drop_size "$db"
 }
 
-for db in $databases; do
+for result_db in $databases; do
+  db="$(engine_of "$result_db")"
+  if [[ "$db" == postgresql ]]; then
+    if [[ "$result_db" == postgresql-durable ]]; then use_pg_server durable || exit 1; else use_pg_server fast || exit 1; fi
+  fi
   for m in $sizes; do
     s="$(awk -v a="$scale" -v m="$m" 'BEGIN { printf "%g", a * m }')"
     label="${m}S"
@@ -421,18 +501,29 @@ done
 # Instructions of one small run on SQLite.
 
 if [[ "$callgrind_scale" != 0 ]]; then
+  builds="tool"
+  [[ -n "$wendro_old" ]] && builds="old tool"
   for db in $callgrind_databases; do
-    step "callgrind: one run on $db at scale $callgrind_scale"
+    result_db="$db"
+    [[ "$db" == postgresql && -z "$pg_mode" ]] && { use_pg_server fast || exit 1; }
     prepare_size "$db" CG --scale "$callgrind_scale" || exit 1
-    fresh_target "$db" tool
-    write_odbc_ini "$db" "$src" "$tgt" "$base"
-    fresh_tool_root "$db"
-    out="$bench_dir/callgrind-$db.out"
-    (cd "$tool_root/run/work" && valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$out" \
-      "$wendro" BSRC BTGT >"$bench_dir/callgrind-$db.log" 2>&1)
-    callgrind_annotate --inclusive=no "$out" >"$bench_dir/callgrind-annotate-$db.txt"
-    python3 "$WENDRO_ROOT/bench/callgrind_split.py" "$out" "$wendro" --top 12 >"$bench_dir/callgrind-$db.txt"
-    sed -n '/^split by caller/,/start-up/p' "$bench_dir/callgrind-$db.txt" | sed 's/^/    /'
+    for build in $builds; do
+      program="$wendro"
+      [[ "$build" == old ]] && program="$wendro_old"
+      step "callgrind: one run on $db at scale $callgrind_scale ($build build)"
+      fresh_target "$db" tool
+      write_odbc_ini "$db" "$src" "$tgt" "$base"
+      fresh_tool_root "$db"
+      before="$(count_rows BTGT)"
+      out="$bench_dir/callgrind-$db-$build.out"
+      (cd "$tool_root/run/work" && valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$out" \
+        "$program" BSRC BTGT >"$bench_dir/callgrind-$db-$build.log" 2>&1)
+      rows=$(($(count_rows BTGT) - before))
+      callgrind_annotate --inclusive=no "$out" >"$bench_dir/callgrind-annotate-$db-$build.txt"
+      python3 "$WENDRO_ROOT/bench/callgrind_split.py" "$out" "$program" --top 12 --rows "$rows" \
+        >"$bench_dir/callgrind-$db-$build.txt"
+      sed -n '/^split by caller/,/start-up/p; /^statements/p' "$bench_dir/callgrind-$db-$build.txt" | sed 's/^/    /'
+    done
     drop_size "$db"
   done
 fi
@@ -453,24 +544,30 @@ package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || printf '?'
     "$(package_version odbc-postgresql)" "$(package_version postgresql-15)" "$(package_version g++)"
   printf -- '- Commit: %s%s\n' "$(git -C "$WENDRO_ROOT" rev-parse --short HEAD 2>/dev/null || printf '?')" \
     "$(git -C "$WENDRO_ROOT" diff --quiet HEAD -- src 2>/dev/null || printf ' (with uncommitted changes in src/)')"
-  printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s`\n' \
-    "$scale" "$sizes" "$runs" "$databases" "$tenants" "$grid_series" "$callgrind_scale" "$callgrind_databases" \
+  printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s%s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s`\n' \
+    "$scale" "$sizes" "$runs" "${durable_runs:+ --durable-runs $durable_runs}" "$databases" "$tenants" "$grid_series" "$callgrind_scale" "$callgrind_databases" \
     "$([[ "$streaming" == 1 ]] && printf ' --streaming')" "$([[ "$baseline" == 0 ]] && printf ' --no-baseline')" \
     "$([[ "$indexes" == 0 ]] && printf ' --no-indexes')" \
-    "$([[ -n "$wendro_override" ]] && printf ' --wendro %s' "$wendro_override")"
+    "$([[ -n "$wendro_old" ]] && printf ' --wendro %s' "$wendro_old")"
   printf -- '- Whole script: %s s\n\n' "$(($(date +%s) - bench_start))"
   python3 "$WENDRO_ROOT/bench/report.py" summary "$results"
   if [[ -s "$same_rows" ]]; then
     printf '\nBaseline check (tool target and baseline target compared row by row, grid and Uvw columns aside):\n\n'
     sed 's/^/- /' "$same_rows"
   fi
+  if [[ -s "$same_results" ]]; then
+    printf '\nOld against new build (the last run of each, compared table by table and file by file):\n\n'
+    sed 's/^/- /' "$same_results"
+  fi
   for db in $callgrind_databases; do
-    [[ -f "$bench_dir/callgrind-$db.txt" ]] || continue
-    printf '\nInstructions of one run at scale %s on %s (valgrind --tool=callgrind --dump-instr=no; ' \
-      "$callgrind_scale" "$db"
-    printf 'bench/callgrind_split.py):\n\n```\n'
-    cat "$bench_dir/callgrind-$db.txt"
-    printf '```\n'
+    for build in old tool; do
+      [[ -f "$bench_dir/callgrind-$db-$build.txt" ]] || continue
+      printf '\nInstructions of one run at scale %s on %s, %s build (valgrind --tool=callgrind --dump-instr=no; ' \
+        "$callgrind_scale" "$db" "$([[ "$build" == old ]] && printf old || printf new)"
+      printf 'bench/callgrind_split.py):\n\n```\n'
+      cat "$bench_dir/callgrind-$db-$build.txt"
+      printf '```\n'
+    done
   done
 } >"$report"
 cat "$report"

@@ -327,9 +327,11 @@ pg_start() {
     -U "$WENDRO_PG_USER" --auth=scram-sha-256 --pwfile="$WENDRO_PG_DIR/pwfile" -E UTF8 --locale=C.UTF-8 || return 1
   rm -f "$WENDRO_PG_DIR/pwfile"
 
-  # A test server: durability does not matter, speed does.
-  local options="-c listen_addresses='' -k $WENDRO_PG_DIR -p $WENDRO_PG_PORT"
-  options+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
+  # A test server: durability does not matter, speed does. "pg_start durable"
+  # keeps the server's defaults (fsync, synchronous_commit, full_page_writes
+  # on), as a production server runs.
+  local options="-c listen_addresses='' -k $WENDRO_PG_DIR -p $WENDRO_PG_PORT -c max_connections=200"
+  [[ "${1:-}" == durable ]] || options+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
   run_logged "$WENDRO_PG_DIR/pg_ctl.log" pg_as_owner "$WENDRO_PG_BIN/pg_ctl" -D "$WENDRO_PG_DIR/data" \
     -l "$WENDRO_PG_DIR/server.log" -o "$options" -w -t 60 start || {
     [[ -f "$WENDRO_PG_DIR/server.log" ]] && tail -n 20 "$WENDRO_PG_DIR/server.log"

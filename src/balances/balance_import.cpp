@@ -170,6 +170,7 @@ void Work_Out_Uvw(db::Record& position) {
 }
 
 int Import_Saldo() {
+  const db::TenantPhase tenants;
   if (Import_Heads() != 0) return kTransferFileFailed;
   if (Import_Positions() != 0) return kTransferFileFailed;
   return 0;

@@ -32,6 +32,7 @@ void Wipe(char* buffer, std::size_t size) {
 }
 
 void Release_Handles(bool disconnect) {
+  Free_Prepared_Statements();
   if (g_dbc != SQL_NULL_HDBC) {
     // A handle that is still connected cannot be freed: end the session first.
     if (disconnect) SQLDisconnect(g_dbc);

@@ -1,8 +1,10 @@
 #include "db/statement.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "db/connection.h"
 #include "log/run_log.h"
@@ -66,9 +68,9 @@ int Error_Status(ErrorNumber rule) {
 
 int Widen(SQLRETURN rc) { return static_cast<int>(rc); }
 
-SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Params& params) {
-  g_statement_text.assign(text.data(), text.size());
-  SQLLEN indicators[Params::kCapacity];
+// Binds params to statement. indicators must stay alive until the statement
+// has run.
+void Bind_Params(SQLHSTMT statement, const Params& params, SQLLEN* indicators) {
   // From the last marker to the first: psqlODBC grows its parameter arrays
   // to the highest number bound so far, so in ascending order every call
   // would reallocate them; this way the first call sizes them once.
@@ -80,6 +82,12 @@ SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Para
                      column_size, 0, const_cast<char*>(p.data != nullptr ? p.data : kEmpty),
                      p.length > 0 ? p.length : 0, &indicators[i]);
   }
+}
+
+SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Params& params) {
+  g_statement_text.assign(text.data(), text.size());
+  SQLLEN indicators[Params::kCapacity];
+  Bind_Params(statement, params, indicators);
   return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(g_statement_text.data()), SQL_NTS);
 }
 
@@ -141,6 +149,123 @@ bool Changed_Nothing(SQLHSTMT statement, std::string_view text) {
   if (!is("UPDATE") && !is("DELETE")) return false;
   SQLLEN rows = -1;
   return SQLRowCount(statement, &rows) != SQL_ERROR && rows == 0;
+}
+
+// Prepared handles of the single-row queries and executions, kept by
+// statement text for the life of the connection: the server parses and
+// plans each text once, while every row still runs as a statement of its own
+// (parameters bound, executed, fetched, closed). A handle whose statement
+// failed is freed, so that the next row prepares the text afresh. At most
+// kCapacity texts are kept; the one used longest ago makes room.
+class PreparedStatements {
+ public:
+  static constexpr std::size_t kCapacity = 64;
+
+  struct Entry {
+    std::string text;
+    bool has_attributes = false;  // cursor attributes set before it was prepared
+    Concurrency concurrency = Concurrency::ReadOnly;
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+    std::uint64_t last_use = 0;
+    // The parameters' length words: they are read when the statement runs.
+    std::array<SQLLEN, Params::kCapacity> indicators{};
+  };
+
+  // The prepared handle for text, prepared now unless kept; nullptr when no
+  // handle can be allocated. prepared is the result of SQLPrepare (success
+  // for a kept handle): a driver may report a fault of the text there.
+  Entry* Get(std::string_view text, const Concurrency* attributes, SQLRETURN& prepared) {
+    Follow_Connection();
+    ++clock_;
+    for (Entry& entry : entries_) {
+      if (entry.handle != SQL_NULL_HSTMT && Same(entry, text, attributes)) {
+        entry.last_use = clock_;
+        prepared = SQL_SUCCESS;
+        return &entry;
+      }
+    }
+    Entry& entry = Free_Slot();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, owner_, &entry.handle))) {
+      entry.handle = SQL_NULL_HSTMT;
+      return nullptr;
+    }
+    entry.text.assign(text.data(), text.size());
+    entry.has_attributes = attributes != nullptr;
+    if (attributes != nullptr) {
+      entry.concurrency = *attributes;
+      Set_Cursor_Attributes(entry.handle, *attributes);
+    }
+    entry.last_use = clock_;
+    prepared = SQLPrepare(entry.handle, reinterpret_cast<SQLCHAR*>(entry.text.data()),
+                          static_cast<SQLINTEGER>(entry.text.size()));
+    return &entry;
+  }
+
+  void Drop(Entry& entry) {
+    if (entry.handle != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, entry.handle);
+    entry.handle = SQL_NULL_HSTMT;
+    entry.text.clear();
+  }
+
+  // Frees every kept handle; runs before the connection ends.
+  void Free_All() {
+    for (Entry& entry : entries_) Drop(entry);
+    entries_.clear();
+    owner_ = SQL_NULL_HDBC;
+  }
+
+ private:
+  static bool Same(const Entry& entry, std::string_view text, const Concurrency* attributes) {
+    if (entry.has_attributes != (attributes != nullptr)) return false;
+    if (attributes != nullptr && entry.concurrency != *attributes) return false;
+    return entry.text == text;
+  }
+
+  // Handles never outlive their connection: Free_All runs before every
+  // disconnect. Should the connection have changed all the same, its
+  // handles went with it and are only forgotten here.
+  void Follow_Connection() {
+    if (owner_ == Connection_Handle()) return;
+    entries_.clear();
+    entries_.reserve(kCapacity);
+    owner_ = Connection_Handle();
+  }
+
+  Entry& Free_Slot() {
+    for (Entry& entry : entries_) {
+      if (entry.handle == SQL_NULL_HSTMT) return entry;
+    }
+    if (entries_.size() < kCapacity) return entries_.emplace_back();
+    Entry* oldest = &entries_.front();
+    for (Entry& entry : entries_) {
+      if (entry.last_use < oldest->last_use) oldest = &entry;
+    }
+    Drop(*oldest);
+    return *oldest;
+  }
+
+  std::vector<Entry> entries_;  // reserved up front: entries never move
+  SQLHDBC owner_ = SQL_NULL_HDBC;
+  std::uint64_t clock_ = 0;
+};
+
+PreparedStatements& Prepared() {
+  static PreparedStatements statements;
+  return statements;
+}
+
+// Binds params and runs the prepared statement of entry.
+SQLRETURN Execute_Prepared(PreparedStatements::Entry& entry, const Params& params) {
+  Bind_Params(entry.handle, params, entry.indicators.data());
+  return SQLExecute(entry.handle);
+}
+
+// Ends one run of a kept statement: its result set is closed and its
+// columns unbound (they point into the caller's record), so that the
+// handle is ready for the next row.
+void Finish_Prepared(const PreparedStatements::Entry& entry) {
+  SQLFreeStmt(entry.handle, SQL_CLOSE);
+  SQLFreeStmt(entry.handle, SQL_UNBIND);
 }
 
 }  // namespace
@@ -225,60 +350,68 @@ int Close_Cursor(CursorSlot& slot) {
 
 int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image, Columns columns,
               const QueryOptions& options) {
-  StatementHandle statement;
-  if (!statement.Allocate()) {
-    g_statement_text.assign(text.data(), text.size());
-    return Allocation_Failed(operation);
-  }
-  if (options.cursor_attributes != nullptr) Set_Cursor_Attributes(statement.Get(), *options.cursor_attributes);
-  if (Bind_And_Execute(statement.Get(), text, params) == SQL_ERROR) {
-    Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
-    statement.Free();
+  const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
+  g_statement_text.assign(shown.data(), shown.size());
+  SQLRETURN rc = SQL_SUCCESS;
+  PreparedStatements::Entry* statement = Prepared().Get(text, options.cursor_attributes, rc);
+  if (statement == nullptr) return Allocation_Failed(operation);
+  if (rc != SQL_ERROR) rc = Execute_Prepared(*statement, params);
+  if (rc == SQL_ERROR) {
+    Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
+    Prepared().Drop(*statement);
     Log_Statement_Error(operation, Error_Number(options.number));
     return -1;
   }
   image.Clear();
-  Bind_Columns(statement.Get(), image, columns);
-  const SQLRETURN rc = SQLFetch(statement.Get());
+  Bind_Columns(statement->handle, image, columns);
+  rc = SQLFetch(statement->handle);
+  if (rc == SQL_ERROR) {
+    if (options.log_fetch_error) Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
+    Prepared().Drop(*statement);
+    if (options.log_fetch_error) Log_Statement_Error(operation, -1);
+    return -1;
+  }
+  Finish_Prepared(*statement);
   if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     image.Terminate_And_Trim();
     return 0;
-  }
-  if (rc == SQL_ERROR) {
-    if (options.log_fetch_error) {
-      Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
-      statement.Free();
-      Log_Statement_Error(operation, -1);
-    }
-    return -1;
   }
   return Widen(rc);
 }
 
 int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options) {
-  StatementHandle statement;
-  if (!statement.Allocate()) {
-    g_statement_text.assign(text.data(), text.size());
+  g_statement_text.assign(text.data(), text.size());
+  SQLRETURN rc = SQL_SUCCESS;
+  PreparedStatements::Entry* statement = Prepared().Get(text, nullptr, rc);
+  if (statement == nullptr) {
     if (!options.log) return -1;
     return Allocation_Failed(operation);
   }
-  const SQLRETURN rc = Bind_And_Execute(statement.Get(), text, params);
-  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) return Changed_Nothing(statement.Get(), text) ? kNoData : 0;
+  if (rc != SQL_ERROR) rc = Execute_Prepared(*statement, params);
   if (rc == SQL_ERROR) {
-    Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
-    statement.Free();
+    Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
+    Prepared().Drop(*statement);
     const bool silent = !options.log || (options.quiet_on_duplicate_key && Is_Duplicate_Key(Last_Diagnostics()));
     if (!silent) Log_Statement_Error(operation, Error_Number(options.number));
     return Error_Status(options.number);
   }
+  // The row count belongs to the execution just made: read before the
+  // handle is made ready for the next row.
+  const bool changed_nothing = SQL_SUCCEEDED(rc) && Changed_Nothing(statement->handle, text);
+  Finish_Prepared(*statement);
+  if (changed_nothing) return kNoData;
+  if (rc == SQL_SUCCESS_WITH_INFO) return 0;
   return Widen(rc);
 }
+
+void Free_Prepared_Statements() { Prepared().Free_All(); }
 
 int Last_Cursor_Status() { return g_last_cursor_status; }
 void Set_Last_Cursor_Status(int status) { g_last_cursor_status = status; }
 std::string_view Statement_Text() { return g_statement_text; }
 
 void Reset_Statement_State() {
+  Free_Prepared_Statements();
   g_last_cursor_status = 0;
   g_statement_text.clear();
 }

@@ -101,7 +101,15 @@ struct QueryOptions {
   ErrorNumber number = ErrorNumber::Native();  // logged on a failed execution
   bool log_fetch_error = false;                // also log a failed fetch (with -1)
   const Concurrency* cursor_attributes = nullptr;  // set the cursor attributes first
+  // The text the run log and Statement_Text show, when it is not text itself
+  // (the values of the markers written in); empty: text.
+  std::string_view shown_text = {};
 };
+
+// Kinds D and E keep their statements prepared, one handle per distinct text
+// on the connection; Free_Prepared_Statements frees them all (before every
+// disconnect).
+void Free_Prepared_Statements();
 
 // Kind D. Runs text, fetches one row into image and releases the statement.
 // Returns 0 with image filled (zeroed, terminated, trimmed), the fetch result

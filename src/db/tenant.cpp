@@ -1,6 +1,7 @@
 #include "db/tenant.h"
 
 #include <string>
+#include <vector>
 
 #include "db/record.h"
 #include "db/statement.h"
@@ -24,11 +25,49 @@ Record& Fetched() {
 
 CursorSlot g_tenant_cursor;
 
+// The tenants of the open import phase, as the cursor delivered them.
+struct PhaseTenants {
+  bool open = false;      // a phase is open
+  bool reading = false;   // the cursor walk under way is being kept
+  bool complete = false;  // a walk reached the last tenant
+  std::vector<Record> tenants;
+};
+PhaseTenants g_phase;
+
 constexpr const char* kSchemeTenantQuery =
     "SELECT  MNDLIZ, MNDNUM  FROM  ZCSYSTEM.ZCS112MND  WHERE UPPER(MNDSCH) = 'QUORVALIS'";
 constexpr const char* kAllTenantsQuery = "SELECT  MNDLIZ, MNDNUM  FROM  ZCSYSTEM.ZCS112MND";
 
+// Keeps what a fetch of the walk being kept delivered; a failed fetch
+// ends the keeping.
+void Keep_Fetched_Tenant(int status) {
+  if (!g_phase.reading) return;
+  if (status == 0) {
+    g_phase.tenants.push_back(Fetched());
+    return;
+  }
+  g_phase.reading = false;
+  g_phase.complete = status == kNoData;
+  if (!g_phase.complete) g_phase.tenants.clear();
+}
+
 }  // namespace
+
+TenantPhase::TenantPhase() {
+  g_phase = PhaseTenants{};
+  g_phase.open = true;
+}
+TenantPhase::~TenantPhase() { g_phase = PhaseTenants{}; }
+
+bool Tenants_Kept() { return g_phase.open && g_phase.complete; }
+std::size_t Kept_Tenant_Count() { return g_phase.tenants.size(); }
+void Make_Kept_Tenant_Current(std::size_t index) { Current() = g_phase.tenants[index]; }
+
+void End_Kept_Tenant_Walk() {
+  Current().Clear();
+  Fetched().Clear();
+  Set_Last_Cursor_Status(0);
+}
 
 std::string_view Tenant_Code() { return Current().View(MNDLIZ); }
 std::string_view Tenant_Number() { return Current().View(MNDNUM); }
@@ -46,6 +85,8 @@ void Ensure_Tenant_Number() {
 }
 
 int SQL_Open_MndNumAll() {
+  g_phase.reading = g_phase.open && !g_phase.complete;
+  if (g_phase.reading) g_phase.tenants.clear();
   return Open_Cursor(g_tenant_cursor, "SQL_Open_MndNumAll", kAllTenantsQuery, Concurrency::Lock, {},
                      ErrorNumber::Native());
 }
@@ -54,6 +95,7 @@ int SQL_Fetch_MndNumAll() {
   Current().Clear();
   const int status = Fetch_Cursor(g_tenant_cursor, "SQL_Fetch_MndNumAll", Fetched(), {}, /*record_status=*/false);
   if (status == 0) Current() = Fetched();
+  Keep_Fetched_Tenant(status);
   return status;
 }
 
@@ -71,6 +113,7 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant) {
 
 void Reset_Tenant_State() {
   Close_Cursor(g_tenant_cursor);
+  g_phase = PhaseTenants{};
   Current().Clear();
 }
 

@@ -2,6 +2,7 @@
 // The current tenant: the tenant code and number that every inserting
 // migration writes into its tenant columns.
 
+#include <cstddef>
 #include <string_view>
 
 #include "log/account.h"
@@ -25,11 +26,39 @@ int SQL_Open_MndNumAll();
 int SQL_Fetch_MndNumAll();
 int SQL_Close_MndNumAll();
 
+// The tenants of one import phase. While a phase is open, the first walk
+// over the tenants that reaches the last one keeps them, and every later walk
+// of the phase runs over the kept tenants in the same order, with the same
+// effects on the current tenant, instead of opening the cursor again. A walk
+// that breaks off keeps nothing: the next one opens the cursor afresh.
+class TenantPhase {
+ public:
+  TenantPhase();
+  TenantPhase(const TenantPhase&) = delete;
+  TenantPhase& operator=(const TenantPhase&) = delete;
+  ~TenantPhase();
+};
+
+// Kept tenants of the open phase; false when there are none (yet).
+bool Tenants_Kept();
+std::size_t Kept_Tenant_Count();
+void Make_Kept_Tenant_Current(std::size_t index);
+// What the end of a cursor walk leaves: no current tenant, cursor status 0.
+void End_Kept_Tenant_Walk();
+
 // Runs insert once for every tenant, each time with that tenant current.
 // Returns 100 when the walk reached the last tenant, otherwise the status of
 // the open or fetch that broke it off (which has logged its error).
 template <typename Insert>
 int For_Each_Tenant(Insert&& insert) {
+  if (Tenants_Kept()) {
+    for (std::size_t i = 0; i < Kept_Tenant_Count(); ++i) {
+      Make_Kept_Tenant_Current(i);
+      insert();
+    }
+    End_Kept_Tenant_Walk();
+    return 100;
+  }
   SQL_Open_MndNumAll();
   int status = 0;
   while ((status = SQL_Fetch_MndNumAll()) == 0) insert();

@@ -88,6 +88,7 @@ int SQL_Insert_Zcs112Tta(const db::Record& item) {
 }
 
 int Import_Tastatur() {
+  const db::TenantPhase tenants;
   db::Record& header = Header_Record();
   const bool headers_read = Import_File(
       kHeaderFile, account::Target::Zcs110Ttb, header, Read_Header_Line,

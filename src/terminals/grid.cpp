@@ -18,25 +18,40 @@ constexpr db::FieldSpec kGridFields[] = {WENDRO_GRID_FIELDS(WENDRO_FIELD_SPEC)};
 // The occupancy tests only ask whether a row exists: nothing is bound.
 constexpr std::span<const db::FieldSpec> kNoFields{};
 
-constexpr const char* kTerminalAtPosition =
-    "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = %d    AND  TrmSpa = %d    AND  TrmZei = %d";
-constexpr const char* kReaderAtPosition =
-    "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = %d    AND  ZlsSpa = %d    AND  ZlsZei = %d";
+// The occupancy tests, with the page, column and row as parameters (the
+// grid columns are integers; a character parameter compares with them on
+// every server), and as the run log shows them: with the numbers in place.
+struct OccupancyQuery {
+  const char* text;
+  const char* shown_format;
+};
+constexpr OccupancyQuery kTerminalAtPosition{
+    "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = ?    AND  TrmSpa = ?    AND  TrmZei = ?",
+    "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = %d    AND  TrmSpa = %d    AND  TrmZei = %d"};
+constexpr OccupancyQuery kReaderAtPosition{
+    "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = ?    AND  ZlsSpa = ?    AND  ZlsZei = ?",
+    "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = %d    AND  ZlsSpa = %d    AND  ZlsZei = %d"};
 constexpr const char* kTerminalPosition =
     "SELECT  TrmSei, TrmSpa, TrmZei  FROM  ZCSYSTEM.Zcs1140Trm  WHERE  TrmNam = ?";
 constexpr const char* kReaderPosition =
     "SELECT  ZlsSei, ZlsSpa, ZlsZei  FROM  ZCSYSTEM.Zcs401Zls  WHERE  ZlsTrm = ?  AND  ZlsLes = ?";
 
-// Runs one occupancy test. The three numbers are the grid's own integers,
-// so they are written into the text.
-int Occupied_Query(const char* format, std::int16_t page, std::int16_t column, std::int16_t row,
+// Runs one occupancy test: one prepared statement serves every position.
+int Occupied_Query(const OccupancyQuery& query, std::int16_t page, std::int16_t column, std::int16_t row,
                    db::ErrorNumber number) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, page, column, row);
+  char numbers[3][8];
+  std::snprintf(numbers[0], sizeof numbers[0], "%d", page);
+  std::snprintf(numbers[1], sizeof numbers[1], "%d", column);
+  std::snprintf(numbers[2], sizeof numbers[2], "%d", row);
+  char shown[256];
+  std::snprintf(shown, sizeof shown, query.shown_format, page, column, row);
+  db::Params params;
+  params.Add_Text(numbers[0]).Add_Text(numbers[1]).Add_Text(numbers[2]);
   db::Record none(kNoFields);
   db::QueryOptions options;
   options.number = number;
-  return db::Query_Row("SQL_CheckPos", text, {}, none, {}, options);
+  options.shown_text = shown;
+  return db::Query_Row("SQL_CheckPos", query.text, params, none, {}, options);
 }
 
 int Get_Position(const char* operation, const char* text, const db::Params& params, db::Record& record,

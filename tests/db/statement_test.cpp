@@ -173,6 +173,76 @@ TEST_P(StatementTest, DuplicateKeysAreRecognisedOnEveryDriver) {
   EXPECT_NE(root_.Run_Log(), "");
 }
 
+// The statements of kinds D and E stay prepared from row to row: each row
+// still gets its own result, and a statement that failed is prepared afresh
+// the next time, with the same two lines whether the driver reported the
+// fault at preparing or at executing.
+TEST_P(StatementTest, KeptStatementsGiveEachRowItsOwnResultAndFailuresPrepareAfresh) {
+  for (const char* name : {"a", "b", "c"}) ASSERT_EQ(Insert(name, std::string("text ") + name), 0);
+  const char* by_name = "SELECT PrbNam, PrbTxt FROM ZCSYSTEM.Probe WHERE PrbNam = ?";
+  Record first(kProbeFields);
+  Record second(kProbeFields);
+  EXPECT_EQ(Query_Row("SQL_GetProbe", by_name, Params{Text_Param("b")}, first), 0);
+  EXPECT_EQ(Query_Row("SQL_GetProbe", by_name, Params{Text_Param("c")}, second), 0);
+  EXPECT_EQ(Query_Row("SQL_GetProbe", by_name, Params{Text_Param("x")}, second), 100);
+  EXPECT_EQ(first.View(PrbTxt), "text b");  // bound to the record of its own row only
+  static constexpr int kTextOnly[] = {PrbTxt, PrbNam};
+  EXPECT_EQ(Query_Row("SQL_GetProbe", by_name, Params{Text_Param("a")}, first, kTextOnly), 0);
+  EXPECT_EQ(first.View(PrbNam), "text");
+  EXPECT_EQ(first.View(PrbTxt), "a");
+
+  // A duplicate key fails the kept insert; the next row goes in.
+  session_->Exec("CREATE TABLE Keyed (K VARCHAR(5) PRIMARY KEY)");
+  const char* insert = "INSERT INTO ZCSYSTEM.Keyed (K) VALUES (?)";
+  ASSERT_EQ(Execute("SQL_Insert_Keyed", insert, Params{Text_Param("k")}), 0);
+  EXPECT_NE(Execute("SQL_Insert_Keyed", insert, Params{Text_Param("k")}), 0);
+  const std::string duplicate = Last_Diagnostics().message;
+  EXPECT_EQ(Execute("SQL_Insert_Keyed", insert, Params{Text_Param("l")}), 0);
+
+  // A missing table, before and after the statement was prepared.
+  const char* later = "SELECT PrbNam, PrbTxt FROM ZCSYSTEM.Later WHERE PrbNam = ?";
+  Record found(kProbeFields);
+  std::string expected = "     SQL_Insert_Keyed, ERROR: " + std::to_string(Last_Diagnostics().native) + ", " +
+                         duplicate + "\n     sqlStmt : " + insert + "\n";
+  const auto expect_missing = [&] {
+    EXPECT_EQ(Query_Row("SQL_GetLater", later, Params{Text_Param("a")}, found), -1);
+    expected += "     SQL_GetLater, ERROR: " + std::to_string(Last_Diagnostics().native) + ", " +
+                std::string(Last_Diagnostics().message) + "\n     sqlStmt : " + later + "\n";
+  };
+  expect_missing();
+  session_->Exec("CREATE TABLE Later (PrbNam VARCHAR(20), PrbTxt VARCHAR(40))");
+  session_->Exec("INSERT INTO Later VALUES ('a', 'later')");
+  ASSERT_EQ(Query_Row("SQL_GetLater", later, Params{Text_Param("a")}, found), 0);
+  EXPECT_EQ(found.View(PrbTxt), "later");
+  session_->Exec("DROP TABLE Later");
+  expect_missing();
+  EXPECT_EQ(root_.Run_Log(), expected);
+}
+
+// More distinct texts than are kept, and a new connection: every statement
+// still runs on a handle of the connection in use.
+TEST_P(StatementTest, ManyTextsAndReconnectsKeepWorking) {
+  ASSERT_EQ(Insert("a", "alpha"), 0);
+  Record found(kProbeFields);
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 100; ++k) {
+      const std::string text =
+          "SELECT PrbNam, PrbTxt FROM ZCSYSTEM.Probe WHERE PrbNam = ? AND " + std::to_string(k) + " = " +
+          std::to_string(k);
+      ASSERT_EQ(Query_Row("SQL_GetProbe", text, Params{Text_Param("a")}, found), 0) << text;
+      ASSERT_EQ(found.View(PrbTxt), "alpha");
+    }
+    ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+  }
+  ASSERT_EQ(Insert("b", "beta"), 0);
+  Disconnect_Odbc();
+  ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+  EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT PrbNam, PrbTxt FROM ZCSYSTEM.Probe WHERE PrbNam = ?",
+                      Params{Text_Param("b")}, found),
+            0);
+  EXPECT_EQ(found.View(PrbTxt), "beta");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, StatementTest, testing::ValuesIn(test::Statement_Backends()), test::Backend_Name);
 
 // Without a connection no statement can be allocated: a failure, logged.

@@ -123,6 +123,59 @@ TEST_P(TenantTest, EmptyTableOrFailingCursorRunsNoInsert) {
   EXPECT_EQ(log, first + first);  // every open tries afresh
 }
 
+// Within an import phase the first walk that reaches the last tenant reads
+// the tenants; every later walk of the phase sees the same tenants in the
+// same order, with the same effects, whatever happens to the table meanwhile.
+TEST_P(TenantTest, PhaseWalksTheTenantsOfItsFirstCompleteWalk) {
+  Set_Tenants({"('01000', '1', 'QUORVALIS')", "('02000', NULL, 'B')", "('0300', '3', 'C')"});
+  std::vector<std::string> outside;
+  For_Each_Tenant([&] { outside.push_back(Current()); });
+  ASSERT_EQ(outside.size(), 3u);
+  {
+    const TenantPhase phase;
+    for (int walk = 0; walk < 3; ++walk) {
+      SCOPED_TRACE(walk);
+      std::vector<std::string> seen;
+      Set_Last_Cursor_Status(7);
+      EXPECT_EQ(For_Each_Tenant([&] { seen.push_back(Current()); }), 100);
+      EXPECT_EQ(seen, outside);
+      EXPECT_EQ(Current(), "|");
+      EXPECT_EQ(Last_Cursor_Status(), 0);
+      session_->Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('0900" + std::to_string(walk) +
+                     "', '9', 'D')");
+    }
+  }
+  int after = 0;
+  For_Each_Tenant([&] { ++after; });
+  EXPECT_EQ(after, 6);
+  EXPECT_EQ(root_.Run_Log(), "");
+}
+
+// A walk that breaks off keeps nothing: each record's walk opens the cursor
+// again, logging as it does outside a phase, until one reaches the end.
+TEST_P(TenantTest, PhaseKeepsNoBrokenWalk) {
+  Set_Tenants({"('01000', '1', 'QUORVALIS')"});
+  const TenantPhase phase;
+  session_->Exec("ALTER TABLE ZCS112MND RENAME TO ZCS112OLD");
+  int inserts = 0;
+  EXPECT_EQ(For_Each_Tenant([&] { ++inserts; }), -1);  // the fetch on the cursor that did not open
+  EXPECT_EQ(For_Each_Tenant([&] { ++inserts; }), -1);
+  EXPECT_EQ(inserts, 0);
+  const std::string failed = std::string("     SQL_Open_MndNumAll, ERROR: 1, ") + Last_Diagnostics().message +
+                             "\n     sqlStmt : SELECT  MNDLIZ, MNDNUM  FROM  ZCSYSTEM.ZCS112MND\n";
+  EXPECT_EQ(root_.Run_Log(), failed + failed);
+
+  session_->Exec("ALTER TABLE ZCS112OLD RENAME TO ZCS112MND");
+  EXPECT_EQ(For_Each_Tenant([&] { ++inserts; }), 100);
+  session_->Exec("ALTER TABLE ZCS112MND RENAME TO ZCS112OLD");
+  std::vector<std::string> seen;
+  EXPECT_EQ(For_Each_Tenant([&] { seen.push_back(Current()); }), 100);
+  EXPECT_EQ(inserts, 1);
+  EXPECT_EQ(seen, std::vector<std::string>{"01000|1"});
+  EXPECT_EQ(root_.Run_Log(), failed + failed);
+  session_->Exec("ALTER TABLE ZCS112OLD RENAME TO ZCS112MND");
+}
+
 // The terminal insert runs outside any per-tenant loop: it looks the scheme
 // tenant up whenever the tenant number is empty, and only then.
 TEST_P(TenantTest, TerminalInsertLooksTheTenantUpWhileItsNumberIsEmpty) {
