@@ -67,7 +67,7 @@ int Import_Heads() {
     }
     db::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst, std::string("Saldotab. ") + head.Text(TslNam),
                    [&] { return SQL_Insert_Zcs119Mst(head); });
-  });
+  }, [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Mst); });
   return 0;
 }
 
@@ -89,7 +89,7 @@ int Import_Positions() {
     db::Insert_For_Each_Tenant_Counted(
         account::Target::Zcs119Msd, std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
         [&] { return SQL_Insert_Zcs119Msd(position); });
-  });
+  }, [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Msd); });
   return 0;
 }
 

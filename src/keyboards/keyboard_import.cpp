@@ -38,7 +38,8 @@ constexpr std::span<const int> kItemFieldsAfterDate{kItemLineFields + kItemDateE
 
 // Reads every line of file that holds a whole record into record and inserts
 // it once for each tenant; a copy that does not arrive is named in the run
-// log. False when the file cannot be opened.
+// log, a line cut by a failed write counted as skipped. False when the file
+// cannot be opened.
 template <typename Read, typename Name, typename Insert>
 bool Import_File(const char* file, account::Target table, db::Record& record, Read&& read, Name&& name,
                  Insert&& insert) {
@@ -51,7 +52,7 @@ bool Import_File(const char* file, account::Target table, db::Record& record, Re
       return;
     }
     db::Insert_For_Each_Tenant_Counted(table, name(record), [&] { return insert(record); });
-  });
+  }, [&](const transfer::StringList&) { account::Line_Cut(table); });
   return true;
 }
 

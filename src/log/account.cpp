@@ -88,6 +88,11 @@ void Line_Read(Target table) {
 
 void Skipped(Target table) { ++At(table).skipped; }
 
+void Line_Cut(Target table) {
+  Line_Read(table);
+  Skipped(table);
+}
+
 void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::string_view tenant_number,
               Write write) {
   Tenant_Counts& row = Row_For(table, tenant_code, tenant_number);

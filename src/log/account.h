@@ -125,6 +125,8 @@ void Cursor_Broken(Source table);
 // is then skipped (too short) or has an outcome (per tenant).
 void Line_Read(Target table);
 void Skipped(Target table);
+// The cut last line of a file whose writing failed: read and skipped.
+void Line_Cut(Target table);
 // tenant: "<code>/<number>" for the tables written once per tenant. A
 // written row goes into the journal with tenant_code and tenant_number.
 void Imported(Target table, Outcome outcome, std::string_view tenant_code = {}, std::string_view tenant_number = {},

@@ -129,6 +129,23 @@ void Import_Reader(const transfer::StringList& fields) {
   account::Imported(account::Target::Zcs401Zls, outcome);
 }
 
+// Whether the first field of a cut line is what the cut left of kind.
+bool Cut_Kind_Of(std::string_view cut, std::string_view kind) { return !cut.empty() && kind.starts_with(cut); }
+
+// The failed write may have cut the line inside its kind field. What is left
+// of the kind still tells the table: a terminal's kind and a reader's begin
+// with different letters, and both reader kinds go to the reader table. The
+// record is counted there, so that the account shows it as not arrived; a
+// first field that is the start of none of the kinds holds no record of the
+// export, and its line stays out of the account like a whole line of no kind.
+void Count_Cut_Line(const transfer::StringList& fields) {
+  if (Cut_Kind_Of(fields[0], kTerminalKind)) {
+    account::Line_Cut(account::Target::Zcs1140Trm);
+  } else if (Cut_Kind_Of(fields[0], kInternalReaderKind) || Cut_Kind_Of(fields[0], kExternalReaderKind)) {
+    account::Line_Cut(account::Target::Zcs401Zls);
+  }
+}
+
 }  // namespace
 
 bool Read_Terminal_Line(const transfer::StringList& fields, db::Record& terminal) {
@@ -196,7 +213,7 @@ int Import_Trm() {
       account::Line_Read(account::Target::Zcs401Zls);
       Import_Reader(fields);
     }
-  });
+  }, Count_Cut_Line);
   file.Close();
   return 0;
 }

@@ -215,6 +215,7 @@ bool Transfer_Reader::Open(const char* path) {
   file_ = std::fopen(path, "rb");
   path_ = path;
   cut_ = Cut_Files().count(Absolute(path_)) != 0;
+  cut_line_.clear();
   buffer_.resize(kReadBlock);
   position_ = end_ = 0;
   return file_ != nullptr;
@@ -235,6 +236,7 @@ bool Transfer_Reader::Read_Line(std::string& line) {
           Close();
         } else if (cut_ && !line.empty()) {
           Name_Cut_Line(path_, line);
+          cut_line_.swap(line);
           line.clear();
         }
         return !line.empty();

@@ -72,8 +72,11 @@ class Transfer_Reader {
   // The next line without its line end; false at the end of the file. A read
   // error ends the file too, and is named in the run log. In a file whose
   // writing failed in this run, a last line without its line end is cut: it
-  // is named in the run log and not handed out.
+  // is named in the run log and not handed out as a line; Cut_Line holds it.
   bool Read_Line(std::string& line);
+  // The cut last line of the file, once Read_Line has reached its end; empty
+  // when there is none.
+  const std::string& Cut_Line() const { return cut_line_; }
   void Close();
 
  private:
@@ -83,6 +86,7 @@ class Transfer_Reader {
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool cut_ = false;
+  std::string cut_line_;
 };
 
 // True when the line holds at least needed fields; otherwise the line is
@@ -98,6 +102,16 @@ void For_Each_Line(Transfer_Reader& reader, OnFields&& on_fields) {
   while (reader.Read_Line(line)) {
     if (SplitLine(line, fields)) on_fields(fields);
   }
+}
+
+// The same, and then the fields of the cut last line, when the file has one
+// that holds any, to on_cut: the caller counts the record that did not
+// arrive.
+template <typename OnFields, typename OnCut>
+void For_Each_Line(Transfer_Reader& reader, OnFields&& on_fields, OnCut&& on_cut) {
+  For_Each_Line(reader, on_fields);
+  StringList fields;
+  if (SplitLine(reader.Cut_Line(), fields)) on_cut(fields);
 }
 
 }  // namespace wendro::transfer

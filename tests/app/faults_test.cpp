@@ -455,7 +455,8 @@ TEST_P(FullDisk, NoCutValueReachesTheTarget) {
     const char* disk;   // its size: 16 KiB left for the file, a page taken by each small file before it
     const char* table;  // the target table its lines go to
     const char* kind;   // the start of the lines counted
-    int copies;         // rows per line (one per tenant)
+    const char* cut_table;  // the target table that counts the cut line as skipped
+    int copies;             // rows per line (one per tenant)
     int terminals;
     std::vector<std::string> more;  // source statements beyond Load_Source
     // Where the file should end: cut_into bytes into the last marker it
@@ -469,20 +470,22 @@ TEST_P(FullDisk, NoCutValueReachesTheTarget) {
   auto numbers = [](int last) {
     return "WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < " + N(last) + ") ";
   };
+  const auto terminal_pad = [](std::size_t d) {
+    return std::vector<std::string>{
+        "INSERT INTO Zcs1140Trm (TrmNam, TrmMod, TrmApp) VALUES ('T0', '3527-010', '" + std::string(d, 'x') + "')",
+        "INSERT INTO Zcs1140Com (ComNam) VALUES ('T0')"};
+  };
   const Case cases[] = {
       // A reader's origin cut to "ZCI".
-      {"Device.dat", "16k", "Zcs1140Trm", "TRM,", 1, 200, {}, ",ZCImport,\n", 4,
-       [](std::size_t d) {
-         return std::vector<std::string>{
-             "INSERT INTO Zcs1140Trm (TrmNam, TrmMod, TrmApp) VALUES ('T0', '3527-010', '" + std::string(d, 'x') + "')",
-             "INSERT INTO Zcs1140Com (ComNam) VALUES ('T0')"};
-       }},
-      {"SldPos.dat", "16k", "Zcs119Msd", "", 2, 2,
+      {"Device.dat", "16k", "Zcs1140Trm", "TRM,", "Zcs401Zls", 1, 200, {}, ",ZCImport,\n", 4, terminal_pad},
+      // A terminal's kind cut to "TR": what is left of it still names the table.
+      {"Device.dat", "16k", "Zcs1140Trm", "TRM,", "Zcs1140Trm", 1, 200, {}, "\nTRM,", 3, terminal_pad},
+      {"SldPos.dat", "16k", "Zcs119Msd", "", "Zcs119Msd", 2, 2,
        {"INSERT INTO G2101SalLst (TsaSal, TsaLfd, TsaAus, TsaSpl) " + numbers(300) +
         "SELECT 'SAL' || k.j, i, 'W' || i, 'ab' FROM n, (SELECT 1 AS j UNION SELECT 2 UNION SELECT 3) k"},
        "", 0, nullptr},
       // A key's last value, its TtaTav "1", cut away whole.
-      {"TstPos.dat", "28k", "Zcs112Tta", "", 2, 2,
+      {"TstPos.dat", "28k", "Zcs112Tta", "", "Zcs112Tta", 2, 2,
        {"INSERT INTO O2108Tta (TtaNum, TtaPos, TtaTxt, TtaTav) " + numbers(99) +
         "SELECT 'TAS' || k.j, i, 'Taste ' || i || ' mit einem langen Text', '1' "
         "FROM n, (SELECT 1 AS j UNION SELECT 2 UNION SELECT 3) k"},
@@ -560,6 +563,15 @@ TEST_P(FullDisk, NoCutValueReachesTheTarget) {
     EXPECT_LT(lines * static_cast<std::size_t>(c.copies), reference.at(c.table).size());
     for (const auto& [table, rows] : arrived) {
       for (const std::string& row : rows) EXPECT_EQ(reference.at(table).count(row), 1u) << table << ": " << row;
+    }
+
+    // The account shows the cut line as read and skipped in its table, and
+    // no other line skipped.
+    test::Expect_Account_Reconciles(root);
+    for (const char* table : kTargetTables) {
+      const std::vector<std::string> row = test::Account_Row(root, "IMPORT", table);
+      ASSERT_GE(row.size(), 4u) << table << "\n" << test::Account(root);
+      EXPECT_EQ(row[3], table == std::string(c.cut_table) ? "1" : "0") << table << "\n" << test::Account(root);
     }
   }
 }

@@ -34,16 +34,30 @@ std::vector<std::vector<std::string>> Section_Rows(const std::string& account, c
   return rows;
 }
 
-// Lines of the transfer file whose first field is kind (every line when
-// kind is empty).
-long long File_Lines(const Tool_Root& root, const std::string& file, const std::string& kind) {
+// Whether a line of the transfer file is of one of kinds (every line is when
+// kinds is empty). The writer ends every line, so a last line without its
+// line end is what a failed write left of it: its kind may be cut too, and
+// what is left of it tells the kind.
+bool Of_Kind(const std::string& line, bool cut, const std::vector<std::string>& kinds) {
+  if (kinds.empty()) return true;
+  const std::string first = line.substr(0, line.find(','));
+  for (const std::string& kind : kinds) {
+    if (line.rfind(kind + ",", 0) == 0 || (cut && !first.empty() && kind.rfind(first, 0) == 0)) return true;
+  }
+  return false;
+}
+
+// Lines of the transfer file of one of kinds: whole lines, and a cut last
+// line, which the import counts as read and skipped.
+long long File_Lines(const Tool_Root& root, const std::string& file, const std::vector<std::string>& kinds) {
   if (!File_Exists(root.Work_File(file))) return 0;
   std::istringstream in(Read_File(root.Work_File(file)));
   long long n = 0;
   for (std::string line; std::getline(in, line);) {
+    const bool cut = in.eof();  // no line end after it
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(' ') == std::string::npos) continue;
-    if (kind.empty() || line.rfind(kind + ",", 0) == 0) ++n;
+    if (Of_Kind(line, cut, kinds)) ++n;
   }
   return n;
 }
@@ -67,11 +81,11 @@ void Expect_Account_Reconciles(const Tool_Root& root) {
     EXPECT_EQ(Number(row[4]), Number(row[5]) + Number(row[6]) + Number(row[7])) << row[0] << "\n" << account;
   }
 
-  // File and line kind of each target table's lines.
-  const std::map<std::string, std::pair<std::string, std::string>> sources = {
-      {"Zcs1140Trm", {"Device.dat", "TRM"}}, {"Zcs401Zls", {"Device.dat", "LES"}},
-      {"Zcs119Mst", {"SldKopf.dat", ""}},    {"Zcs119Msd", {"SldPos.dat", ""}},
-      {"Zcs110Ttb", {"TstKopf.dat", ""}},    {"Zcs112Tta", {"TstPos.dat", ""}}};
+  // File and line kinds of each target table's lines.
+  const std::map<std::string, std::pair<std::string, std::vector<std::string>>> sources = {
+      {"Zcs1140Trm", {"Device.dat", {"TRM"}}}, {"Zcs401Zls", {"Device.dat", {"LESINT", "LESEXT"}}},
+      {"Zcs119Mst", {"SldKopf.dat", {}}},      {"Zcs119Msd", {"SldPos.dat", {}}},
+      {"Zcs110Ttb", {"TstKopf.dat", {}}},      {"Zcs112Tta", {"TstPos.dat", {}}}};
   const auto imports = Section_Rows(account, "IMPORT");
   ASSERT_GE(imports.size(), 6u) << account;
   for (const auto& row : imports) {
@@ -79,14 +93,8 @@ void Expect_Account_Reconciles(const Tool_Root& root) {
     EXPECT_EQ(Number(row[2]), Number(row[3]) + Number(row[4]) + Number(row[5]) + Number(row[6]))
         << row[0] << " " << row[1] << "\n" << account;
     if (account.find("Ziel nicht erreicht") != std::string::npos) continue;
-    const auto& [file, kind] = sources.at(row[0]);
-    long long lines = 0;
-    if (kind == "LES") {
-      lines = File_Lines(root, file, "LESINT") + File_Lines(root, file, "LESEXT");
-    } else {
-      lines = File_Lines(root, file, kind);
-    }
-    EXPECT_EQ(Number(row[2]), lines) << row[0] << " " << file << "\n" << account;
+    const auto& [file, kinds] = sources.at(row[0]);
+    EXPECT_EQ(Number(row[2]), File_Lines(root, file, kinds)) << row[0] << " " << file << "\n" << account;
   }
   EXPECT_NE(account.find("\nERGEBNIS: "), std::string::npos) << account;
 }

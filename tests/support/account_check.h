@@ -15,7 +15,8 @@ std::string Account(const Tool_Root& root);  // empty when missing
 // lines written + rows left out (and the reasons add up to the rows left
 // out); per target table and tenant, lines read = skipped + inserted +
 // updated + not taken; and the lines read per target table are the lines of
-// their kind in the transfer file of the working directory.
+// their kind in the transfer file of the working directory, a last line cut
+// by a failed write included.
 void Expect_Account_Reconciles(const Tool_Root& root);
 
 // The words of the account's row in section ("EXPORT", "IMPORT") whose
