@@ -145,7 +145,9 @@ def summary(path):
                   f"| {rows / old_wall:,.0f} | {rows / new_wall:,.0f} | {med(db, size, 1, 'old'):.2f} s "
                   f"| {med(db, size, 1):.2f} s | {old_peak / 1024:.1f} MiB | {new_peak / 1024:.1f} MiB "
                   f"| {(new_peak - old_peak) / 1024:+.2f} MiB |")
-        flushed = [(db, size) for db, size in compared if syncs.get((db, size, "old")) and syncs.get((db, size, "tool"))]
+        # A server without fsync counts no flushes.
+        flushed = [(db, size) for db, size in compared
+                   if median(syncs.get((db, size, "old"), [0])) > 0 and median(syncs.get((db, size, "tool"), [0])) > 0]
         if flushed:
             print()
             print("WAL flushes of the PostgreSQL server during a run (`pg_stat_wal.wal_sync`, median) and the wall "
