@@ -45,6 +45,10 @@ struct Check_Table {
   std::span<const db::Column> partial;    // the columns of a Write::Tables update
   std::span<const int> grid_fields;       // worked out by the import
   int uvw_field;                          // worked out by the import; -1 none
+  // Many rows share the first key column, and an index may hold that column
+  // alone: the batch query then names its values once, so that each value is
+  // searched once and not once for every row that has it.
+  bool narrow_by_first_key = false;
 };
 
 constexpr int kNoField = -1;
@@ -62,7 +66,7 @@ const Check_Table kTables[] = {
      balances::kHeadTenantColumns, true, true, {}, {}, kNoField},
     {Target::Zcs119Msd, "ZCSYSTEM.Zcs119Msd", balances::kPositionFile, Line_Kind::Any, balances::kPositionFields,
      balances::Read_Position_Line, balances::kPositionTargetColumns, balances::kPositionKeyColumns,
-     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw},
+     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw, true},
     {Target::Zcs110Ttb, "ZCSYSTEM.Zcs110Ttb", keyboards::kHeaderFile, Line_Kind::Any,
      keyboards::kKeyboardHeaderFields, keyboards::Read_Header_Line, keyboards::kHeaderTargetColumns,
      keyboards::kHeaderKeyColumns, keyboards::kHeaderTenantColumns, true, false, {}, {}, kNoField},
@@ -155,7 +159,7 @@ class Table_Check {
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
       if (superseded_[k]) return true;
-      if (used_ == batch_.size() || Params_Used() + Params_Per_Row() > db::Params::kCapacity) {
+      if (used_ == batch_.size() || Params_Used() + Params_Per_Row() + Narrowing_Params(1) > db::Params::kCapacity) {
         if (!Flush()) return false;
       }
       Expect(entry, batch_[used_++]);
@@ -293,6 +297,39 @@ class Table_Check {
   std::size_t Params_Per_Row() const { return t_.key.size() + (t_.tenant_in_key ? 2 : 0); }
   std::size_t Params_Used() const { return used_ * Params_Per_Row(); }
 
+  // The distinct first key values of the batch, each bound once; none when
+  // a row's first key value is empty (it is found by IS NULL).
+  std::vector<std::string_view> First_Key_Values() const {
+    std::vector<std::string_view> values;
+    if (!t_.narrow_by_first_key) return values;
+    for (std::size_t r = 0; r < used_; ++r) {
+      const std::string_view value = batch_[r].key[0];
+      if (value.empty()) return {};
+      if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+    }
+    return values;
+  }
+
+  // The parameters the batch's narrowing condition binds once `more` rows
+  // have been added (each may bring a new value).
+  std::size_t Narrowing_Params(std::size_t more) const {
+    return t_.narrow_by_first_key ? First_Key_Values().size() + more : 0;
+  }
+
+  // A condition every row of the batch meets, so that the rows found are
+  // the same with or without it.
+  void Add_Narrowing(std::string& text, db::Params& params) const {
+    const std::vector<std::string_view> values = First_Key_Values();
+    if (values.empty()) return;
+    text += t_.key[0].name;
+    text += " IN (";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      text += i == 0 ? "?" : ", ?";
+      params.Add_Text(values[i]);
+    }
+    text += ") AND (";
+  }
+
   // The conditions that find one row by its key; an empty key value was
   // written as NULL.
   void Add_Key_Conditions(std::string& text, db::Params& params, const Expected_Row& row) const {
@@ -346,11 +383,14 @@ class Table_Check {
     if (used_ == 0) return true;
     db::Params params;
     std::string text = select_;
+    Add_Narrowing(text, params);
+    const bool narrowed = params.Size() > 0;
     for (std::size_t r = 0; r < used_; ++r) {
       text += r == 0 ? "(" : " OR (";
       Add_Key_Conditions(text, params, batch_[r]);
       text += ")";
     }
+    if (narrowed) text += ")";
     db::CursorSlot slot;
     if (db::Open_Cursor(slot, "SQL_Check_Rows", text, db::Concurrency::ReadOnly, params,
                         db::ErrorNumber::Native()) != 0) {

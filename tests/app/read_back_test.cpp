@@ -96,6 +96,15 @@ TEST_P(ReadBack, TriggerThatCutsAValueSilently) {
                                 }));
 }
 
+// The positions of a balance table are read back together by their table
+// number; a changed one among them is found, the others agree.
+TEST_P(ReadBack, ChangedPositionAmongItsTablesPositions) {
+  Trigger("Zcs119Msd", "IF NEW.msdlfd = '2' AND NEW.msdmnd = '2' THEN NEW.msdanz := '9'; END IF;",
+          "UPDATE Zcs119Msd SET MsdAnz = '9' WHERE NEW.MsdLfd = '2' AND NEW.MsdMnd = '2' AND");
+  EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs119Msd|02000/2|SALDO2/2|MsdAnz|1|9"});
+  EXPECT_EQ(account::Check().differing, 1);
+}
+
 // A row that is gone when the check reads it back is counted missing.
 TEST_P(ReadBack, RowDeletedAfterItsInsertIsMissing) {
   Trigger("Zcs401Zls", "IF NEW.zlstrm = 'TOR2' THEN RETURN NULL; END IF;",
