@@ -14,7 +14,7 @@ namespace wendro::log {
 namespace {
 
 // The code pages an installation may name: every one keeps ASCII as it is, so
-// a converted format keeps its conversion specifications.
+// a converted format keeps its "%" directives.
 struct CodePage {
   const char* names[2];  // the names it goes by (the second may be missing)
   unsigned number;       // Windows code page identifier

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "db/statement.h"
 #include "terminals/terminals.h"
@@ -20,38 +21,46 @@ constexpr std::span<const db::FieldSpec> kNoFields{};
 
 // The occupancy tests, with the page, column and row as parameters (the
 // grid columns are integers; a character parameter compares with them on
-// every server), and as the run log shows them: with the numbers in place.
-struct OccupancyQuery {
-  const char* text;
-  const char* shown_format;
-};
-constexpr OccupancyQuery kTerminalAtPosition{
-    "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = ?    AND  TrmSpa = ?    AND  TrmZei = ?",
-    "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = %d    AND  TrmSpa = %d    AND  TrmZei = %d"};
-constexpr OccupancyQuery kReaderAtPosition{
-    "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = ?    AND  ZlsSpa = ?    AND  ZlsZei = ?",
-    "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = %d    AND  ZlsSpa = %d    AND  ZlsZei = %d"};
+// every server).
+constexpr const char* kTerminalAtPosition =
+    "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = ?    AND  TrmSpa = ?    AND  TrmZei = ?";
+constexpr const char* kReaderAtPosition =
+    "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = ?    AND  ZlsSpa = ?    AND  ZlsZei = ?";
 constexpr const char* kTerminalPosition =
     "SELECT  TrmSei, TrmSpa, TrmZei  FROM  ZCSYSTEM.Zcs1140Trm  WHERE  TrmNam = ?";
 constexpr const char* kReaderPosition =
     "SELECT  ZlsSei, ZlsSpa, ZlsZei  FROM  ZCSYSTEM.Zcs401Zls  WHERE  ZlsTrm = ?  AND  ZlsLes = ?";
 
+// The text as the run log shows it: each marker replaced by its number, so
+// that an error line names the position tested.
+std::string Shown_Text(std::string_view text, const char (&numbers)[3][8]) {
+  std::string shown;
+  std::size_t next = 0;
+  for (char c : text) {
+    if (c == '?' && next < 3) {
+      shown += numbers[next++];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 // Runs one occupancy test: one prepared statement serves every position.
-int Occupied_Query(const OccupancyQuery& query, std::int16_t page, std::int16_t column, std::int16_t row,
+int Occupied_Query(const char* text, std::int16_t page, std::int16_t column, std::int16_t row,
                    db::ErrorNumber number) {
   char numbers[3][8];
   std::snprintf(numbers[0], sizeof numbers[0], "%d", page);
   std::snprintf(numbers[1], sizeof numbers[1], "%d", column);
   std::snprintf(numbers[2], sizeof numbers[2], "%d", row);
-  char shown[256];
-  std::snprintf(shown, sizeof shown, query.shown_format, page, column, row);
+  const std::string shown = Shown_Text(text, numbers);
   db::Params params;
   params.Add_Text(numbers[0]).Add_Text(numbers[1]).Add_Text(numbers[2]);
   db::Record none(kNoFields);
   db::QueryOptions options;
   options.number = number;
   options.shown_text = shown;
-  return db::Query_Row("SQL_CheckPos", query.text, params, none, {}, options);
+  return db::Query_Row("SQL_CheckPos", text, params, none, {}, options);
 }
 
 int Get_Position(const char* operation, const char* text, const db::Params& params, db::Record& record,
