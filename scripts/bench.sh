@@ -88,8 +88,9 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 
-build_dir="${WENDRO_BENCH_BUILD_DIR:-$WENDRO_ROOT/build-bench}"
-bench_dir="${WENDRO_BENCH_DIR:-$build_dir/bench-run}"
+# Absolute, since each run of the tool starts in a folder of its own.
+build_dir="$(realpath -m "${WENDRO_BENCH_BUILD_DIR:-$WENDRO_ROOT/build-bench}")"
+bench_dir="$(realpath -m "${WENDRO_BENCH_DIR:-$build_dir/bench-run}")"
 wendro="$build_dir/Wendro"
 sqlrun="$build_dir/tests/sqlrun"
 encipher="$build_dir/wendro-encipher"

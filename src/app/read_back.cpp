@@ -46,9 +46,13 @@ struct Check_Table {
   std::span<const int> grid_fields;       // worked out by the import
   int uvw_field;                          // worked out by the import; -1 none
   // Many rows share the first key column, and an index may hold that column
-  // alone: the batch query then names its values once, so that each value is
-  // searched once and not once for every row that has it.
+  // alone: the batch query then also names its values in a list of their
+  // own (see Batch_Text).
   bool narrow_by_first_key = false;
+  // The rows of one first key value (a balance or keyboard table's rows) lie
+  // together in the file and in the target's index: they are read back by
+  // that value alone, each row once (see Flush_Group).
+  bool read_by_first_key = false;
 };
 
 constexpr int kNoField = -1;
@@ -66,13 +70,13 @@ const Check_Table kTables[] = {
      balances::kHeadTenantColumns, true, true, {}, {}, kNoField},
     {Target::Zcs119Msd, "ZCSYSTEM.Zcs119Msd", balances::kPositionFile, Line_Kind::Any, balances::kPositionFields,
      balances::Read_Position_Line, balances::kPositionTargetColumns, balances::kPositionKeyColumns,
-     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw, true},
+     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw, true, true},
     {Target::Zcs110Ttb, "ZCSYSTEM.Zcs110Ttb", keyboards::kHeaderFile, Line_Kind::Any,
      keyboards::kKeyboardHeaderFields, keyboards::Read_Header_Line, keyboards::kHeaderTargetColumns,
      keyboards::kHeaderKeyColumns, keyboards::kHeaderTenantColumns, true, false, {}, {}, kNoField},
     {Target::Zcs112Tta, "ZCSYSTEM.Zcs112Tta", keyboards::kItemFile, Line_Kind::Any, keyboards::kKeyboardItemFields,
      keyboards::Read_Item_Line, keyboards::kItemTargetColumns, keyboards::kItemKeyColumns,
-     keyboards::kItemTenantColumns, true, false, {}, {}, kNoField},
+     keyboards::kItemTenantColumns, true, false, {}, {}, kNoField, false, true},
 };
 
 // Tenant codes and numbers are read back into fields this wide.
@@ -93,27 +97,34 @@ std::string_view Trimmed(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-// A decimal number's canonical text (sign, no leading zeros, no trailing
-// fraction zeros); empty for any other text.
-std::string Canonical_Number(std::string_view text) {
-  std::size_t i = 0;
+// A decimal number taken apart: its sign, its integer digits without
+// leading zeros and its fraction digits without trailing zeros.
+struct Decimal {
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::string integer;
-  std::string fraction;
-  bool digits = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) {
-    if (!integer.empty() || text[i] != '0') integer += text[i];
-  }
-  if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) fraction += text[i];
-  }
-  if (!digits || i != text.size()) return {};
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (integer.empty()) integer = "0";
-  std::string canonical = integer + (fraction.empty() ? "" : "." + fraction);
-  if (negative && canonical != "0") canonical = "-" + canonical;
-  return canonical;
+  std::string_view integer;
+  std::string_view fraction;
+  bool operator==(const Decimal&) const = default;
+};
+
+// False for any text that is not a decimal number.
+bool Parse_Decimal(std::string_view text, Decimal& number) {
+  std::size_t i = 0;
+  number.negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  auto digits_from = [&](std::size_t from) {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return text.substr(from, i - from);
+  };
+  std::string_view integer = digits_from(i);
+  std::string_view fraction;
+  if (i < text.size() && text[i] == '.') fraction = digits_from(++i);
+  if ((integer.empty() && fraction.empty()) || i != text.size()) return false;
+  while (!integer.empty() && integer.front() == '0') integer.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  number.integer = integer;
+  number.fraction = fraction;
+  if (integer.empty() && fraction.empty()) number.negative = false;  // -0 is 0
+  return true;
 }
 
 // Texts agree byte for byte after right-trimming; numbers as numbers; NULL
@@ -122,9 +133,38 @@ bool Agree(std::string_view written, std::string_view found) {
   written = Trimmed(written);
   found = Trimmed(found);
   if (written == found) return true;
-  const std::string a = Canonical_Number(written);
-  return !a.empty() && a == Canonical_Number(found);
+  Decimal a;
+  Decimal b;
+  return Parse_Decimal(written, a) && Parse_Decimal(found, b) && a == b;
 }
+
+// A digest of a row's key values (FNV-1a).
+class Key_Digest {
+ public:
+  // The value's bytes after right-trimming.
+  void Add_Text(std::string_view value) {
+    Mix(Trimmed(value));
+    Mix("\xFF");
+  }
+  // As Add_Text, but a number by its value: values that Agree have one
+  // digest.
+  void Add_Value(std::string_view value) {
+    Decimal number;
+    if (!Parse_Decimal(Trimmed(value), number)) return Add_Text(value);
+    Mix(number.negative ? "-" : "+");
+    Mix(number.integer);
+    Mix(".");
+    Mix(number.fraction);
+    Mix("\xFF");
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  void Mix(std::string_view text) {
+    for (unsigned char c : text) hash_ = (hash_ ^ c) * 1099511628211ULL;
+  }
+  std::uint64_t hash_ = 1469598103934665603ULL;
+};
 
 // One row as the run meant it, kept until its batch has been read back: the
 // value of each select-list column, right-trimmed, whether the last write set
@@ -149,7 +189,9 @@ class Table_Check {
         if (t_.columns[i].field == k.field) key_index_.push_back(i);
       }
     }
-    batch_.resize(kBatchRows);
+    batch_.resize(Batch_Rows());
+    batch_text_ = Batch_Text();
+    if (t_.read_by_first_key) group_text_ = select_ + t_.key[0].name + " = ?";
   }
 
   // False when the check had to stop (a file or a query failed).
@@ -159,18 +201,63 @@ class Table_Check {
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
       if (superseded_[k]) return true;
-      if (used_ == batch_.size() || Params_Used() + Params_Per_Row() + Narrowing_Params(1) > db::Params::kCapacity) {
-        if (!Flush()) return false;
-      }
-      Expect(entry, batch_[used_++]);
-      return true;
+      Expect(entry, next_);
+      // A key written as NULL is found by IS NULL, which the batch's one
+      // statement text does not say.
+      if (Has_Empty_Key(next_)) return Flush_All() && Check_Alone(next_);
+      if (t_.read_by_first_key) return Add_To_Group();
+      return Add_To_Batch();
     });
-    return walked && Flush();
+    return walked && Flush_All();
   }
 
  private:
   // Rows read back by one query at most.
   static constexpr std::size_t kBatchRows = 32;
+  // Rows of one first key value kept for one query at most; the rest of a
+  // larger table is read back in batches.
+  static constexpr std::size_t kGroupRows = 512;
+
+  bool Add_To_Batch() {
+    std::swap(batch_[used_++], next_);
+    return used_ < batch_.size() || Flush();
+  }
+
+  bool Add_To_Group() {
+    const std::string& value = next_.key[0];
+    if (group_used_ > 0 && value != group_[0].key[0]) {
+      if (!Flush_Group()) return false;
+    }
+    if (value != overflowing_) {
+      if (!Flush()) return false;
+      overflowing_.clear();
+    }
+    if (!overflowing_.empty()) return Add_To_Batch();
+    if (group_used_ == kGroupRows) {
+      overflowing_ = value;
+      std::swap(waiting_, next_);
+      for (std::size_t r = 0; r < group_used_; ++r) {
+        std::swap(next_, group_[r]);
+        if (!Add_To_Batch()) return false;
+      }
+      group_used_ = 0;
+      std::swap(next_, waiting_);
+      return Add_To_Batch();
+    }
+    if (group_used_ == group_.size()) group_.emplace_back();
+    std::swap(group_[group_used_++], next_);
+    return true;
+  }
+
+  // At most one of the two holds rows.
+  bool Flush_All() { return Flush() && Flush_Group(); }
+
+  // As many rows as the parameters allow, each with its key, the tenant
+  // where it is part of the key, and its first key value for the narrowing.
+  std::size_t Batch_Rows() const {
+    const std::size_t per_row = Params_Per_Row() + (t_.narrow_by_first_key ? 1 : 0);
+    return std::min(kBatchRows, db::Params::kCapacity / per_row);
+  }
 
   // Each column read back one byte wider than the record holds it, so that
   // a longer value shows as different.
@@ -215,14 +302,10 @@ class Table_Check {
   }
 
   std::uint64_t Key_Hash(const account::Journal_Entry& entry) const {
-    std::uint64_t hash = 1469598103934665603ULL;
-    auto mix = [&](std::string_view text) {
-      for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
-      hash = (hash ^ 0xFFU) * 1099511628211ULL;
-    };
-    for (const db::Column& c : t_.key) mix(Trimmed(record_.View(c.field)));
-    if (t_.tenant_in_key) mix(std::to_string(entry.tenant));
-    return hash;
+    Key_Digest hash;
+    for (const db::Column& c : t_.key) hash.Add_Text(record_.View(c.field));
+    if (t_.tenant_in_key) hash.Add_Text(std::to_string(entry.tenant));
+    return hash.Value();
   }
 
   bool Hash_Keys() {
@@ -295,62 +378,65 @@ class Table_Check {
   }
 
   std::size_t Params_Per_Row() const { return t_.key.size() + (t_.tenant_in_key ? 2 : 0); }
-  std::size_t Params_Used() const { return used_ * Params_Per_Row(); }
 
-  // The distinct first key values of the batch, each bound once; none when
-  // a row's first key value is empty (it is found by IS NULL).
-  std::vector<std::string_view> First_Key_Values() const {
-    std::vector<std::string_view> values;
-    if (!t_.narrow_by_first_key) return values;
-    for (std::size_t r = 0; r < used_; ++r) {
-      const std::string_view value = batch_[r].key[0];
-      if (value.empty()) return {};
-      if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
-    }
-    return values;
+  static bool Has_Empty_Key(const Expected_Row& row) {
+    return std::any_of(row.key.begin(), row.key.end(), [](const std::string& value) { return value.empty(); });
   }
 
-  // The parameters the batch's narrowing condition binds once `more` rows
-  // have been added (each may bring a new value).
-  std::size_t Narrowing_Params(std::size_t more) const {
-    return t_.narrow_by_first_key ? First_Key_Values().size() + more : 0;
-  }
-
-  // A condition every row of the batch meets, so that the rows found are
-  // the same with or without it.
-  void Add_Narrowing(std::string& text, db::Params& params) const {
-    const std::vector<std::string_view> values = First_Key_Values();
-    if (values.empty()) return;
-    text += t_.key[0].name;
-    text += " IN (";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      text += i == 0 ? "?" : ", ?";
-      params.Add_Text(values[i]);
-    }
-    text += ") AND (";
-  }
-
-  // The conditions that find one row by its key; an empty key value was
-  // written as NULL.
-  void Add_Key_Conditions(std::string& text, db::Params& params, const Expected_Row& row) const {
-    bool first = true;
-    auto condition = [&](const char* column, std::string_view value, bool null_when_empty) {
-      text += first ? "" : " AND ";
-      first = false;
+  // The conditions that find one row by its key, an empty key value (written
+  // as NULL) by IS NULL; row nullptr: a marker for every key value.
+  std::string Key_Conditions(const Expected_Row* row) const {
+    std::string text;
+    auto condition = [&](const char* column, bool is_null) {
+      if (!text.empty()) text += " AND ";
       text += column;
-      if (null_when_empty && value.empty()) {
-        text += " IS NULL";
-      } else {
-        text += " = ?";
-        params.Add_Text(value);
-      }
+      text += is_null ? " IS NULL" : " = ?";
     };
-    for (std::size_t i = 0; i < t_.key.size(); ++i) condition(t_.key[i].name, row.key[i], true);
+    for (std::size_t i = 0; i < t_.key.size(); ++i) condition(t_.key[i].name, row != nullptr && row->key[i].empty());
+    if (t_.tenant_in_key) {
+      condition(t_.tenant_columns[0], false);
+      condition(t_.tenant_columns[1], false);
+    }
+    return text;
+  }
+
+  void Bind_Key(db::Params& params, const Expected_Row& row) const {
+    for (const std::string& value : row.key) {
+      if (!value.empty()) params.Add_Text(value);
+    }
     if (t_.tenant_in_key) {
       const account::Tenant_Key& tenant = account::Tenants()[row.entry.tenant];
-      condition(t_.tenant_columns[0], tenant.code, false);
-      condition(t_.tenant_columns[1], tenant.number, false);
+      params.Add_Text(tenant.code).Add_Text(tenant.number);
     }
+  }
+
+  // One text for every batch of the table, so that the server compiles it
+  // once (kept prepared): a batch of fewer rows repeats its last row's key.
+  // Where many rows share the first key column, the batch also lists the
+  // first key values apart, a condition every row of the batch meets: the
+  // server then searches each value once and not once for every row that
+  // has it.
+  std::string Batch_Text() const {
+    std::string text = select_;
+    const std::size_t rows = batch_.size();
+    if (t_.narrow_by_first_key) {
+      text += t_.key[0].name;
+      text += " IN (";
+      for (std::size_t i = 0; i < rows; ++i) text += i == 0 ? "?" : ", ?";
+      text += ") AND (";
+    }
+    const std::string conditions = Key_Conditions(nullptr);
+    for (std::size_t r = 0; r < rows; ++r) text += (r == 0 ? "(" : " OR (") + conditions + ")";
+    if (t_.narrow_by_first_key) text += ")";
+    return text;
+  }
+
+  void Bind_Batch(db::Params& params) const {
+    const std::size_t rows = batch_.size();
+    if (t_.narrow_by_first_key) {
+      for (std::size_t r = 0; r < rows; ++r) params.Add_Text(batch_[std::min(r, used_ - 1)].key[0]);
+    }
+    for (std::size_t r = 0; r < rows; ++r) Bind_Key(params, batch_[std::min(r, used_ - 1)]);
   }
 
   bool Differs_From(const Expected_Row& row, const db::Record& found, std::size_t i) const {
@@ -382,34 +468,83 @@ class Table_Check {
   bool Flush() {
     if (used_ == 0) return true;
     db::Params params;
-    std::string text = select_;
-    Add_Narrowing(text, params);
-    const bool narrowed = params.Size() > 0;
-    for (std::size_t r = 0; r < used_; ++r) {
-      text += r == 0 ? "(" : " OR (";
-      Add_Key_Conditions(text, params, batch_[r]);
-      text += ")";
-    }
-    if (narrowed) text += ")";
-    db::CursorSlot slot;
-    if (db::Open_Cursor(slot, "SQL_Check_Rows", text, db::Concurrency::ReadOnly, params,
-                        db::ErrorNumber::Native()) != 0) {
-      return false;
-    }
-    int status = 0;
-    while ((status = db::Fetch_Cursor(slot, "SQL_Check_Rows", found_, {}, false)) == 0) {
+    Bind_Batch(params);
+    const int status = db::Query_Rows("SQL_Check_Rows", batch_text_, params, found_, [&](const db::Record& found) {
       for (std::size_t r = 0; r < used_; ++r) {
-        if (!batch_[r].agrees && Agrees(batch_[r], found_)) batch_[r].agrees = true;
+        if (!batch_[r].agrees && Agrees(batch_[r], found)) batch_[r].agrees = true;
       }
-    }
-    db::Close_Cursor(slot);
-    if (status != db::kNoData) return false;
+    });
+    if (status != 0) return false;
     for (std::size_t r = 0; r < used_; ++r) {
       account::Checked();
       if (!batch_[r].agrees && !Report(batch_[r])) return false;
     }
     used_ = 0;
     return true;
+  }
+
+  // The rows the target holds under the key of row, read back by a query of
+  // their own.
+  bool Check_Alone(Expected_Row& row) {
+    db::Params params;
+    Bind_Key(params, row);
+    const std::string text = select_ + Key_Conditions(&row);
+    const int status = db::Query_Rows("SQL_Check_Rows", text, params, found_, [&](const db::Record& found) {
+      if (!row.agrees && Agrees(row, found)) row.agrees = true;
+    });
+    if (status != 0) return false;
+    account::Checked();
+    return row.agrees || Report(row);
+  }
+
+  // Reads back every row the target holds under the group's first key
+  // value; each is compared with the rows of the group that carry its key.
+  bool Flush_Group() {
+    if (group_used_ == 0) return true;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& by_key = group_keys_;
+    by_key.clear();
+    for (std::size_t r = 0; r < group_used_; ++r) {
+      by_key.emplace_back(Written_Key_Hash(group_[r]), static_cast<std::uint32_t>(r));
+    }
+    std::sort(by_key.begin(), by_key.end());
+    db::Params params;
+    params.Add_Text(group_[0].key[0]);
+    const int status = db::Query_Rows("SQL_Check_Rows", group_text_, params, found_, [&](const db::Record& found) {
+      const auto first = std::lower_bound(by_key.begin(), by_key.end(), std::make_pair(Found_Key_Hash(found), 0U));
+      for (auto it = first; it != by_key.end() && it->first == first->first; ++it) {
+        Expected_Row& row = group_[it->second];
+        if (!row.agrees && Agrees(row, found)) row.agrees = true;
+      }
+    });
+    if (status != 0) return false;
+    for (std::size_t r = 0; r < group_used_; ++r) {
+      account::Checked();
+      if (!group_[r].agrees && !Report(group_[r])) return false;
+    }
+    group_used_ = 0;
+    return true;
+  }
+
+  // The digests under which a row as written and the rows read back that
+  // carry its key (Same_Key) meet.
+  std::uint64_t Written_Key_Hash(const Expected_Row& row) const {
+    Key_Digest hash;
+    for (const std::string& value : row.key) hash.Add_Value(value);
+    if (t_.tenant_in_key) {
+      hash.Add_Value(row.values[t_.columns.size()]);
+      hash.Add_Value(row.values[t_.columns.size() + 1]);
+    }
+    return hash.Value();
+  }
+
+  std::uint64_t Found_Key_Hash(const db::Record& found) const {
+    Key_Digest hash;
+    for (std::size_t column : key_index_) hash.Add_Value(found.View(static_cast<int>(column)));
+    if (t_.tenant_in_key) {
+      hash.Add_Value(found.View(static_cast<int>(t_.columns.size())));
+      hash.Add_Value(found.View(static_cast<int>(t_.columns.size() + 1)));
+    }
+    return hash.Value();
   }
 
   std::string Key_Text(const Expected_Row& row) const {
@@ -431,9 +566,8 @@ class Table_Check {
   // its key shows how it differs, or the row is missing.
   bool Report(const Expected_Row& row) {
     db::Params params;
-    std::string text = select_;
-    Add_Key_Conditions(text, params, row);
-    const int status = db::Query_Row("SQL_Check_Row", text, params, found_);
+    Bind_Key(params, row);
+    const int status = db::Query_Row("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_);
     if (status == db::kNoData) {
       account::Missing(t_.table, Tenant_Text(row), Key_Text(row));
       return true;
@@ -464,6 +598,14 @@ class Table_Check {
   std::string select_;
   std::vector<std::size_t> key_index_;  // select-list index of each key column
   std::vector<Expected_Row> batch_;
+  std::string batch_text_;
+  Expected_Row next_;  // the row being added
+  std::vector<Expected_Row> group_;  // rows of one first key value
+  std::size_t group_used_ = 0;
+  std::string group_text_;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> group_keys_;  // key hash, row of group_
+  std::string overflowing_;  // a first key value whose rows are read back in batches
+  Expected_Row waiting_;
   std::size_t used_ = 0;
   std::vector<std::uint64_t> hashes_;
   std::vector<bool> superseded_;

@@ -348,27 +348,50 @@ int Close_Cursor(CursorSlot& slot) {
   return g_last_cursor_status;
 }
 
-int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image, Columns columns,
-              const QueryOptions& options) {
-  const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
+namespace {
+
+// Runs a query on its kept statement with image's columns bound; nullptr
+// after a failure (logged). shown: the text the run log names.
+PreparedStatements::Entry* Start_Kept_Query(const char* operation, std::string_view text, std::string_view shown,
+                                            const Params& params, Record& image, Columns columns,
+                                            const Concurrency* attributes, ErrorNumber number) {
   g_statement_text.assign(shown.data(), shown.size());
   SQLRETURN rc = SQL_SUCCESS;
-  PreparedStatements::Entry* statement = Prepared().Get(text, options.cursor_attributes, rc);
-  if (statement == nullptr) return Allocation_Failed(operation);
+  PreparedStatements::Entry* statement = Prepared().Get(text, attributes, rc);
+  if (statement == nullptr) {
+    Allocation_Failed(operation);
+    return nullptr;
+  }
   if (rc != SQL_ERROR) rc = Execute_Prepared(*statement, params);
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
     Prepared().Drop(*statement);
-    Log_Statement_Error(operation, Error_Number(options.number));
-    return -1;
+    Log_Statement_Error(operation, Error_Number(number));
+    return nullptr;
   }
   image.Clear();
   Bind_Columns(statement->handle, image, columns);
-  rc = SQLFetch(statement->handle);
+  return statement;
+}
+
+// A failed fetch leaves the kept statement in no known state: it goes.
+void Fetch_Failed(PreparedStatements::Entry& statement, const char* operation, bool log) {
+  if (log) Read_Diagnostics(SQL_HANDLE_STMT, statement.handle);
+  Prepared().Drop(statement);
+  if (log) Log_Statement_Error(operation, -1);
+}
+
+}  // namespace
+
+int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image, Columns columns,
+              const QueryOptions& options) {
+  const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
+  PreparedStatements::Entry* statement =
+      Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
+  if (statement == nullptr) return -1;
+  const SQLRETURN rc = SQLFetch(statement->handle);
   if (rc == SQL_ERROR) {
-    if (options.log_fetch_error) Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
-    Prepared().Drop(*statement);
-    if (options.log_fetch_error) Log_Statement_Error(operation, -1);
+    Fetch_Failed(*statement, operation, options.log_fetch_error);
     return -1;
   }
   Finish_Prepared(*statement);
@@ -377,6 +400,26 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
     return 0;
   }
   return Widen(rc);
+}
+
+int Query_Rows(const char* operation, std::string_view text, const Params& params, Record& image,
+               const std::function<void(const Record&)>& on_row, Columns columns) {
+  PreparedStatements::Entry* statement =
+      Start_Kept_Query(operation, text, text, params, image, columns, nullptr, ErrorNumber::Native());
+  if (statement == nullptr) return -1;
+  for (;;) {
+    const SQLRETURN rc = SQLFetch(statement->handle);
+    if (rc == SQL_ERROR) {
+      Fetch_Failed(*statement, operation, true);
+      return -1;
+    }
+    if (!SQL_SUCCEEDED(rc)) break;
+    image.Terminate_And_Trim();
+    on_row(image);
+    image.Clear();
+  }
+  Finish_Prepared(*statement);
+  return 0;
 }
 
 int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options) {

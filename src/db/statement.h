@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -37,7 +38,7 @@ Param Text_Or_Null_Param(std::string_view text);  // NULL when the text is empty
 // The bound parameters of one statement, in marker order.
 class Params {
  public:
-  static constexpr std::size_t kCapacity = 64;
+  static constexpr std::size_t kCapacity = 128;
   Params() = default;
   Params(std::initializer_list<Param> items);
 
@@ -116,6 +117,13 @@ void Free_Prepared_Statements();
 // otherwise (100 no row), -1 on a failed execution.
 int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image,
               Columns columns = {}, const QueryOptions& options = {});
+
+// Kind D for a query of several rows: runs text on its kept statement and
+// hands each row, fetched into image, to on_row. Returns 0 once every row has
+// been read (also when there was none), -1 on a failed execution or fetch
+// (both logged).
+int Query_Rows(const char* operation, std::string_view text, const Params& params, Record& image,
+               const std::function<void(const Record&)>& on_row, Columns columns = {});
 
 struct ExecuteOptions {
   ErrorNumber number = ErrorNumber::Native();

@@ -105,12 +105,51 @@ TEST_P(ReadBack, ChangedPositionAmongItsTablesPositions) {
   EXPECT_EQ(account::Check().differing, 1);
 }
 
+// A balance table of 300 positions for 2 tenants is more than one query
+// reads back by its number: a change is found in either part.
+TEST_P(ReadBack, ChangedPositionsOfALargeBalanceTable) {
+  std::string positions;
+  for (int n = 1; n <= 300; ++n) {
+    positions += "SALDO2," + std::to_string(n) + ",1," + std::to_string(n) + ",1,2019-03-01 08:00:00,ZCImport,1,,,\n";
+  }
+  test::Write_File(root_.Work_File("SldPos.dat"), positions);
+  Trigger("Zcs119Msd",
+          "IF (NEW.msdlfd = '7' AND NEW.msdmnd = '2') OR (NEW.msdlfd = '290' AND NEW.msdmnd = '1') THEN "
+          "NEW.msdanz := '9'; END IF;",
+          "UPDATE Zcs119Msd SET MsdAnz = '9' WHERE ((NEW.MsdLfd = '7' AND NEW.MsdMnd = '2') OR "
+          "(NEW.MsdLfd = '290' AND NEW.MsdMnd = '1')) AND");
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs119Msd|02000/2|SALDO2/7|MsdAnz|1|9",
+                                                          "Zcs119Msd|01000/1|SALDO2/290|MsdAnz|1|9"}));
+  EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 300 + 3 + 5));
+  EXPECT_EQ(account::Check().differing, 2);
+  EXPECT_EQ(account::Check().missing, 0);
+}
+
 // A row that is gone when the check reads it back is counted missing.
 TEST_P(ReadBack, RowDeletedAfterItsInsertIsMissing) {
   Trigger("Zcs401Zls", "IF NEW.zlstrm = 'TOR2' THEN RETURN NULL; END IF;",
           "DELETE FROM Zcs401Zls WHERE NEW.ZlsTrm = 'TOR2' AND");
   EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs401Zls||TOR2/1|||"});
   EXPECT_EQ(account::Check().missing, 1);
+}
+
+// A key without a position was written with the position NULL: it is found
+// by IS NULL and compared like any other, beside the rows found in batches.
+TEST_P(ReadBack, KeyWrittenWithoutItsPosition) {
+  const std::string file = root_.Work_File("TstPos.dat");
+  std::string items = test::Read_File(file);
+  const std::string item = "K2,B02,2,Gehen";
+  ASSERT_NE(items.find(item), std::string::npos);
+  items.replace(items.find(item), item.size(), "K2,B02,,Gehen");
+  test::Write_File(file, items);
+  Trigger("Zcs112Tta", "IF NEW.ttapos IS NULL THEN NEW.ttatxt := upper(NEW.ttatxt); END IF;",
+          "UPDATE Zcs112Tta SET TtaTxt = upper(TtaTxt) WHERE NEW.TtaPos IS NULL AND");
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{
+                                    "Zcs112Tta|01000/1|TAST02/|TtaTxt|Gehen|GEHEN",
+                                    "Zcs112Tta|02000/2|TAST02/|TtaTxt|Gehen|GEHEN",
+                                }));
+  EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 5));
+  EXPECT_EQ(account::Check().missing, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
