@@ -180,7 +180,11 @@ struct Expected_Row {
 class Table_Check {
  public:
   explicit Table_Check(const Check_Table& table)
-      : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_) {
+      : t_(table),
+        record_(table.fields),
+        fetch_fields_(Fetch_Fields(table)),
+        found_(fetch_fields_),
+        closest_(fetch_fields_) {
     select_ = "SELECT " + db::Column_List(t_.columns);
     if (t_.tenant_columns != nullptr) select_ += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
     select_ += std::string(" FROM ") + t_.name + " WHERE ";
@@ -196,11 +200,16 @@ class Table_Check {
 
   // False when the check had to stop (a file or a query failed).
   bool Run() {
-    if (!Hash_Keys()) return false;
-    Mark_Last_Writes();
+    // Under a unique key a later write replaced an earlier one; where the
+    // key is not unique, the import only inserts and every row it wrote is
+    // a row of its own.
+    if (t_.unique_key) {
+      if (!Hash_Keys()) return false;
+      Mark_Last_Writes();
+    }
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
-      if (superseded_[k]) return true;
+      if (t_.unique_key && superseded_[k]) return true;
       Expect(entry, next_);
       // A key written as NULL is found by IS NULL, which the batch's one
       // statement text does not say.
@@ -233,6 +242,8 @@ class Table_Check {
       overflowing_.clear();
     }
     if (!overflowing_.empty()) return Add_To_Batch();
+    // More rows of this value than one query keeps: they and the rest of
+    // the value's rows are read back in batches.
     if (group_used_ == kGroupRows) {
       overflowing_ = value;
       std::swap(waiting_, next_);
@@ -562,30 +573,44 @@ class Table_Check {
     return tenant.code + "/" + tenant.number;
   }
 
-  // A row no row read back agreed with: the first row the target finds under
-  // its key shows how it differs, or the row is missing.
+  // Whether column i of found differs from row: a key column always counts
+  // (a collation may have found the key under another spelling).
+  bool Column_Differs(const Expected_Row& row, const db::Record& found, std::size_t i) const {
+    const bool key_column = std::find(key_index_.begin(), key_index_.end(), i) != key_index_.end();
+    return key_column ? !Agree(row.values[i], found.View(static_cast<int>(i))) : Differs_From(row, found, i);
+  }
+
+  std::size_t Differing_Columns(const Expected_Row& row, const db::Record& found) const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < row.values.size(); ++i) count += Column_Differs(row, found, i) ? 1 : 0;
+    return count;
+  }
+
+  // A row no row read back agreed with: of the rows the target finds under
+  // its key, the one closest to it (fewest differing columns, the first of
+  // equals) shows how it differs; or the row is missing.
   bool Report(const Expected_Row& row) {
     db::Params params;
     Bind_Key(params, row);
-    const int status = db::Query_Row("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_);
-    if (status == db::kNoData) {
+    std::size_t fewest = 0;
+    bool found_any = false;
+    const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_,
+                                      [&](const db::Record& found) {
+                                        const std::size_t differing = Differing_Columns(row, found);
+                                        if (found_any && differing >= fewest) return;
+                                        closest_ = found;
+                                        fewest = differing;
+                                        found_any = true;
+                                      });
+    if (status != 0) return false;
+    if (!found_any) {
       account::Missing(t_.table, Tenant_Text(row), Key_Text(row));
       return true;
     }
-    if (status != 0) return false;
-    // The key as the target holds it, when a collation found another spelling.
-    for (std::size_t i = 0; i < key_index_.size(); ++i) {
-      const int column = static_cast<int>(key_index_[i]);
-      if (!Agree(row.values[key_index_[i]], found_.View(column))) {
-        account::Differs(t_.table, Tenant_Text(row), Key_Text(row), fetch_fields_[key_index_[i]].name,
-                         row.values[key_index_[i]], found_.View(column));
-      }
-    }
     for (std::size_t i = 0; i < row.values.size(); ++i) {
-      const bool key_column = std::find(key_index_.begin(), key_index_.end(), i) != key_index_.end();
-      if (!key_column && Differs_From(row, found_, i)) {
+      if (Column_Differs(row, closest_, i)) {
         account::Differs(t_.table, Tenant_Text(row), Key_Text(row), fetch_fields_[i].name, row.values[i],
-                         found_.View(static_cast<int>(i)));
+                         closest_.View(static_cast<int>(i)));
       }
     }
     return true;
@@ -595,6 +620,7 @@ class Table_Check {
   db::Record record_;
   std::vector<db::FieldSpec> fetch_fields_;
   db::Record found_;
+  db::Record closest_;  // of the rows found under one key
   std::string select_;
   std::vector<std::size_t> key_index_;  // select-list index of each key column
   std::vector<Expected_Row> batch_;

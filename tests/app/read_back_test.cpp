@@ -125,6 +125,22 @@ TEST_P(ReadBack, ChangedPositionsOfALargeBalanceTable) {
   EXPECT_EQ(account::Check().missing, 0);
 }
 
+// Two menus of a keyboard table use the same position: both rows are
+// written and both are read back. A change to the first is listed against
+// it, not against the other menu's row under the same key.
+TEST_P(ReadBack, KeysOfTwoMenusOnOnePosition) {
+  const std::string file = root_.Work_File("TstPos.dat");
+  test::Write_File(file, test::Read_File(file) +
+                             "TAST02,3672-001,1,K1,B01,1,Pause,3,Z,2019-03-01 08:05:00,ZCImport,,,,,,,,,,,,,,3,0,\n");
+  Trigger("Zcs112Tta", "IF NEW.ttatxt = 'Kommen' THEN NEW.ttadnc := '7'; END IF;",
+          "UPDATE Zcs112Tta SET TtaDnc = '7' WHERE NEW.TtaTxt = 'Kommen' AND");
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{
+                                    "Zcs112Tta|01000/1|TAST02/1|TtaDnc|1|7",
+                                    "Zcs112Tta|02000/2|TAST02/1|TtaDnc|1|7",
+                                }));
+  EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 6));
+}
+
 // A row that is gone when the check reads it back is counted missing.
 TEST_P(ReadBack, RowDeletedAfterItsInsertIsMissing) {
   Trigger("Zcs401Zls", "IF NEW.zlstrm = 'TOR2' THEN RETURN NULL; END IF;",
