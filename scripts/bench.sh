@@ -375,9 +375,9 @@ measure_tool() {
   return 0
 }
 
-# One line per target table, transfer file and run log, with a checksum of
-# its content: every row and column of the tables (in key order), the files
-# as written.
+# One line per target table, transfer file, run log and account, with a
+# checksum of its content: every row and column of the tables (in key order),
+# the files as written.
 result_digest() {
   local table columns file
   for table in Zcs1140Trm Zcs401Zls Zcs119Mst Zcs119Msd Zcs110Ttb Zcs112Tta; do
@@ -387,8 +387,9 @@ result_digest() {
   for file in "$tool_root"/run/work/*; do
     [[ -f "$file" ]] && printf '%s %s\n' "${file##*/}" "$(md5sum <"$file" | cut -c1-32)"
   done
+  # The account's start and end times differ from run to run.
   for file in "$tool_root"/Quorvalis_php/log/*; do
-    [[ -f "$file" ]] && printf '%s %s\n' "${file##*/}" "$(md5sum <"$file" | cut -c1-32)"
+    [[ -f "$file" ]] && printf '%s %s\n' "${file##*/}" "$(grep -av '^\(Beginn\|Ende\) ' "$file" | md5sum | cut -c1-32)"
   done
   return 0
 }
