@@ -485,12 +485,18 @@ class Table_Check {
         if (!batch_[r].agrees && Agrees(batch_[r], found)) batch_[r].agrees = true;
       }
     });
-    if (status != 0) return false;
-    for (std::size_t r = 0; r < used_; ++r) {
-      account::Checked();
-      if (!batch_[r].agrees && !Report(batch_[r])) return false;
-    }
+    if (status != 0 || !Conclude(std::span(batch_).first(used_))) return false;
     used_ = 0;
+    return true;
+  }
+
+  // Counts the rows as checked and lists each that no row read back agreed
+  // with.
+  bool Conclude(std::span<const Expected_Row> rows) {
+    for (const Expected_Row& row : rows) {
+      account::Checked();
+      if (!row.agrees && !Report(row)) return false;
+    }
     return true;
   }
 
@@ -503,9 +509,7 @@ class Table_Check {
     const int status = db::Query_Rows("SQL_Check_Rows", text, params, found_, [&](const db::Record& found) {
       if (!row.agrees && Agrees(row, found)) row.agrees = true;
     });
-    if (status != 0) return false;
-    account::Checked();
-    return row.agrees || Report(row);
+    return status == 0 && Conclude(std::span(&row, 1));
   }
 
   // Reads back every row the target holds under the group's first key
@@ -521,17 +525,14 @@ class Table_Check {
     db::Params params;
     params.Add_Text(group_[0].key[0]);
     const int status = db::Query_Rows("SQL_Check_Rows", group_text_, params, found_, [&](const db::Record& found) {
-      const auto first = std::lower_bound(by_key.begin(), by_key.end(), std::make_pair(Found_Key_Hash(found), 0U));
-      for (auto it = first; it != by_key.end() && it->first == first->first; ++it) {
+      const std::uint64_t hash = Found_Key_Hash(found);
+      auto it = std::lower_bound(by_key.begin(), by_key.end(), std::make_pair(hash, std::uint32_t{0}));
+      for (; it != by_key.end() && it->first == hash; ++it) {
         Expected_Row& row = group_[it->second];
         if (!row.agrees && Agrees(row, found)) row.agrees = true;
       }
     });
-    if (status != 0) return false;
-    for (std::size_t r = 0; r < group_used_; ++r) {
-      account::Checked();
-      if (!group_[r].agrees && !Report(group_[r])) return false;
-    }
+    if (status != 0 || !Conclude(std::span(group_).first(group_used_))) return false;
     group_used_ = 0;
     return true;
   }
