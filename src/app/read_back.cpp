@@ -45,13 +45,9 @@ struct Check_Table {
   std::span<const db::Column> partial;    // the columns of a Write::Tables update
   std::span<const int> grid_fields;       // worked out by the import
   int uvw_field;                          // worked out by the import; -1 none
-  // Many rows share the first key column, and an index may hold that column
-  // alone: the batch query then also names its values in a list of their
-  // own (see Batch_Text).
-  bool narrow_by_first_key = false;
   // The rows of one first key value (a balance or keyboard table's rows) lie
   // together in the file and in the target's index: they are read back by
-  // that value alone, each row once (see Flush_Group).
+  // that value alone, each row once (see Flush_Group), not in batches.
   bool read_by_first_key = false;
 };
 
@@ -70,13 +66,13 @@ const Check_Table kTables[] = {
      balances::kHeadTenantColumns, true, true, {}, {}, kNoField},
     {Target::Zcs119Msd, "ZCSYSTEM.Zcs119Msd", balances::kPositionFile, Line_Kind::Any, balances::kPositionFields,
      balances::Read_Position_Line, balances::kPositionTargetColumns, balances::kPositionKeyColumns,
-     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw, true, true},
+     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw, true},
     {Target::Zcs110Ttb, "ZCSYSTEM.Zcs110Ttb", keyboards::kHeaderFile, Line_Kind::Any,
      keyboards::kKeyboardHeaderFields, keyboards::Read_Header_Line, keyboards::kHeaderTargetColumns,
      keyboards::kHeaderKeyColumns, keyboards::kHeaderTenantColumns, true, false, {}, {}, kNoField},
     {Target::Zcs112Tta, "ZCSYSTEM.Zcs112Tta", keyboards::kItemFile, Line_Kind::Any, keyboards::kKeyboardItemFields,
      keyboards::Read_Item_Line, keyboards::kItemTargetColumns, keyboards::kItemKeyColumns,
-     keyboards::kItemTenantColumns, true, false, {}, {}, kNoField, false, true},
+     keyboards::kItemTenantColumns, true, false, {}, {}, kNoField, true},
 };
 
 // Tenant codes and numbers are read back into fields this wide.
@@ -193,9 +189,12 @@ class Table_Check {
         if (t_.columns[i].field == k.field) key_index_.push_back(i);
       }
     }
-    batch_.resize(Batch_Rows());
-    batch_text_ = Batch_Text();
-    if (t_.read_by_first_key) group_text_ = select_ + t_.key[0].name + " = ?";
+    if (t_.read_by_first_key) {
+      group_text_ = select_ + t_.key[0].name + " = ?";
+    } else {
+      batch_.resize(std::min(kBatchRows, db::Params::kCapacity / Params_Per_Row()));
+      batch_text_ = Batch_Text();
+    }
   }
 
   // False when the check had to stop (a file or a query failed).
@@ -213,7 +212,7 @@ class Table_Check {
       Expect(entry, next_);
       // A key written as NULL is found by IS NULL, which the batch's one
       // statement text does not say.
-      if (Has_Empty_Key(next_)) return Flush_All() && Check_Alone(next_);
+      if (Has_Empty_Key(next_)) return Flush_All() && Conclude(std::span(&next_, 1));
       if (t_.read_by_first_key) return Add_To_Group();
       return Add_To_Batch();
     });
@@ -223,8 +222,8 @@ class Table_Check {
  private:
   // Rows read back by one query at most.
   static constexpr std::size_t kBatchRows = 32;
-  // Rows of one first key value kept for one query at most; the rest of a
-  // larger table is read back in batches.
+  // Rows of one first key value kept for one query at most; a larger table
+  // is read back again for each further part of its rows.
   static constexpr std::size_t kGroupRows = 512;
 
   bool Add_To_Batch() {
@@ -233,42 +232,16 @@ class Table_Check {
   }
 
   bool Add_To_Group() {
-    const std::string& value = next_.key[0];
-    if (group_used_ > 0 && value != group_[0].key[0]) {
+    if (group_used_ > 0 && (next_.key[0] != group_[0].key[0] || group_used_ == kGroupRows)) {
       if (!Flush_Group()) return false;
-    }
-    if (value != overflowing_) {
-      if (!Flush()) return false;
-      overflowing_.clear();
-    }
-    if (!overflowing_.empty()) return Add_To_Batch();
-    // More rows of this value than one query keeps: they and the rest of
-    // the value's rows are read back in batches.
-    if (group_used_ == kGroupRows) {
-      overflowing_ = value;
-      std::swap(waiting_, next_);
-      for (std::size_t r = 0; r < group_used_; ++r) {
-        std::swap(next_, group_[r]);
-        if (!Add_To_Batch()) return false;
-      }
-      group_used_ = 0;
-      std::swap(next_, waiting_);
-      return Add_To_Batch();
     }
     if (group_used_ == group_.size()) group_.emplace_back();
     std::swap(group_[group_used_++], next_);
     return true;
   }
 
-  // At most one of the two holds rows.
+  // The table is read back in batches or in groups, never both.
   bool Flush_All() { return Flush() && Flush_Group(); }
-
-  // As many rows as the parameters allow, each with its key, the tenant
-  // where it is part of the key, and its first key value for the narrowing.
-  std::size_t Batch_Rows() const {
-    const std::size_t per_row = Params_Per_Row() + (t_.narrow_by_first_key ? 1 : 0);
-    return std::min(kBatchRows, db::Params::kCapacity / per_row);
-  }
 
   // Each column read back one byte wider than the record holds it, so that
   // a longer value shows as different.
@@ -423,31 +396,15 @@ class Table_Check {
 
   // One text for every batch of the table, so that the server compiles it
   // once (kept prepared): a batch of fewer rows repeats its last row's key.
-  // Where many rows share the first key column, the batch also lists the
-  // first key values apart, a condition every row of the batch meets: the
-  // server then searches each value once and not once for every row that
-  // has it.
   std::string Batch_Text() const {
     std::string text = select_;
-    const std::size_t rows = batch_.size();
-    if (t_.narrow_by_first_key) {
-      text += t_.key[0].name;
-      text += " IN (";
-      for (std::size_t i = 0; i < rows; ++i) text += i == 0 ? "?" : ", ?";
-      text += ") AND (";
-    }
     const std::string conditions = Key_Conditions(nullptr);
-    for (std::size_t r = 0; r < rows; ++r) text += (r == 0 ? "(" : " OR (") + conditions + ")";
-    if (t_.narrow_by_first_key) text += ")";
+    for (std::size_t r = 0; r < batch_.size(); ++r) text += (r == 0 ? "(" : " OR (") + conditions + ")";
     return text;
   }
 
   void Bind_Batch(db::Params& params) const {
-    const std::size_t rows = batch_.size();
-    if (t_.narrow_by_first_key) {
-      for (std::size_t r = 0; r < rows; ++r) params.Add_Text(batch_[std::min(r, used_ - 1)].key[0]);
-    }
-    for (std::size_t r = 0; r < rows; ++r) Bind_Key(params, batch_[std::min(r, used_ - 1)]);
+    for (std::size_t r = 0; r < batch_.size(); ++r) Bind_Key(params, batch_[std::min(r, used_ - 1)]);
   }
 
   bool Differs_From(const Expected_Row& row, const db::Record& found, std::size_t i) const {
@@ -495,21 +452,9 @@ class Table_Check {
   bool Conclude(std::span<const Expected_Row> rows) {
     for (const Expected_Row& row : rows) {
       account::Checked();
-      if (!row.agrees && !Report(row)) return false;
+      if (!row.agrees && !Check_Alone(row)) return false;
     }
     return true;
-  }
-
-  // The rows the target holds under the key of row, read back by a query of
-  // their own.
-  bool Check_Alone(Expected_Row& row) {
-    db::Params params;
-    Bind_Key(params, row);
-    const std::string text = select_ + Key_Conditions(&row);
-    const int status = db::Query_Rows("SQL_Check_Rows", text, params, found_, [&](const db::Record& found) {
-      if (!row.agrees && Agrees(row, found)) row.agrees = true;
-    });
-    return status == 0 && Conclude(std::span(&row, 1));
   }
 
   // Reads back every row the target holds under the group's first key
@@ -537,26 +482,26 @@ class Table_Check {
     return true;
   }
 
-  // The digests under which a row as written and the rows read back that
-  // carry its key (Same_Key) meet.
-  std::uint64_t Written_Key_Hash(const Expected_Row& row) const {
+  // The digest under which a row as written and the rows read back that
+  // carry its key (Same_Key) meet; value(i) is select-list column i of
+  // either.
+  template <typename Value>
+  std::uint64_t Select_Key_Digest(Value&& value) const {
     Key_Digest hash;
-    for (const std::string& value : row.key) hash.Add_Value(value);
+    for (std::size_t column : key_index_) hash.Add_Value(value(column));
     if (t_.tenant_in_key) {
-      hash.Add_Value(row.values[t_.columns.size()]);
-      hash.Add_Value(row.values[t_.columns.size() + 1]);
+      hash.Add_Value(value(t_.columns.size()));
+      hash.Add_Value(value(t_.columns.size() + 1));
     }
     return hash.Value();
   }
 
+  std::uint64_t Written_Key_Hash(const Expected_Row& row) const {
+    return Select_Key_Digest([&](std::size_t i) -> std::string_view { return row.values[i]; });
+  }
+
   std::uint64_t Found_Key_Hash(const db::Record& found) const {
-    Key_Digest hash;
-    for (std::size_t column : key_index_) hash.Add_Value(found.View(static_cast<int>(column)));
-    if (t_.tenant_in_key) {
-      hash.Add_Value(found.View(static_cast<int>(t_.columns.size())));
-      hash.Add_Value(found.View(static_cast<int>(t_.columns.size() + 1)));
-    }
-    return hash.Value();
+    return Select_Key_Digest([&](std::size_t i) { return found.View(static_cast<int>(i)); });
   }
 
   std::string Key_Text(const Expected_Row& row) const {
@@ -587,16 +532,23 @@ class Table_Check {
     return count;
   }
 
-  // A row no row read back agreed with: of the rows the target finds under
-  // its key, the one closest to it (fewest differing columns, the first of
-  // equals) shows how it differs; or the row is missing.
-  bool Report(const Expected_Row& row) {
+  // Reads back the rows the target holds under the key of row with a query
+  // of their own. Unless one agrees, the closest of them (fewest differing
+  // columns, the first of equals) shows how the row differs, or the row is
+  // missing.
+  bool Check_Alone(const Expected_Row& row) {
     db::Params params;
     Bind_Key(params, row);
+    bool agrees = false;
     std::size_t fewest = 0;
     bool found_any = false;
     const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_,
                                       [&](const db::Record& found) {
+                                        if (agrees) return;
+                                        if (Agrees(row, found)) {
+                                          agrees = true;
+                                          return;
+                                        }
                                         const std::size_t differing = Differing_Columns(row, found);
                                         if (found_any && differing >= fewest) return;
                                         closest_ = found;
@@ -604,6 +556,7 @@ class Table_Check {
                                         found_any = true;
                                       });
     if (status != 0) return false;
+    if (agrees) return true;
     if (!found_any) {
       account::Missing(t_.table, Tenant_Text(row), Key_Text(row));
       return true;
@@ -631,8 +584,6 @@ class Table_Check {
   std::size_t group_used_ = 0;
   std::string group_text_;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> group_keys_;  // key hash, row of group_
-  std::string overflowing_;  // a first key value whose rows are read back in batches
-  Expected_Row waiting_;
   std::size_t used_ = 0;
   std::vector<std::uint64_t> hashes_;
   std::vector<bool> superseded_;

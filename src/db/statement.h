@@ -38,7 +38,7 @@ Param Text_Or_Null_Param(std::string_view text);  // NULL when the text is empty
 // The bound parameters of one statement, in marker order.
 class Params {
  public:
-  static constexpr std::size_t kCapacity = 128;
+  static constexpr std::size_t kCapacity = 64;
   Params() = default;
   Params(std::initializer_list<Param> items);
 
