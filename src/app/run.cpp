@@ -11,6 +11,7 @@
 #include "app/read_back.h"
 #include "balances/balances.h"
 #include "config/settings.h"
+#include "db/batch.h"
 #include "db/connection.h"
 #include "db/text.h"
 #include "keyboards/keyboards.h"
@@ -152,6 +153,13 @@ int Run(int argc, char** argv) {
       return -1;
     }
   }
+
+  std::size_t batch_rows = db::batch::kDefaultRows;
+  if (!db::batch::Parse_Rows(config::Setting(config::kBatchSetting), batch_rows)) {
+    log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt ist eine Zahl ab 1\n", config::kBatchSetting);
+    return -1;
+  }
+  db::batch::Set_Rows(batch_rows);
 
   // The data-source names are upper-cased in place by the connect.
   std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);

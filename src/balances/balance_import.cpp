@@ -8,6 +8,7 @@
 #include "balances/balance_records.h"
 #include "balances/balances.h"
 #include "balances/uvw.h"
+#include "db/batch.h"
 #include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
@@ -59,15 +60,22 @@ int Import_Heads() {
     return kTransferFileFailed;
   }
   db::Record& head = Head_Record();
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    account::Line_Read(account::Target::Zcs119Mst);
-    if (!Read_Head_Line(fields, head)) {
-      account::Skipped(account::Target::Zcs119Mst);
-      return;
-    }
-    db::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst, std::string("Saldotab. ") + head.Text(TslNam),
-                   [&] { return SQL_Insert_Zcs119Mst(head); });
-  }, [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Mst); });
+  db::batch::Records records({
+      .work =
+          [&](const transfer::StringList& fields) {
+            account::Line_Read(account::Target::Zcs119Mst);
+            if (!Read_Head_Line(fields, head)) {
+              account::Skipped(account::Target::Zcs119Mst);
+              return;
+            }
+            db::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst,
+                                               std::string("Saldotab. ") + head.Text(TslNam),
+                                               [&] { return SQL_Insert_Zcs119Mst(head); });
+          },
+      .name = [&] { return std::string("Saldotab. ") + head.Text(TslNam); },
+  });
+  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
+                          [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Mst); });
   return 0;
 }
 
@@ -78,18 +86,24 @@ int Import_Positions() {
     return kTransferFileFailed;
   }
   db::Record& position = Position_Record();
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    account::Line_Read(account::Target::Zcs119Msd);
-    if (!Read_Position_Line(fields, position)) {
-      account::Skipped(account::Target::Zcs119Msd);
-      return;
-    }
-    Work_Out_Uvw(position);
-    account::Work_Uvw(position.View(TsaUvw));
-    db::Insert_For_Each_Tenant_Counted(
-        account::Target::Zcs119Msd, std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
-        [&] { return SQL_Insert_Zcs119Msd(position); });
-  }, [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Msd); });
+  const auto name = [&] { return std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd); };
+  db::batch::Records records({
+      .work =
+          [&](const transfer::StringList& fields) {
+            account::Line_Read(account::Target::Zcs119Msd);
+            if (!Read_Position_Line(fields, position)) {
+              account::Skipped(account::Target::Zcs119Msd);
+              return;
+            }
+            Work_Out_Uvw(position);
+            account::Work_Uvw(position.View(TsaUvw));
+            db::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Msd, name(),
+                                               [&] { return SQL_Insert_Zcs119Msd(position); });
+          },
+      .name = name,
+  });
+  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
+                          [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Msd); });
   return 0;
 }
 

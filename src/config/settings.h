@@ -8,6 +8,8 @@
 //                        default (log/codepage.h)
 //   WENDRO_VERIFY        0: no read-back check after the imports (1, the default: the check runs)
 //   WENDRO_PROGRESS      0: no progress line on an interactive console (1, the default: shown)
+//   WENDRO_BATCH         target rows per commit during the imports (a number from 1; 1 commits
+//                        every row on its own; db/batch.h has the default)
 
 #include <cstdio>
 #include <string>
@@ -19,6 +21,7 @@ inline constexpr const char* kNewSystemUserSetting = "WENDRO_ZC_USER";
 inline constexpr const char* kNewSystemPasswordSetting = "WENDRO_ZC_PASSWORD";
 inline constexpr const char* kVerifySetting = "WENDRO_VERIFY";
 inline constexpr const char* kProgressSetting = "WENDRO_PROGRESS";
+inline constexpr const char* kBatchSetting = "WENDRO_BATCH";
 
 // The value of a setting; empty when it is not set.
 std::string Setting(const char* name);

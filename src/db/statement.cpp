@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/batch.h"
 #include "db/connection.h"
 #include "log/run_log.h"
 
@@ -52,6 +53,7 @@ class StatementHandle {
 // log with the connection's diagnostic, never passed off as success.
 int Allocation_Failed(const char* operation) {
   Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+  batch::Statement_Failed();
   Log_Statement_Error(operation, -1);
   return -1;
 }
@@ -299,6 +301,10 @@ void Log_Statement_Error(const char* operation, long number) {
 int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, Concurrency concurrency,
                 const Params& params, ErrorNumber number) {
   slot = CursorSlot{};
+  if (batch::Refused()) {
+    g_last_cursor_status = -1;
+    return g_last_cursor_status;
+  }
   StatementHandle statement;
   if (!statement.Allocate()) {
     g_statement_text.assign(text.data(), text.size());
@@ -309,6 +315,7 @@ int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, 
   const SQLRETURN rc = Bind_And_Execute(statement.Get(), text, params);
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
+    batch::Statement_Failed();
     statement.Free();
     Log_Statement_Error(operation, Error_Number(number));
     g_last_cursor_status = Error_Status(number);
@@ -333,6 +340,7 @@ int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns
   }
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, slot.handle);
+    batch::Statement_Failed();
     SQLFreeHandle(SQL_HANDLE_STMT, slot.handle);
     slot = CursorSlot{};
     Log_Statement_Error(operation, -1);
@@ -356,6 +364,7 @@ PreparedStatements::Entry* Start_Kept_Query(const char* operation, std::string_v
                                             const Params& params, Record& image, Columns columns,
                                             const Concurrency* attributes, ErrorNumber number) {
   g_statement_text.assign(shown.data(), shown.size());
+  if (batch::Refused()) return nullptr;
   SQLRETURN rc = SQL_SUCCESS;
   PreparedStatements::Entry* statement = Prepared().Get(text, attributes, rc);
   if (statement == nullptr) {
@@ -365,6 +374,7 @@ PreparedStatements::Entry* Start_Kept_Query(const char* operation, std::string_v
   if (rc != SQL_ERROR) rc = Execute_Prepared(*statement, params);
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
+    batch::Statement_Failed();
     Prepared().Drop(*statement);
     Log_Statement_Error(operation, Error_Number(number));
     return nullptr;
@@ -376,7 +386,8 @@ PreparedStatements::Entry* Start_Kept_Query(const char* operation, std::string_v
 
 // A failed fetch leaves the kept statement in no known state: it goes.
 void Fetch_Failed(PreparedStatements::Entry& statement, const char* operation, bool log) {
-  if (log) Read_Diagnostics(SQL_HANDLE_STMT, statement.handle);
+  Read_Diagnostics(SQL_HANDLE_STMT, statement.handle);
+  batch::Statement_Failed();
   Prepared().Drop(statement);
   if (log) Log_Statement_Error(operation, -1);
 }
@@ -424,6 +435,7 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
 
 int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options) {
   g_statement_text.assign(text.data(), text.size());
+  if (batch::Refused()) return -1;
   SQLRETURN rc = SQL_SUCCESS;
   PreparedStatements::Entry* statement = Prepared().Get(text, nullptr, rc);
   if (statement == nullptr) {
@@ -433,6 +445,7 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   if (rc != SQL_ERROR) rc = Execute_Prepared(*statement, params);
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
+    batch::Statement_Failed();
     Prepared().Drop(*statement);
     const bool silent = !options.log || (options.quiet_on_duplicate_key && Is_Duplicate_Key(Last_Diagnostics()));
     if (!silent) Log_Statement_Error(operation, Error_Number(options.number));
@@ -443,6 +456,7 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   const bool changed_nothing = SQL_SUCCEEDED(rc) && Changed_Nothing(statement->handle, text);
   Finish_Prepared(*statement);
   if (changed_nothing) return kNoData;
+  batch::Row_Written();
   if (rc == SQL_SUCCESS_WITH_INFO) return 0;
   return Widen(rc);
 }

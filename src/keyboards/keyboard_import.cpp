@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "db/batch.h"
 #include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
@@ -45,14 +46,20 @@ bool Import_File(const char* file, account::Target table, db::Record& record, Re
                  Insert&& insert) {
   transfer::Transfer_Reader reader;
   if (!reader.Open(file)) return false;
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
-    account::Line_Read(table);
-    if (!read(fields, record)) {
-      account::Skipped(table);
-      return;
-    }
-    db::Insert_For_Each_Tenant_Counted(table, name(record), [&] { return insert(record); });
-  }, [&](const transfer::StringList&) { account::Line_Cut(table); });
+  db::batch::Records records({
+      .work =
+          [&](const transfer::StringList& fields) {
+            account::Line_Read(table);
+            if (!read(fields, record)) {
+              account::Skipped(table);
+              return;
+            }
+            db::Insert_For_Each_Tenant_Counted(table, name(record), [&] { return insert(record); });
+          },
+      .name = [&] { return name(record); },
+  });
+  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
+                          [&](const transfer::StringList&) { account::Line_Cut(table); });
   return true;
 }
 

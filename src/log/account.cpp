@@ -24,9 +24,26 @@ struct State {
   bool journal_on = true;
 };
 
+// What a batch's start found, for the batch to be done again.
+struct Batch_Start {
+  bool open = false;
+  std::array<Source_Counts, kSourceCount> sources{};
+  std::array<Target_Counts, kTargetCount> targets{};
+  std::array<long long, 2> placed{};
+  long long grid_full = 0;
+  std::array<long long, kUvwCount> uvw{};
+  std::size_t journal = 0;
+  std::vector<Pending_Outcome> pending;
+};
+
 State& S() {
   static State state;
   return state;
+}
+
+Batch_Start& B() {
+  static Batch_Start batch;
+  return batch;
 }
 
 Source_Counts& At(Source table) { return S().sources[static_cast<std::size_t>(table)]; }
@@ -101,6 +118,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
     case Outcome::Updated: ++row.updated; break;
     case Outcome::Not_Taken: ++row.not_taken; return;
   }
+  if (B().open) B().pending.push_back(Pending_Outcome{table, outcome, Tenant_Index(tenant_code, tenant_number)});
   if (!S().journal_on) return;
   Journal_Entry entry = S().work;
   entry.line = static_cast<std::uint32_t>(At(table).lines_read - 1);
@@ -216,6 +234,49 @@ const char* Target_Name(Target table) {
 
 bool Per_Tenant(Target table) { return table != Target::Zcs1140Trm && table != Target::Zcs401Zls; }
 
-void Reset_Account() { S() = State{}; }
+void Begin_Batch() {
+  Batch_Start& batch = B();
+  const State& state = S();
+  batch.open = true;
+  batch.sources = state.sources;
+  batch.targets = state.targets;
+  batch.placed = state.placed;
+  batch.grid_full = state.grid_full;
+  batch.uvw = state.uvw;
+  batch.journal = state.journal.size();
+  batch.pending.clear();
+}
+
+const std::vector<Pending_Outcome>& Pending() { return B().pending; }
+
+void Batch_Committed() { B() = Batch_Start{}; }
+
+void Batch_Lost() {
+  for (const Pending_Outcome& lost : B().pending) {
+    const Tenant_Key& tenant = S().tenants[lost.tenant];
+    Tenant_Counts& row = Row_For(lost.table, tenant.code, tenant.number);
+    --(lost.outcome == Outcome::Inserted ? row.inserted : row.updated);
+    ++row.not_taken;
+  }
+  if (S().journal.size() > B().journal) S().journal.resize(B().journal);
+  B() = Batch_Start{};
+}
+
+void Batch_Undone() {
+  Batch_Start& batch = B();
+  State& state = S();
+  state.sources = batch.sources;
+  state.targets = batch.targets;
+  state.placed = batch.placed;
+  state.grid_full = batch.grid_full;
+  state.uvw = batch.uvw;
+  if (state.journal.size() > batch.journal) state.journal.resize(batch.journal);
+  batch = Batch_Start{};
+}
+
+void Reset_Account() {
+  S() = State{};
+  B() = Batch_Start{};
+}
 
 }  // namespace wendro::log::account

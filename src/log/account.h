@@ -179,6 +179,24 @@ const char* Source_File(Source table);
 const char* Target_Name(Target table);
 bool Per_Tenant(Target table);
 
+// A target that commits in batches. From Begin_Batch on, every row
+// reported inserted or updated waits for the commit that holds it:
+//   Batch_Committed  the rows have arrived;
+//   Batch_Lost       each turns into a record not taken (its row leaves
+//                    the journal);
+//   Batch_Undone     the account is again as Begin_Batch found it, for the
+//                    batch's lines to be done once more.
+struct Pending_Outcome {
+  Target table;
+  Outcome outcome;
+  std::uint16_t tenant = 0;  // index into Tenants()
+};
+void Begin_Batch();
+const std::vector<Pending_Outcome>& Pending();
+void Batch_Committed();
+void Batch_Lost();
+void Batch_Undone();
+
 // Back to the start state (tests, and the start of a run).
 void Reset_Account();
 

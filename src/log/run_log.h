@@ -31,4 +31,12 @@ void Log_Printf(const char* format, ...)
 #endif
     ;
 
+// While lines are held, Log_Printf keeps its lines in order instead of
+// writing them; Write_Held_Lines writes them (and stops holding),
+// Drop_Held_Lines forgets them. A batch of target rows holds its lines until
+// its records' outcomes are final.
+void Hold_Lines();
+void Write_Held_Lines();
+void Drop_Held_Lines();
+
 }  // namespace wendro::log

@@ -89,6 +89,7 @@ void Advance(GridPosition& position) {
 void Reset_Grid_Search() { g_search = GridPosition{kFirstPage, 0, 0}; }
 
 GridPosition Grid_Search_State() { return g_search; }
+void Set_Grid_Search_State(GridPosition position) { g_search = position; }
 
 int GetFreePos() {
   while (g_search.page <= kLastPage) {

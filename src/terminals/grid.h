@@ -24,6 +24,9 @@ struct GridPosition {
   std::int16_t row;
 };
 GridPosition Grid_Search_State();
+// Back to a search position taken earlier: positions that a rolled-back
+// batch had taken are free again.
+void Set_Grid_Search_State(GridPosition position);
 
 // 0: the search state holds a free position; -1: none is left from the state
 // onwards. Resumes where the previous search stopped, without moving past the

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/batch.h"
 #include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
@@ -205,15 +206,30 @@ int Import_Trm() {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
     return 90;
   }
-  transfer::For_Each_Line(file, [](const transfer::StringList& fields) {
-    if (fields[0] == kTerminalKind) {
-      account::Line_Read(account::Target::Zcs1140Trm);
-      Import_Terminal(fields);
-    } else if (fields[0] == kInternalReaderKind || fields[0] == kExternalReaderKind) {
-      account::Line_Read(account::Target::Zcs401Zls);
-      Import_Reader(fields);
-    }
-  }, Count_Cut_Line);
+  GridPosition search_at_batch_start = Grid_Search_State();
+  bool reader_done = false;
+  db::batch::Records records({
+      .work =
+          [&](const transfer::StringList& fields) {
+            reader_done = false;
+            if (fields[0] == kTerminalKind) {
+              account::Line_Read(account::Target::Zcs1140Trm);
+              Import_Terminal(fields);
+            } else if (fields[0] == kInternalReaderKind || fields[0] == kExternalReaderKind) {
+              reader_done = true;
+              account::Line_Read(account::Target::Zcs401Zls);
+              Import_Reader(fields);
+            }
+          },
+      .name =
+          [&] {
+            if (!reader_done) return std::string("Terminal ") + Terminal_Record().Text(TrmNam);
+            return std::string("Leser ") + Reader_Record().Text(ZlsTrm) + "/" + Reader_Record().Text(ZlsLes);
+          },
+      .save = [&] { search_at_batch_start = Grid_Search_State(); },
+      .restore = [&] { Set_Grid_Search_State(search_at_batch_start); },
+  });
+  transfer::For_Each_Line(file, [&](const transfer::StringList& fields) { records.Run(fields); }, Count_Cut_Line);
   file.Close();
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "balances/balances.h"
 #include "config/credentials.h"
+#include "db/batch.h"
 #include "db/connection.h"
 #include "db/odbc.h"
 #include "db/statement.h"
@@ -468,6 +469,7 @@ void Reset_Tool_State() {
   db::Reset_Tenant_State();
   db::Reset_Connection_State();
   db::Reset_Statement_State();
+  db::batch::Reset_Batch_State();
   terminals::Reset_Grid_Search();
   log::account::Reset_Account();
   log::progress::Reset_Progress();

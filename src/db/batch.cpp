@@ -1,0 +1,227 @@
+#include "db/batch.h"
+
+#include <cstring>
+
+#include "db/connection.h"
+#include "log/account.h"
+#include "log/run_log.h"
+
+namespace wendro::db::batch {
+namespace {
+
+namespace account = log::account;
+
+enum class Server { Other, Sqlite, Postgres, Mariadb };
+
+// What became of the transaction of the batch under way.
+enum class Transaction {
+  Holding,  // it holds every row the batch wrote
+  Lost,     // rolled back, or aborted: the batch's rows must be written again
+  Broken,   // the connection is gone: nothing of the batch will arrive
+};
+
+struct State {
+  std::size_t rows_per_batch = kDefaultRows;
+  bool open = false;  // autocommit is off, a phase's records are batched
+  Server server = Server::Other;
+  Transaction transaction = Transaction::Holding;
+  std::size_t rows = 0;  // written since the last commit
+};
+State g_state;
+
+Server Server_Of_Connection() {
+  char name[128] = {0};
+  SQLSMALLINT length = 0;
+  if (SQLGetInfo(Connection_Handle(), SQL_DBMS_NAME, name, sizeof name, &length) == SQL_ERROR) return Server::Other;
+  if (std::strcmp(name, "SQLite") == 0) return Server::Sqlite;
+  if (std::strcmp(name, "PostgreSQL") == 0) return Server::Postgres;
+  if (std::strcmp(name, "MariaDB") == 0 || std::strcmp(name, "MySQL") == 0) return Server::Mariadb;
+  return Server::Other;
+}
+
+bool Set_Autocommit(bool on) {
+  const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+  return SQL_SUCCEEDED(SQLSetConnectAttr(Connection_Handle(), SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER));
+}
+
+bool End_Transaction(SQLSMALLINT how) {
+  return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, Connection_Handle(), how));
+}
+
+bool Connection_Gone(const Diagnostics& d, Server server) {
+  if (std::strncmp(d.sql_state, "08", 2) == 0) return true;
+  if (server == Server::Postgres) return d.native == 35;
+  if (server == Server::Mariadb) return d.native == 2006 || d.native == 2013 || d.native == 2055;
+  return false;
+}
+
+// Whether the server has undone the failed statement alone and kept the
+// rest of the transaction. SQLite does for errors of the statement itself
+// (a constraint, a type or size refused, an unknown table); a full disk, a
+// lock or an I/O error may take the transaction with it. MariaDB does but
+// for a deadlock or a lock wait, which roll back more. PostgreSQL aborts the
+// transaction: psqlODBC's protocols either roll it all back, leave it
+// aborted, or wrap every statement in a savepoint; the rule that is right
+// for all three is to write the batch again.
+bool Statement_Undone_Alone(const Diagnostics& d, Server server) {
+  switch (server) {
+    case Server::Sqlite:
+      return d.native == 1 || d.native == 18 || d.native == 19 || d.native == 20 || d.native == 25;
+    case Server::Mariadb:
+      return d.native != 1213 && d.native != 1205;
+    case Server::Postgres:
+    case Server::Other:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Set_Rows(std::size_t rows) { g_state.rows_per_batch = rows == 0 ? 1 : rows; }
+std::size_t Rows() { return g_state.rows_per_batch; }
+
+bool Parse_Rows(const std::string& text, std::size_t& rows) {
+  if (text.empty()) return true;
+  constexpr std::size_t kLargest = 1000000;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+    if (value > kLargest) return false;
+  }
+  if (value == 0) return false;
+  rows = value;
+  return true;
+}
+
+Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
+  if (g_state.rows_per_batch <= 1 || g_state.open || Connection_Handle() == SQL_NULL_HDBC) return;
+  if (!Set_Autocommit(false)) return;
+  batched_ = true;
+  g_state.open = true;
+  g_state.server = Server_Of_Connection();
+  g_state.transaction = Transaction::Holding;
+  g_state.rows = 0;
+}
+
+Records::~Records() {
+  if (!batched_) return;
+  if (!lines_.empty()) Commit();
+  g_state.open = false;
+  Set_Autocommit(true);
+}
+
+void Records::Run(const Fields& fields) {
+  if (!batched_) {
+    hooks_.work(fields);
+    return;
+  }
+  if (lines_.empty()) Start_Batch();
+  const std::size_t first_outcome = account::Pending().size();
+  hooks_.work(fields);
+  Line line{fields, {}, first_outcome};
+  if (account::Pending().size() > first_outcome) line.name = hooks_.name();
+  lines_.push_back(std::move(line));
+  Finish_Line();
+}
+
+void Records::Start_Batch() {
+  account::Begin_Batch();
+  log::Hold_Lines();
+  if (hooks_.save) hooks_.save();
+}
+
+void Records::Finish_Line() {
+  switch (g_state.transaction) {
+    case Transaction::Lost: Redo(); return;
+    case Transaction::Broken: Give_Up(); return;
+    case Transaction::Holding: break;
+  }
+  if (g_state.rows >= g_state.rows_per_batch) Commit();
+}
+
+void Records::Commit() {
+  if (g_state.transaction == Transaction::Holding && End_Transaction(SQL_COMMIT)) {
+    account::Batch_Committed();
+    log::Write_Held_Lines();
+    Clear_Batch();
+    return;
+  }
+  if (g_state.transaction == Transaction::Lost) {
+    Redo();
+    return;
+  }
+  Give_Up();
+}
+
+// The transaction no longer holds the batch's rows: every line of the batch
+// is done again, as with one commit per row, and each outcome logged then.
+void Records::Redo() {
+  End_Transaction(SQL_ROLLBACK);
+  log::Drop_Held_Lines();
+  log::Write_Held_Lines();  // nothing left to write: the lines of the redo go out as they come
+  account::Batch_Undone();
+  if (hooks_.restore) hooks_.restore();
+  std::vector<Line> lines;
+  lines.swap(lines_);
+  Clear_Batch();
+  g_state.open = false;
+  const bool one_by_one = Set_Autocommit(true);
+  for (const Line& line : lines) {
+    hooks_.work(line.fields);
+    if (!one_by_one) End_Transaction(SQL_COMMIT);
+  }
+  g_state.open = one_by_one && Set_Autocommit(false);
+  batched_ = g_state.open;
+}
+
+// Nothing of the batch arrived: the records its statements reported as
+// written are named, and counted as not taken.
+void Records::Give_Up() {
+  End_Transaction(SQL_ROLLBACK);
+  log::Write_Held_Lines();
+  const std::vector<account::Pending_Outcome>& pending = account::Pending();
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::size_t end = i + 1 < lines_.size() ? lines_[i + 1].first_outcome : pending.size();
+    for (std::size_t k = lines_[i].first_outcome; k < end; ++k) {
+      const account::Pending_Outcome& outcome = pending[k];
+      if (account::Per_Tenant(outcome.table)) {
+        const account::Tenant_Key& tenant = account::Tenants()[outcome.tenant];
+        log::Log_Printf("%s Mandant %s/%s : nicht übernommen.", lines_[i].name.c_str(), tenant.code.c_str(),
+                        tenant.number.c_str());
+      } else {
+        log::Log_Printf("%s : nicht übernommen.", lines_[i].name.c_str());
+      }
+    }
+  }
+  account::Batch_Lost();
+  Clear_Batch();
+}
+
+void Records::Clear_Batch() {
+  lines_.clear();
+  g_state.rows = 0;
+  g_state.transaction = Transaction::Holding;
+}
+
+bool Refused() { return g_state.open && g_state.transaction == Transaction::Lost; }
+
+void Row_Written() {
+  if (g_state.open) ++g_state.rows;
+}
+
+void Statement_Failed() {
+  if (!g_state.open || g_state.transaction != Transaction::Holding) return;
+  const Diagnostics& d = Last_Diagnostics();
+  if (Connection_Gone(d, g_state.server)) {
+    g_state.transaction = Transaction::Broken;
+  } else if (!Statement_Undone_Alone(d, g_state.server)) {
+    g_state.transaction = Transaction::Lost;
+  }
+}
+
+void Reset_Batch_State() { g_state = State{}; }
+
+}  // namespace wendro::db::batch

@@ -1,0 +1,92 @@
+#pragma once
+// The target's transaction while the imports write it. Committing every
+// row on its own makes the server wait for its disk once per row; in
+// batches, the target connection runs with autocommit off and commits after
+// a number of rows, at the end of each import phase and so before the
+// read-back check.
+//
+// The imports hand each transfer line to Records::Run, which does its work
+// and keeps the line until the commit that holds its rows: a record has
+// arrived only when that commit succeeded.
+//   - A failed statement that the server undoes alone leaves the batch as
+//     it is, as with one commit per row.
+//   - A failed statement after which the transaction no longer holds the
+//     batch's earlier rows (PostgreSQL, or a deadlock) makes the batch go
+//     back: the transaction is rolled back, the account, the run log and the
+//     import's own state return to the batch's start, and the batch's lines
+//     are done again one by one, each committed on its own. Each record's
+//     outcome is so logged once.
+//   - A failed commit or a connection lost inside the batch: every record of
+//     the batch that its statements reported as inserted or updated is named
+//     in the run log and counted as not taken.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wendro::db::batch {
+
+// The rows a batch holds; 1 commits every row on its own.
+inline constexpr std::size_t kDefaultRows = 256;
+void Set_Rows(std::size_t rows);
+std::size_t Rows();
+
+// Reads a batch size setting: a positive number, or unset or empty for the
+// default. False for anything else, rows left alone.
+bool Parse_Rows(const std::string& text, std::size_t& rows);
+
+using Fields = std::vector<std::string>;
+
+// The records of one import phase, batched while it lives; its end commits
+// the rest and gives the connection its autocommit back.
+class Records {
+ public:
+  struct Hooks {
+    // The work of one transfer line: every statement of its record.
+    std::function<void(const Fields&)> work;
+    // The name of the record just done, as its "nicht übernommen." line
+    // begins ("Terminal T1", "Saldotab. S1 Pos. 2").
+    std::function<std::string()> name;
+    // The import's own state that a line changes beside the target (a
+    // search position): saved at a batch's start, put back before its lines
+    // are done again.
+    std::function<void()> save = {};
+    std::function<void()> restore = {};
+  };
+  explicit Records(Hooks hooks);
+  ~Records();
+  Records(const Records&) = delete;
+  Records& operator=(const Records&) = delete;
+
+  void Run(const Fields& fields);
+
+ private:
+  struct Line {
+    Fields fields;
+    std::string name;
+    std::size_t first_outcome = 0;  // its outcomes in the account's pending list
+  };
+  void Start_Batch();
+  void Finish_Line();
+  void Commit();
+  void Redo();
+  void Give_Up();
+  void Clear_Batch();
+
+  Hooks hooks_;
+  bool batched_ = false;
+  std::vector<Line> lines_;
+};
+
+// Hooks of the statement pattern. Refused: the transaction has lost the
+// batch's rows, so no statement is sent until the batch is done again.
+bool Refused();
+void Row_Written();
+// Judges the failure whose diagnostics were read last.
+void Statement_Failed();
+
+// Back to the start state (tests).
+void Reset_Batch_State();
+
+}  // namespace wendro::db::batch
