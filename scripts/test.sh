@@ -103,7 +103,7 @@ export WENDRO_TEST_MARIADB_REQUIRED=1
 run_ctest() {
   local dir="$1" junit="$2"
   rm -f "$junit"
-  ctest --test-dir "$dir" -j "$WENDRO_JOBS" --output-on-failure --no-tests=error --output-junit "$junit" </dev/null
+  ctest --test-dir "$dir" -j "$WENDRO_JOBS" --output-on-failure --no-tests=error --output-junit "$junit" ${WENDRO_CTEST_ARGS:-} </dev/null
 }
 
 # Counts from ctest's JUnit report: tests, failures, skipped (ctest has no

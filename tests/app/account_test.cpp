@@ -58,17 +58,31 @@ TEST(Account, UnwritableFileIsNamedAndChangesNothingElse) {
                 kCannotWrite + "\n");
 }
 
-// The read-back switch takes 0 or 1 only; any other value stops the run
-// before the run log, a connect or the account.
-TEST(Account, VerifySettingOtherThanZeroOrOneIsRefused) {
-  for (const char* value : {"2", "yes", " 1", "00"}) {
+// The read-back switch takes 0 or 1 only, the batch size a positive number;
+// any other value stops the run before the run log, a connect or the account.
+TEST(Account, SettingsOutsideTheirValuesAreRefused) {
+  struct Case {
+    const char* setting;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"WENDRO_VERIFY=2", "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n"},
+      {"WENDRO_VERIFY=yes", "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n"},
+      {"WENDRO_VERIFY= 1", "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n"},
+      {"WENDRO_VERIFY=00", "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n"},
+      {"WENDRO_BATCH=0", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
+      {"WENDRO_BATCH=-5", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
+      {"WENDRO_BATCH=12x", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
+      {"WENDRO_BATCH= 64", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
+      {"WENDRO_BATCH=99999999999999999999", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
+  };
+  for (const Case& c : cases) {
     test::Tool_Root root;
-    const test::Tool_Result result =
-        test::Run_Wendro(root, {"WSRC", "WTGT"}, {std::string("WENDRO_VERIFY=") + value});
-    EXPECT_EQ(result.console, "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n") << value;
-    EXPECT_EQ(result.exit_code, 255) << value;
-    EXPECT_FALSE(test::File_Exists(root.Run_Log_Path())) << value;
-    EXPECT_FALSE(test::File_Exists(test::Account_Path(root))) << value;
+    const test::Tool_Result result = test::Run_Wendro(root, {"WSRC", "WTGT"}, {c.setting});
+    EXPECT_EQ(result.console, c.message) << c.setting;
+    EXPECT_EQ(result.exit_code, 255) << c.setting;
+    EXPECT_FALSE(test::File_Exists(root.Run_Log_Path())) << c.setting;
+    EXPECT_FALSE(test::File_Exists(test::Account_Path(root))) << c.setting;
   }
 }
 

@@ -3,6 +3,7 @@
 // line compared with what the migration rules give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,15 +50,19 @@ std::string Dump_Target(const std::string& dsn) {
   return dump;
 }
 
+// The settings of a data source of the test process's odbc.ini.
+std::string Dsn_Settings(const std::string& base, const std::string& dsn) {
+  const std::string marker = "[" + dsn + "]\n";
+  const std::size_t start = base.find(marker) + marker.size();
+  return base.substr(start, base.find("\n\n", start) - start + 1);
+}
+
 // An odbc.ini that adds the new system's own data source, pointing at db.
 std::string Ini_With_New_System(const test::Backend& backend) {
   const std::string base = test::Read_File(test::Test_Dir() + "/odbc.ini");
   std::string section = "[QUORVALIS_ZC]\n";
   if (backend.postgres || test::Is_Mariadb_Dsn(backend.source_dsn)) {
-    // The DSN block of the source with another name.
-    const std::string marker = "[" + backend.source_dsn + "]\n";
-    const std::size_t start = base.find(marker) + marker.size();
-    section += base.substr(start, base.find("\n\n", start) - start + 1);
+    section += Dsn_Settings(base, backend.source_dsn);
   } else {
     section += "Driver=SQLite3\nDatabase=" + test::Sqlite_File(backend.source_dsn) + "\n";
   }
@@ -90,12 +95,39 @@ class FullRun : public test::Installation_Test {
   void SetUp() override {
     test::Installation_Test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    Apply_Samples();
+  }
+  void Apply_Samples() {
     test::SqlSession source(GetParam().source_dsn);
     Apply_Sample(source, "source");
     test::SqlSession target(GetParam().target_dsn);
     Apply_Sample(target, "target");
   }
+  // Both databases as SetUp left them.
+  void Fresh_Installation() {
+    test::Reset_Databases(GetParam());
+    test::Apply_Schema(GetParam(), "source");
+    test::Apply_Schema(GetParam(), "target");
+    Apply_Samples();
+  }
 };
+
+// A trigger that makes the target refuse to insert the terminal name.
+void Refuse_Terminal(test::SqlSession& target, const std::string& target_dsn, const std::string& name) {
+  const std::string function = "refuse_" + name;
+  if (target_dsn == "WPGTGT") {
+    target.Exec("CREATE FUNCTION zcsystem." + function + "() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$ BEGIN IF NEW.TrmNam = '" + name + "' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
+    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON Zcs1140Trm FOR EACH ROW EXECUTE FUNCTION zcsystem." +
+                function + "()");
+  } else if (test::Is_Mariadb_Dsn(target_dsn)) {
+    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON Zcs1140Trm FOR EACH ROW BEGIN IF NEW.TrmNam = '" +
+                name + "' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+  } else {
+    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = '" + name +
+                "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+}
 
 // Connections that a process drops without disconnecting a MariaDB server
 // counts as aborted (and logs): the tool ends both of its own.
@@ -257,18 +289,7 @@ TEST_P(FullRun, TargetWithoutTenantsCountsEveryCopyNotTaken) {
 TEST_P(FullRun, RefusedInsertNamesTheTerminal) {
   {
     test::SqlSession target(GetParam().target_dsn);
-    if (GetParam().target_dsn == "WPGTGT") {
-      target.Exec("CREATE FUNCTION zcsystem.refuse_tor2() RETURNS trigger LANGUAGE plpgsql AS "
-                  "$$ BEGIN IF NEW.TrmNam = 'TOR2' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
-      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm FOR EACH ROW "
-                  "EXECUTE FUNCTION zcsystem.refuse_tor2()");
-    } else if (test::Is_Mariadb_Dsn(GetParam().target_dsn)) {
-      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm FOR EACH ROW BEGIN "
-                  "IF NEW.TrmNam = 'TOR2' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
-    } else {
-      target.Exec("CREATE TRIGGER refuse_tor2 BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = 'TOR2' "
-                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    }
+    Refuse_Terminal(target, GetParam().target_dsn, "TOR2");
   }
   test::Tool_Root root;
   const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
@@ -326,6 +347,78 @@ TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
         << file;
   }
   test::Expect_Account_Reconciles(root);
+}
+
+// What a whole run leaves: run-log lines, transfer files, target rows and
+// the account (times and data-source names masked).
+struct Run_Outcome {
+  std::vector<std::string> log;
+  std::vector<std::string> files;
+  std::string target;
+  std::string account;
+};
+
+Run_Outcome Run_Once(const test::Backend& backend, const std::string& target_dsn,
+                     const std::vector<std::string>& env) {
+  test::Tool_Root root;
+  const test::Tool_Result result = test::Run_Wendro(root, {backend.source_dsn, target_dsn}, env);
+  EXPECT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_EQ(result.console, "");
+  Run_Outcome outcome{Log_Lines(root.Run_Log()), {}, Dump_Target(backend.target_dsn), test::Masked_Account(root)};
+  for (const char* file : kTransferFiles) outcome.files.push_back(test::Read_File(root.Work_File(file)));
+  test::Expect_Account_Reconciles(root);
+  return outcome;
+}
+
+// The target's rows committed in batches, of two rows and of the default
+// size (every phase of the sample in one), give the run of one commit per
+// row: without faults, and with statements that fail inside a batch — a
+// terminal the target holds without a grid position (its insert fails
+// before its full update), a reader that is there already (its insert fails
+// silently before its update) and a trigger that refuses one terminal amid
+// its neighbours. On PostgreSQL also with the driver's protocols that roll
+// back the whole transaction on an error (7.4-1) or leave it aborted (7.4-0).
+TEST_P(FullRun, BatchesGiveTheRunOfOneCommitPerRow) {
+  const std::string base = test::Read_File(test::Test_Dir() + "/odbc.ini");
+  std::string ini = base;
+  std::vector<std::string> target_dsns = {GetParam().target_dsn};
+  if (GetParam().postgres) {
+    for (const char* protocol : {"7.4-1", "7.4-0"}) {
+      const std::string dsn = std::string("WPGTGTPROTO") + protocol[4];
+      ini += "\n[" + dsn + "]\n" + Dsn_Settings(base, GetParam().target_dsn) + "Protocol=" + protocol + "\n";
+      target_dsns.push_back(dsn);
+    }
+  }
+  const std::string ini_path = test::Test_Dir() + "/odbc-protocols.ini";
+  test::Write_File(ini_path, ini);
+
+  for (const bool faults : {false, true}) {
+    const auto prepare = [&] {
+      Fresh_Installation();
+      if (!faults) return;
+      test::SqlSession target(GetParam().target_dsn);
+      target.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmTas) VALUES ('TOR2', 'ALT')");
+      target.Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsTxt) VALUES ('HALLE1', '1', 'alt')");
+      Refuse_Terminal(target, GetParam().target_dsn, "AUSGABE");
+    };
+    prepare();
+    const Run_Outcome one_by_one = Run_Once(GetParam(), GetParam().target_dsn, {"WENDRO_BATCH=1"});
+    if (faults) {
+      EXPECT_NE(std::find(one_by_one.log.begin(), one_by_one.log.end(), "Terminal AUSGABE : nicht übernommen."),
+                one_by_one.log.end());
+    }
+    for (const std::string& dsn : target_dsns) {
+      for (const char* batch : {"WENDRO_BATCH=2", "WENDRO_BATCH="}) {
+        SCOPED_TRACE(std::string(faults ? "with faults, " : "") + dsn + " " + batch);
+        prepare();
+        const Run_Outcome batched = Run_Once(GetParam(), dsn, {batch, "ODBCINI=" + ini_path});
+        EXPECT_EQ(batched.log, one_by_one.log);
+        EXPECT_EQ(batched.files, one_by_one.files);
+        EXPECT_EQ(batched.target, one_by_one.target);
+        EXPECT_EQ(batched.account, one_by_one.account);
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);
