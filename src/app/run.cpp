@@ -100,7 +100,9 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   db::Clear_New_System_Source();
   db::Set_SchemaQualified(true);
 
+  db::Set_Statement_Rollback_Off(db::batch::Rows() > 1);
   status = db::Connect_Dsn(target.data());
+  db::Set_Statement_Rollback_Off(false);
   if (status != 0) {
     log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", status);
     return status;

@@ -22,6 +22,7 @@ Diagnostics g_diagnostics{};
 bool g_schema_qualified = true;
 bool g_new_system_source = false;
 bool g_debug = false;
+bool g_statement_rollback_off = false;
 std::string g_db_system;
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
@@ -112,6 +113,45 @@ void Read_Diagnostic_Fields(SQLSMALLINT handle_type, SQLHANDLE handle) {
                   &length);
 }
 
+// A value goes into a connect string only when no character of it needs
+// quoting there.
+bool Plain_Attribute(const char* value) {
+  const std::size_t n = std::strlen(value);
+  if (n > 0 && (value[0] == ' ' || value[n - 1] == ' ')) return false;
+  return std::strpbrk(value, ";{}=") == nullptr;
+}
+
+// psqlODBC takes its protocol from the connect string only, so the
+// connection is made once more through SQLDriverConnect, the data source's
+// other settings kept. Where that cannot be done the first connection stays,
+// with its savepoints.
+void Connect_Without_Statement_Rollback(const char* user, const char* password, const char* dsn) {
+  if (Info_Text(SQL_DBMS_NAME) != "PostgreSQL") return;
+  if (!Plain_Attribute(user) || !Plain_Attribute(password) || !Plain_Attribute(dsn)) return;
+  // A login left empty is the data source's own.
+  std::string text = std::string("DSN=") + dsn;
+  if (*user != '\0') text += std::string(";UID=") + user;
+  if (*password != '\0') text += std::string(";PWD=") + password;
+  text += ";Protocol=7.4-1";
+  SQLHDBC again = SQL_NULL_HDBC;
+  if (SQLAllocHandle(SQL_HANDLE_DBC, g_env, &again) != SQL_ERROR) {
+    SQLCHAR out[1024];
+    SQLSMALLINT out_length = 0;
+    const SQLRETURN rc = SQLDriverConnect(again, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
+                                          sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
+    Wipe(reinterpret_cast<char*>(out), sizeof out);
+    if (SQL_SUCCEEDED(rc)) {
+      Free_Prepared_Statements();
+      SQLDisconnect(g_dbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, g_dbc);
+      g_dbc = again;
+    } else {
+      SQLFreeHandle(SQL_HANDLE_DBC, again);
+    }
+  }
+  Wipe(text.data(), text.size());
+}
+
 }  // namespace
 
 int Connect_Odbc(const char* user, const char* password, const char* dsn) {
@@ -148,6 +188,7 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
       }
     }
   }
+  if (result == 0 && g_statement_rollback_off) Connect_Without_Statement_Rollback(user_copy, password_copy, dsn_copy);
   Wipe(password_copy, sizeof password_copy);
   if (result == 0) Attach_Sqlite_Schema();
   return result;
@@ -242,6 +283,7 @@ bool New_System_Source() { return g_new_system_source; }
 void Clear_New_System_Source() { g_new_system_source = false; }
 const std::string& Db_System() { return g_db_system; }
 void Set_Debug(bool on) { g_debug = on; }
+void Set_Statement_Rollback_Off(bool off) { g_statement_rollback_off = off; }
 SQLHDBC Connection_Handle() { return g_dbc; }
 
 int SQL_Delete_Zcs1140Com() {
@@ -257,6 +299,7 @@ void Reset_Connection_State() {
   g_schema_qualified = true;
   g_new_system_source = false;
   g_debug = false;
+  g_statement_rollback_off = false;
   g_db_system.clear();
 }
 

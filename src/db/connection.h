@@ -22,6 +22,12 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn);
 // Always 0.
 int Disconnect_Odbc();
 
+// With this on, a connection to PostgreSQL is made again without psqlODBC's
+// statement-level rollback (Protocol=7.4-1), which costs a savepoint round
+// trip per statement inside a transaction. Batched imports need no
+// savepoints: a failed statement makes them write the batch again.
+void Set_Statement_Rollback_Off(bool off);
+
 // The first diagnostic record of a handle, read into the shared area.
 struct Diagnostics {
   char sql_state[256];

@@ -630,77 +630,115 @@ void Expect_Tables_Reported(const Target_Rows& rows, const Log_Survey& log) {
   }
 }
 
+// The rows a table of the account reports as arrived (inserted and
+// updated), over all its tenants.
+long long Arrived_In_Account(const test::Tool_Root& root, const char* table) {
+  long long arrived = 0;
+  for (const char* tenant : {"", "01000/1", "02000/2"}) {
+    const std::vector<std::string> row = test::Account_Row(root, "IMPORT", table, tenant);
+    if (row.size() == 7) arrived += std::stoll(row[4]) + std::stoll(row[5]);
+    if (*tenant == '\0' && !row.empty() && row[1] == "-") break;
+  }
+  return arrived;
+}
+
+// The target stops hard in the middle of the import, with one commit per row
+// and in batches. A record that did not arrive is named and counted as not
+// taken; one that arrived is never named, although a batch's statements had
+// reported rows that its commit then lost. A second run on the restarted
+// server completes the terminals and readers.
 TEST(ServerFaults, TargetStoppedDuringTheImport) {
   WENDRO_REQUIRE_CLUSTER();
-  test::Pg_Cluster cluster;
-  ASSERT_TRUE(cluster.Running()) << cluster.Error();
-  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
-  test::SqlSession(cluster.Dsn("WFADMIN")).Exec("CREATE DATABASE tgt ENCODING 'UTF8' TEMPLATE template0");
-  {
+  for (const char* batch : {"WENDRO_BATCH=1", "WENDRO_BATCH="}) {
+    SCOPED_TRACE(batch);
+    test::Pg_Cluster cluster;
+    ASSERT_TRUE(cluster.Running()) << cluster.Error();
+    const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
+    test::SqlSession(cluster.Dsn("WFADMIN")).Exec("CREATE DATABASE tgt ENCODING 'UTF8' TEMPLATE template0");
+    {
+      test::SqlSession target(cluster.Dsn("WFTGT"));
+      target.Exec("CREATE SCHEMA zcsystem");
+      test::Apply_Schema_To(target, "target");
+      Load_Tenants(target);
+    }
+    const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
+    test::Reset_Databases(sqlite);
+    test::Apply_Schema(sqlite, "source");
+    constexpr int kTerminals = 1000;  // a few seconds of import
+    {
+      test::SqlSession source("WSRC");
+      Load_Source(source, kTerminals);
+    }
+
+    test::Tool_Root root;
+    test::Background_Program tool;
+    test::Run_Options options;
+    options.extra_env = {ini.Env(), batch};
+    ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
+    {
+      test::SqlSession watch(cluster.Dsn("WFTGT"));
+      // Past the first batch of terminals, inside a later one.
+      const bool importing = test::Poll_Until(
+          [&] {
+            const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
+            return (count.size() == 1 && std::stoi(count[0]) >= 300) || !tool.Running();
+          },
+          kBound);
+      ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
+      ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
+    }
+    ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
+    EXPECT_LT(tool.Seconds(), 30.0);
+    // Each phase read its files; statement failures go to the run log only.
+    EXPECT_EQ(tool.Exit_Code(), 0);
+    EXPECT_EQ(tool.Console(), "");
+
+    const Log_Survey log = Survey(root.Run_Log());
+    EXPECT_TRUE(log.started && log.ended);
+    EXPECT_TRUE(log.unexpected.empty()) << Show(log);
+    EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
+    EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
+    test::Expect_Account_Reconciles(root);
+    EXPECT_EQ(test::Account(root).find("ERGEBNIS: Alles übernommen"), std::string::npos) << test::Account(root);
+
+    ASSERT_TRUE(cluster.Start()) << cluster.Error();
+    {
+      test::SqlSession target(cluster.Dsn("WFTGT"));
+      const Target_Rows rows = Read_Target(target);
+      int arrived = 0;
+      for (int i = 1; i <= kTerminals; ++i) {
+        const std::string name = "T" + N(i);
+        const bool here = Arrived(rows.terminals, name, "3527-010|Text " + N(i) + "|ZCImport|01000|1");
+        arrived += here;
+        EXPECT_NE(here, log.Named("Terminal " + name + " : nicht übernommen.")) << name;
+        EXPECT_NE(Arrived(rows.readers, name + "|2", "L" + N(i) + "|ZCImport"),
+                  log.Named("Leser " + name + "/2 : nicht übernommen."))
+            << name << "/2";
+      }
+      EXPECT_GE(arrived, 300);
+      EXPECT_LT(arrived, kTerminals);
+      for (int k = 1; k <= kTables; ++k) {
+        const std::string name = "TSM" + N(k);
+        EXPECT_NE(Arrived(rows.terminals, name, "3527-010|NULL|ZCImport(Zcs114Tsm)|01000|1"),
+                  log.Named("Terminal " + name + " : nicht übernommen."))
+            << name;
+      }
+      Expect_Tables_Reported(rows, log);
+      EXPECT_EQ(Arrived_In_Account(root, "Zcs1140Trm"), static_cast<long long>(rows.terminals.size()));
+      EXPECT_EQ(Arrived_In_Account(root, "Zcs401Zls"), static_cast<long long>(rows.readers.size()));
+      EXPECT_EQ(Arrived_In_Account(root, "Zcs119Msd"), static_cast<long long>(rows.positions.size()));
+      EXPECT_EQ(Arrived_In_Account(root, "Zcs112Tta"), static_cast<long long>(rows.keys.size()));
+    }
+
+    test::Tool_Root again;
+    const test::Tool_Result second =
+        test::Run_Wendro(again, {"WSRC", cluster.Dsn("WFTGT")}, {ini.Env(), batch});
+    EXPECT_EQ(second.exit_code, 0);
     test::SqlSession target(cluster.Dsn("WFTGT"));
-    target.Exec("CREATE SCHEMA zcsystem");
-    test::Apply_Schema_To(target, "target");
-    Load_Tenants(target);
+    const Target_Rows rows = Read_Target(target);
+    EXPECT_EQ(rows.terminals.size(), static_cast<std::size_t>(kTerminals + kTables));
+    EXPECT_EQ(rows.readers.size(), static_cast<std::size_t>(kTerminals));
   }
-  const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
-  test::Reset_Databases(sqlite);
-  test::Apply_Schema(sqlite, "source");
-  constexpr int kTerminals = 1000;  // a few seconds of import
-  {
-    test::SqlSession source("WSRC");
-    Load_Source(source, kTerminals);
-  }
-
-  test::Tool_Root root;
-  test::Background_Program tool;
-  test::Run_Options options;
-  options.extra_env = {ini.Env()};
-  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-  {
-    test::SqlSession watch(cluster.Dsn("WFTGT"));
-    const bool importing = test::Poll_Until(
-        [&] {
-          const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
-          return (count.size() == 1 && std::stoi(count[0]) >= 10) || !tool.Running();
-        },
-        kBound);
-    ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
-    ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
-  }
-  ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
-  EXPECT_LT(tool.Seconds(), 30.0);
-  // Each phase read its files; statement failures go to the run log only.
-  EXPECT_EQ(tool.Exit_Code(), 0);
-  EXPECT_EQ(tool.Console(), "");
-
-  const Log_Survey log = Survey(root.Run_Log());
-  EXPECT_TRUE(log.started && log.ended);
-  EXPECT_TRUE(log.unexpected.empty()) << Show(log);
-  EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
-  EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
-
-  ASSERT_TRUE(cluster.Start()) << cluster.Error();
-  test::SqlSession target(cluster.Dsn("WFTGT"));
-  const Target_Rows rows = Read_Target(target);
-  int arrived = 0;
-  for (int i = 1; i <= kTerminals; ++i) {
-    const std::string name = "T" + N(i);
-    const bool here = Arrived(rows.terminals, name, "3527-010|Text " + N(i) + "|ZCImport|01000|1");
-    arrived += here;
-    EXPECT_TRUE(here || log.Named("Terminal " + name + " : nicht übernommen.")) << name;
-    EXPECT_TRUE(Arrived(rows.readers, name + "|2", "L" + N(i) + "|ZCImport") ||
-                log.Named("Leser " + name + "/2 : nicht übernommen."))
-        << name << "/2";
-  }
-  EXPECT_GT(arrived, 0);
-  EXPECT_LT(arrived, kTerminals);
-  for (int k = 1; k <= kTables; ++k) {
-    const std::string name = "TSM" + N(k);
-    EXPECT_TRUE(Arrived(rows.terminals, name, "3527-010|NULL|ZCImport(Zcs114Tsm)|01000|1") ||
-                log.Named("Terminal " + name + " : nicht übernommen."))
-        << name;
-  }
-  Expect_Tables_Reported(rows, log);
 }
 
 // The source goes while its terminals are being written. The tool carries

@@ -161,6 +161,11 @@ void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const std::string& 
 
 }  // namespace
 
+std::string Pg_Target_Dsn_Section(const std::string& name, const std::string& settings) {
+  std::string block = Pg_Dsn_Block(name, Pg_Database("WPGTGT"), true);
+  return block.substr(0, block.size() - 1) + settings + "\n";
+}
+
 const std::string& Test_Dir() {
   if (!g_dir.empty()) return g_dir;
   std::string base = Env("TMPDIR").empty() ? "/tmp" : Env("TMPDIR");

@@ -31,6 +31,9 @@ bool Pg_Required();  // the test script demands the server
 std::string Pg_Password();
 std::string Pg_User();
 std::string Pg_Database(const std::string& dsn);  // WPGSRC / WPGTGT / WPGNOLOGIN
+// An odbc.ini section named name on the database of WPGTGT, with further
+// settings lines (each ending in a line end).
+std::string Pg_Target_Dsn_Section(const std::string& name, const std::string& settings);
 
 // Skips the test (or fails it under the test script) without a server.
 #define WENDRO_REQUIRE_PG()                                                          \

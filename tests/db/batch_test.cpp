@@ -1,0 +1,171 @@
+// Records committed in batches on each target, over a statement that fails
+// inside a batch and over a commit that fails.
+#include "db/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/statement.h"
+#include "log/account.h"
+#include "log/run_log.h"
+#include "support/pg_cluster.h"
+#include "support/test_env.h"
+
+namespace wendro::db {
+namespace {
+
+namespace account = log::account;
+
+// A record per line: a terminal of the line's one field, inserted on its
+// own; one that the target refuses is named as the terminal import does.
+batch::Records::Hooks Terminal_Hooks(std::string& current) {
+  return {
+      .work =
+          [&current](const batch::Fields& fields) {
+            current = fields[0];
+            account::Line_Read(account::Target::Zcs1140Trm);
+            const int status =
+                Execute("SQL_Insert_Trm", "INSERT INTO Zcsystem.Zcs1140Trm (TrmNam, TrmTxt) VALUES (?, 'neu')",
+                        Params{Text_Param(current)});
+            if (status != 0) log::Log_Printf("Terminal %s : nicht übernommen.", current.c_str());
+            account::Imported(account::Target::Zcs1140Trm,
+                              status == 0 ? account::Outcome::Inserted : account::Outcome::Not_Taken);
+          },
+      .name = [&current] { return "Terminal " + current; },
+  };
+}
+
+void Import_Terminals(const std::vector<std::string>& names) {
+  std::string current;
+  batch::Records records(Terminal_Hooks(current));
+  for (const std::string& name : names) records.Run({name});
+}
+
+// The run-log lines that name a record, and the failed statements.
+std::vector<std::string> Reported(const std::string& log) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    if (line.rfind("Terminal ", 0) == 0) lines.push_back(line);
+    if (line.rfind("     SQL_Insert_Trm, ERROR: ", 0) == 0) lines.push_back("failed");
+    at = end + 1;
+  }
+  return lines;
+}
+
+class BatchTest : public test::Target_Test {
+ protected:
+  void SetUp() override {
+    test::Target_Test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Disconnect_Odbc();
+    session_->Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmTxt) VALUES ('T3', 'alt')");
+  }
+  void TearDown() override {
+    batch::Reset_Batch_State();
+    test::Target_Test::TearDown();
+  }
+  const account::Tenant_Counts& Terminals() { return account::Of(account::Target::Zcs1140Trm).tenants.at(0); }
+
+  test::Tool_Root root_;
+  test::Scoped_Cwd cwd_{root_.Work()};
+};
+
+// A duplicate key in the middle of a batch of four: with every connection
+// the tool may hold (on PostgreSQL the tool's own, without savepoints, and
+// the data source's protocols that keep the transaction, roll it all back
+// or leave it aborted), the five other terminals arrive and the refused one
+// is reported once, as with one commit per row.
+TEST_P(BatchTest, FailedStatementInsideABatchFailsAlone) {
+  struct Connection {
+    std::string dsn;
+    bool rollback_off;
+  };
+  std::vector<Connection> connections = {{GetParam().target_dsn, true}};
+  std::string sections;
+  if (GetParam().postgres) {
+    for (const char* protocol : {"7.4-0", "7.4-1", "7.4-2"}) {
+      const std::string dsn = std::string("WBATCHPROTO") + protocol[4];
+      sections += test::Pg_Target_Dsn_Section(dsn, std::string("Protocol=") + protocol + "\n");
+      connections.push_back({dsn, false});
+    }
+  }
+  const test::Scoped_Odbc_Ini ini(sections);
+  for (const Connection& connection : connections) {
+    SCOPED_TRACE(connection.dsn + (connection.rollback_off ? " (the tool's own connection)" : ""));
+    session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
+    account::Reset_Account();
+    std::remove(root_.Run_Log_Path().c_str());
+    batch::Set_Rows(4);
+    Set_Statement_Rollback_Off(connection.rollback_off);
+    ASSERT_EQ(test::Connect_Tool(connection.dsn), 0);
+    Import_Terminals({"T1", "T2", "T3", "T4", "T5", "T6"});
+    Disconnect_Odbc();
+    EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmTxt FROM Zcs1140Trm ORDER BY TrmNam"),
+              (std::vector<std::string>{"T1|neu", "T2|neu", "T3|alt", "T4|neu", "T5|neu", "T6|neu"}));
+    EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T3 : nicht übernommen."}));
+    EXPECT_EQ(Terminals().inserted, 5);
+    EXPECT_EQ(Terminals().not_taken, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, BatchTest, testing::ValuesIn(test::Statement_Backends()), test::Backend_Name);
+
+// A constraint checked at the commit refuses T3: the batch of two that holds
+// it did not arrive, so both of its records are named and counted as not
+// taken, while the batches before and after arrive whole.
+using PostgresBatchTest = BatchTest;
+TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
+  session_->Exec("DELETE FROM Zcs1140Trm");
+  session_->Exec("CREATE FUNCTION zcsystem.refuse_t3() RETURNS trigger LANGUAGE plpgsql AS "
+                 "$$ BEGIN IF NEW.TrmNam = 'T3' THEN RAISE EXCEPTION 'refused at commit'; END IF; RETURN NULL; END $$");
+  session_->Exec("CREATE CONSTRAINT TRIGGER refuse_t3 AFTER INSERT ON Zcs1140Trm DEFERRABLE INITIALLY DEFERRED "
+                 "FOR EACH ROW EXECUTE FUNCTION zcsystem.refuse_t3()");
+  batch::Set_Rows(2);
+  Set_Statement_Rollback_Off(true);
+  ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+  account::Keep_Journal(true);
+  Import_Terminals({"T1", "T2", "T3", "T4", "T5", "T6"});
+  Disconnect_Odbc();
+  EXPECT_EQ(session_->Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
+            (std::vector<std::string>{"T1", "T2", "T5", "T6"}));
+  EXPECT_EQ(Reported(root_.Run_Log()),
+            (std::vector<std::string>{"Terminal T3 : nicht übernommen.", "Terminal T4 : nicht übernommen."}));
+  EXPECT_EQ(Terminals().inserted, 4);
+  EXPECT_EQ(Terminals().not_taken, 2);
+  // The read-back looks only for the rows that arrived.
+  EXPECT_EQ(account::Journal().size(), 4u);
+}
+
+// The tool's own connection leaves a failed statement to the batch: the
+// driver rolls the transaction back instead of wrapping each statement in a
+// savepoint of its own.
+TEST_P(PostgresBatchTest, ToolsConnectionHasNoStatementLevelRollback) {
+  for (const bool rollback_off : {false, true}) {
+    session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
+    Set_Statement_Rollback_Off(rollback_off);
+    ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(Connection_Handle(), SQL_ATTR_AUTOCOMMIT,
+                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)));
+    const char* insert = "INSERT INTO Zcsystem.Zcs1140Trm (TrmNam) VALUES (?)";
+    ASSERT_EQ(Execute("SQL_Insert_Trm", insert, Params{Text_Param("P1")}), 0);
+    ASSERT_NE(Execute("SQL_Insert_Trm", insert, Params{Text_Param("T3")}, {.log = false}), 0);
+    ASSERT_EQ(Execute("SQL_Insert_Trm", insert, Params{Text_Param("P2")}), 0);
+    SQLEndTran(SQL_HANDLE_DBC, Connection_Handle(), SQL_COMMIT);
+    Disconnect_Odbc();
+    const std::vector<std::string> kept =
+        rollback_off ? std::vector<std::string>{"P2"} : std::vector<std::string>{"P1", "P2"};
+    EXPECT_EQ(session_->Query_Lines("SELECT TrmNam FROM Zcs1140Trm WHERE TrmNam <> 'T3' ORDER BY TrmNam"), kept)
+        << (rollback_off ? "the tool's own connection" : "the data source's protocol");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PostgresBatchTest,
+                         testing::Values(test::Backend{"PostgreSQL", "WPGSRC", "WPGTGT", true}), test::Backend_Name);
+
+}  // namespace
+}  // namespace wendro::db
