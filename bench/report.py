@@ -3,8 +3,9 @@
 
     report.py baseline sqlite|postgresql SRC_SCHEMA   the set-based baseline SQL (bench/baseline.sql.in)
     report.py summary RESULTS.tsv                     markdown tables of the measured runs
+    report.py plot RESULTS.tsv OUT.png                the median wall over the sizes, drawn by gnuplot
 
-RESULTS.tsv has one line per run: db, size, scale, kind (tool|old|baseline|streaming), run, wall_s, user_s, sys_s,
+RESULTS.tsv has one line per run: db, size, scale, kind (tool|old|baseline|streaming|batch<N>), run, wall_s, user_s, sys_s,
 maxrss_kb, rows, wal_syncs (PostgreSQL: WAL flushes of the server during the run; empty otherwise).
 """
 import os
@@ -85,7 +86,8 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
-def summary(path):
+def read_runs(path):
+    """(db, size, kind) -> [(wall, cpu, rss, rows)], sizes and databases in file order, scale per size."""
     runs = defaultdict(list)
     syncs = defaultdict(list)
     scales = {}
@@ -104,6 +106,75 @@ def summary(path):
             sizes.append(size)
         if db not in dbs:
             dbs.append(db)
+    return runs, syncs, scales, sizes, dbs
+
+
+def batch_curve(runs, dbs, sizes):
+    """One run per number of target rows per commit (--batches), per database and size."""
+    curve = sorted({int(kind[5:]) for (_db, _size, kind) in runs if re.fullmatch(r"batch\d+", kind)})
+    if not curve:
+        return
+    print()
+    print("Target rows per commit (`WENDRO_BATCH`), one run of the new build each (wall; in brackets the speed-up "
+          "over 1):")
+    print()
+    print("| database | size | " + " | ".join(f"N = {n}" for n in curve) + " |")
+    print("|---|---|" + "---:|" * len(curve))
+    for db in dbs:
+        for size in sizes:
+            walls = [runs.get((db, size, f"batch{n}")) for n in curve]
+            if not any(walls):
+                continue
+            one = walls[0][0][0] if walls[0] else None
+            cells = []
+            for w in walls:
+                if not w:
+                    cells.append("-")
+                elif one:
+                    cells.append(f"{w[0][0]:.2f} s ({one / w[0][0]:.2f})")
+                else:
+                    cells.append(f"{w[0][0]:.2f} s")
+            print(f"| {db} | {size} | " + " | ".join(cells) + " |")
+
+
+def plot(path, out):
+    """Median wall of each kind of run over the main sizes, one panel per database, log-log."""
+    import subprocess
+    runs, _syncs, scales, sizes, dbs = read_runs(path)
+    main_sizes = [s for s in sizes if re.fullmatch(r"\d*S", s)]
+    if len(main_sizes) < 2:
+        return 1
+    labels = {"old": "landed build", "tool": "new build", "baseline": "set-based SQL"}
+    data = out + ".dat"
+    blocks = []
+    with open(data, "w") as f:
+        for db in dbs:
+            for kind in ("old", "tool", "baseline"):
+                points = [(runs[(db, s, kind)][0][3], median([r[0] for r in runs[(db, s, kind)]]))
+                          for s in main_sizes if runs.get((db, s, kind))]
+                if len(points) < 2:
+                    continue
+                f.write(f"# {db} {kind}\n")
+                for rows, wall in points:
+                    f.write(f"{rows} {wall:.3f}\n")
+                f.write("\n\n")
+                blocks.append((db, kind))
+    if not blocks:
+        return 1
+    panels = [db for db in dbs if any(b[0] == db for b in blocks)]
+    script = [f"set terminal pngcairo size {420 * len(panels)},400 font ',9'", f"set output '{out}'",
+              f"set multiplot layout 1,{len(panels)}", "set logscale xy", "set xlabel 'target rows'",
+              "set ylabel 'wall time (s)'", "set key top left", "set grid"]
+    for db in panels:
+        plots = [f"'{data}' index {i} with linespoints title '{labels[kind]}'"
+                 for i, (d, kind) in enumerate(blocks) if d == db]
+        script += [f"set title '{db}'", "plot " + ", ".join(plots)]
+    script.append("unset multiplot")
+    return subprocess.run(["gnuplot"], input="\n".join(script) + "\n", text=True).returncode
+
+
+def summary(path):
+    runs, syncs, scales, sizes, dbs = read_runs(path)
     main_sizes = [s for s in sizes if re.fullmatch(r"\d*S", s)]
     grid_sizes = [s for s in sizes if re.fullmatch(r"T\d+", s)]
 
@@ -191,6 +262,8 @@ def summary(path):
                 print(f"| {db} | {size[1:]} | {rows:,} | {wall:.2f} s | {1000 * wall / rows:.2f} "
                       f"| {med(db, size, 1):.2f} s | {med(db, size, 2) / 1024:.1f} MiB |")
 
+    batch_curve(runs, dbs, sizes)
+
     streamed = [(db, size) for db in dbs for size in sizes if runs.get((db, size, "streaming"))]
     if streamed:
         print()
@@ -211,6 +284,8 @@ def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "summary":
         summary(sys.argv[2])
         return 0
+    if len(sys.argv) >= 4 and sys.argv[1] == "plot":
+        return plot(sys.argv[2], sys.argv[3])
     print(__doc__)
     return 2
 

@@ -33,6 +33,10 @@
 #                      the databases of the callgrind run; with postgresql
 #                      the profile holds the tool process only, not the
 #                      server
+#   --batches "1 16 64 256 1024"
+#                      after the runs of each size, one run of the new build
+#                      per number of target rows per commit (WENDRO_BATCH), for
+#                      the curve that chooses the default; "" leaves them out
 #   --no-baseline      leave out the set-based baseline
 #   --no-indexes       source and target without bench/indexes_*.sql
 #   --wendro FILE      an earlier build, measured side by side with the one
@@ -44,7 +48,8 @@
 #
 # Installs what it needs (as root), builds in Release into build-bench/ (or
 # WENDRO_BENCH_BUILD_DIR), works in build-bench/bench-run/ (WENDRO_BENCH_DIR) and
-# writes the figures to build-bench/bench-run/results.md.
+# writes the figures to build-bench/bench-run/results.md, with the scaling over
+# the sizes drawn by gnuplot into build-bench/bench-run/scaling.png.
 set -euo pipefail
 
 # The whole script is one compound command, read before it runs: a long
@@ -68,6 +73,7 @@ callgrind_databases="sqlite"
 baseline=1
 indexes=1
 wendro_old=""
+batches=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --scale) scale="$2"; shift 2 ;;
@@ -80,6 +86,7 @@ while [[ $# -gt 0 ]]; do
     --streaming) streaming=1; shift ;;
     --callgrind-scale) callgrind_scale="$2"; shift 2 ;;
     --callgrind-databases) callgrind_databases="$2"; shift 2 ;;
+    --batches) batches="$2"; shift 2 ;;
     --no-baseline) baseline=0; shift ;;
     --no-indexes) indexes=0; shift ;;
     --wendro) wendro_old="$(realpath "$2")"; shift 2 ;;
@@ -108,7 +115,7 @@ trap 'exit 143' TERM
 
 step "Debian packages"
 ensure_packages "${WENDRO_BUILD_PACKAGES[@]}" "${WENDRO_DRIVER_PACKAGES[@]}" "${WENDRO_SERVER_PACKAGES[@]}" \
-  valgrind time python3 || exit 1
+  valgrind time python3 gnuplot-nox || exit 1
 
 step "Build ($(relative "$build_dir"), Release)"
 run_logged "$build_dir/configure.log" cmake -S "$WENDRO_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
@@ -343,7 +350,7 @@ wal_syncs() { "$sqlrun" BADMIN query "SELECT wal_sync FROM pg_stat_wal"; }
 
 # Runs the tool once on the prepared size; appends a line to results.tsv.
 measure_tool() {
-  local db="$1" label="$2" scale_text="$3" run="$4" source_extra="${5:-}" kind="${6:-tool}"
+  local db="$1" label="$2" scale_text="$3" run="$4" source_extra="${5:-}" kind="${6:-tool}" batch="${7:-}"
   fresh_target "$db" tool
   write_odbc_ini "$db" "$src" "$tgt" "$base" "$source_extra"
   fresh_tool_root "$db"
@@ -354,7 +361,8 @@ measure_tool() {
   start="$(now)"
   set +e
   (cd "$tool_root/run/work" &&
-    exec /usr/bin/time -f '%U %S %M' -o "$bench_dir/time.txt" "$program" BSRC BTGT >"$bench_dir/console.txt" 2>&1)
+    exec /usr/bin/time -f '%U %S %M' -o "$bench_dir/time.txt" env ${batch:+WENDRO_BATCH=$batch} "$program" BSRC BTGT \
+      >"$bench_dir/console.txt" 2>&1)
   rc=$?
   set -e
   end="$(now)"
@@ -371,7 +379,7 @@ measure_tool() {
     "$user" "$system" "$rss" "$((after - before))" "$syncs" >>"$results"
   info "$kind run $run: ${times} s, CPU ${user} + ${system} s, peak ${rss} KiB, $((after - before)) rows${syncs:+, $syncs WAL flushes}"
   cp "$tool_root/Quorvalis_php/log/WendroRun#Log.txt" "$bench_dir/runlog-$result_db-$label.txt" 2>/dev/null || true
-  [[ -n "$wendro_old" && "$kind" != streaming ]] && result_digest >"$bench_dir/digest-$kind.txt"
+  [[ -n "$wendro_old" && ( "$kind" == old || "$kind" == tool ) ]] && result_digest >"$bench_dir/digest-$kind.txt"
   return 0
 }
 
@@ -475,6 +483,10 @@ run_size() {
     info "baseline against tool: $verdict (grid and Uvw columns aside)"
     printf '%s %s: %s\n' "$result_db" "$label" "$verdict" >>"$same_rows"
   fi
+  local n
+  for n in $batches; do
+    measure_tool "$db" "$label" "$scale_text" 1 "" "batch$n" "$n" || return 1
+  done
   if [[ "$streaming" == 1 ]]; then
     local extra="StepAPI=1"
     [[ "$db" == postgresql ]] && extra=$'UseDeclareFetch=1\nFetch=100'
@@ -546,8 +558,9 @@ package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || printf '?'
     "$(package_version odbc-postgresql)" "$(package_version postgresql-15)" "$(package_version g++)"
   printf -- '- Commit: %s%s\n' "$(git -C "$WENDRO_ROOT" rev-parse --short HEAD 2>/dev/null || printf '?')" \
     "$(git -C "$WENDRO_ROOT" diff --quiet HEAD -- src 2>/dev/null || printf ' (with uncommitted changes in src/)')"
-  printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s%s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s`\n' \
+  printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s%s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s%s`\n' \
     "$scale" "$sizes" "$runs" "${durable_runs:+ --durable-runs $durable_runs}" "$databases" "$tenants" "$grid_series" "$callgrind_scale" "$callgrind_databases" \
+    "${batches:+ --batches \"$batches\"}" \
     "$([[ "$streaming" == 1 ]] && printf ' --streaming')" "$([[ "$baseline" == 0 ]] && printf ' --no-baseline')" \
     "$([[ "$indexes" == 0 ]] && printf ' --no-indexes')" \
     "$([[ -n "$wendro_old" ]] && printf ' --wendro %s' "$wendro_old")"
@@ -572,6 +585,8 @@ package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || printf '?'
     done
   done
 } >"$report"
+python3 "$WENDRO_ROOT/bench/report.py" plot "$results" "$bench_dir/scaling.png" ||
+  info "no picture of the scaling (fewer than two sizes, or gnuplot failed)"
 cat "$report"
 exit 0
 }
