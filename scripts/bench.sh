@@ -17,7 +17,10 @@
 #   --databases "sqlite postgresql postgresql-durable"
 #                      postgresql: a server without durability (fsync and
 #                      synchronous_commit off); postgresql-durable: one with
-#                      the server's defaults (both on), as in production
+#                      the server's defaults (both on), as in production;
+#                      mariadb-durable: source and target on two private
+#                      MariaDB servers with the default durability
+#                      (innodb_flush_log_at_trx_commit=1), without a baseline
 #   --tenants N        tenants of the target (default 3)
 #   --grid-series "150 300 600 1200"
 #                      terminal-only installations (no balance or keyboard
@@ -108,7 +111,7 @@ export WENDRO_CIPHER_KEY="BenchKey"
 export ODBCINI="$bench_dir/odbc.ini"
 bench_start=$(date +%s)
 
-cleanup() { pg_stop; }
+cleanup() { pg_stop; mariadb_stop; }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -144,6 +147,15 @@ use_pg_server() {
   pg_mode="$mode"
 }
 
+# The two MariaDB servers, durable, started once.
+my_running=0
+use_my_server() {
+  [[ "$my_running" == 1 ]] && return 0
+  step "MariaDB servers (durable)"
+  WENDRO_MY_FLUSH_AT_COMMIT=1 mariadb_start || return 1
+  my_running=1
+}
+
 # The engine of a measured database name.
 engine_of() { printf '%s' "${1%-durable}"; }
 
@@ -166,11 +178,28 @@ pg_block() {
     "$search_path" "$extra"
 }
 
+# A MariaDB data source on the server in dir; with the database ZCSYSTEM
+# unless told otherwise (the admin sources create and drop it).
+my_block() {
+  local name="$1" dir="$2" database="${3-ZCSYSTEM}"
+  printf '[%s]\nDriver=MariaDB Unicode\nSOCKET=%s/socket\nUID=%s\nPWD=%s\nCHARSET=latin1\nOPTION=2\n' \
+    "$name" "$dir" "$WENDRO_MY_USER" "$WENDRO_MY_PASSWORD"
+  [[ -n "$database" ]] && printf 'DATABASE=%s\n' "$database"
+  printf '\n'
+}
+
 # write_odbc_ini DB SOURCE TARGET BASELINE [SOURCE_EXTRA]: files (SQLite) or
-# database names (PostgreSQL).
+# database names (PostgreSQL); MariaDB has one ZCSYSTEM on each server.
 write_odbc_ini() {
   local db="$1" source="$2" target="$3" base="$4" extra="${5:-}"
-  if [[ "$db" == sqlite ]]; then
+  if [[ "$db" == mariadb ]]; then
+    {
+      my_block BMYSRCADMIN "$WENDRO_MY_SOURCE_DIR" ""
+      my_block BMYTGTADMIN "$WENDRO_MY_TARGET_DIR" ""
+      my_block BSRC "$WENDRO_MY_SOURCE_DIR"
+      my_block BTGT "$WENDRO_MY_TARGET_DIR"
+    } >"$ODBCINI"
+  elif [[ "$db" == sqlite ]]; then
     { sqlite_block BSRC "$source" "$extra"; sqlite_block BTGT "$target"; sqlite_block BBASE "$base"; } >"$ODBCINI"
   else
     {
@@ -189,6 +218,12 @@ sql_file() {
 }
 
 pg_admin() { "$sqlrun" BADMIN exec "$(sql_file "$@")" >/dev/null; }
+
+# An empty ZCSYSTEM on the MariaDB server of an admin data source.
+my_fresh_database() {
+  "$sqlrun" "$1" exec "$(sql_file "DROP DATABASE IF EXISTS ZCSYSTEM" \
+    "CREATE DATABASE ZCSYSTEM CHARACTER SET utf8mb4 COLLATE utf8mb4_bin")" >/dev/null
+}
 
 pg_fresh_database() {
   local name="$1" template="${2:-template0}"
@@ -258,6 +293,8 @@ fresh_tool_root() {
   make_tool_root "$tool_root"
   if [[ "$db" == postgresql ]]; then
     write_credentials "$encipher" "$tool_root/Files/Quorvalis.Ini" "$WENDRO_PG_USER" "$WENDRO_PG_PASSWORD" POSTGRESQL
+  elif [[ "$db" == mariadb ]]; then
+    write_credentials "$encipher" "$tool_root/Files/Quorvalis.Ini" "$WENDRO_MY_USER" "$WENDRO_MY_PASSWORD" MARIADB
   else
     write_credentials "$encipher" "$tool_root/Files/Quorvalis.Ini" bench bench SQLITE
   fi
@@ -289,7 +326,16 @@ prepare_size() {
   shift 2
   local args=("$@")
   names_for "$db" "$label"
-  if [[ "$db" == sqlite ]]; then
+  size_args=("${args[@]}")
+  if [[ "$db" == mariadb ]]; then
+    write_odbc_ini mariadb "" "" ""
+    my_fresh_database BMYSRCADMIN && my_fresh_database BMYTGTADMIN || return 1
+    apply_schema "$db" BSRC source || return 1
+    run_logged "$bench_dir/generate-$db-$label.log" "$generate" BSRC source "${args[@]}" --tenants "$tenants" ||
+      return 1
+    sed -n '1p' "$bench_dir/generate-$db-$label.log" | sed 's/^ */    /'
+    return 0
+  elif [[ "$db" == sqlite ]]; then
     remove_sqlite "$src" "$tgt_tpl" "$base_tpl"
     write_odbc_ini sqlite "$src" "$tgt_tpl" "$base_tpl"
   else
@@ -327,7 +373,12 @@ prepare_size() {
 # Copies the template of the target (and of the baseline) for one run.
 fresh_target() {
   local db="$1" which="$2"
-  if [[ "$db" == sqlite ]]; then
+  if [[ "$db" == mariadb ]]; then
+    # No copy of a database on MariaDB: the target is made again.
+    my_fresh_database BMYTGTADMIN && apply_schema mariadb BTGT target >/dev/null &&
+      "$generate" BTGT target "${size_args[@]}" --tenants "$tenants" >/dev/null || return 1
+    sync
+  elif [[ "$db" == sqlite ]]; then
     if [[ "$which" == tool ]]; then
       remove_sqlite "$tgt"
       cp "$tgt_tpl" "$tgt"
@@ -429,7 +480,10 @@ measure_baseline() {
 
 drop_size() {
   local db="$1"
-  if [[ "$db" == sqlite ]]; then
+  if [[ "$db" == mariadb ]]; then
+    "$sqlrun" BMYSRCADMIN exec "$(sql_file "DROP DATABASE IF EXISTS ZCSYSTEM")" >/dev/null
+    "$sqlrun" BMYTGTADMIN exec "$(sql_file "DROP DATABASE IF EXISTS ZCSYSTEM")" >/dev/null
+  elif [[ "$db" == sqlite ]]; then
     remove_sqlite "$src" "$tgt_tpl" "$base_tpl" "$tgt" "$base"
   else
     pg_admin "DROP DATABASE IF EXISTS $tgt" "DROP DATABASE IF EXISTS $base" "DROP DATABASE IF EXISTS $base_tpl" \
@@ -466,7 +520,7 @@ run_size() {
     info "old against new build: $verdict"
     printf '%s %s: %s\n' "$result_db" "$label" "$verdict" >>"$same_results"
   fi
-  if [[ "$baseline" == 1 ]]; then
+  if [[ "$baseline" == 1 && "$db" != mariadb ]]; then
     for ((run = 1; run <= runs_here; run++)); do measure_baseline "$db" "$label" "$scale_text" "$run"; done
     local differing verdict=""
     differing="$(compare_targets)"
@@ -500,6 +554,7 @@ for result_db in $databases; do
   if [[ "$db" == postgresql ]]; then
     if [[ "$result_db" == postgresql-durable ]]; then use_pg_server durable || exit 1; else use_pg_server fast || exit 1; fi
   fi
+  [[ "$db" == mariadb ]] && { use_my_server || exit 1; }
   for m in $sizes; do
     s="$(awk -v a="$scale" -v m="$m" 'BEGIN { printf "%g", a * m }')"
     label="${m}S"

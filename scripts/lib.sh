@@ -401,14 +401,17 @@ my_as_owner() {
 }
 
 # The server's own options, for the data folder's initialisation and for
-# the start alike; a test server trades durability for speed.
+# the start alike; a test server trades durability for speed, unless
+# WENDRO_MY_FLUSH_AT_COMMIT=1 (the server's default: the log is flushed at
+# every commit, with the doublewrite buffer on).
 my_server_options() {
   local dir="$1"
   printf '%s\n' --no-defaults --datadir="$dir/data" --socket="$dir/socket" --pid-file="$dir/server.pid" \
     --log-error="$dir/server.log" --skip-networking --lower-case-table-names=1 \
     --sql-mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_bin --skip-log-bin \
-    --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-buffer-pool-size=64M \
+    --innodb-flush-log-at-trx-commit="${WENDRO_MY_FLUSH_AT_COMMIT:-0}" --innodb-doublewrite="${WENDRO_MY_FLUSH_AT_COMMIT:-0}" \
+    --innodb-buffer-pool-size=64M \
     --innodb-log-file-size=16M --max-connections=200 --skip-name-resolve
 }
 
