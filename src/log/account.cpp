@@ -265,6 +265,11 @@ void Batch_Lost() {
 void Batch_Undone() {
   Batch_Start& batch = B();
   State& state = S();
+  long long lines_again = 0;
+  for (std::size_t t = 0; t < state.targets.size(); ++t) {
+    lines_again += state.targets[t].lines_read - batch.targets[t].lines_read;
+  }
+  progress::Steps_Undone(lines_again);
   state.sources = batch.sources;
   state.targets = batch.targets;
   state.placed = batch.placed;

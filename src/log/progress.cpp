@@ -97,6 +97,11 @@ void Step() {
   if (std::chrono::steady_clock::now() - s.last >= kRedrawInterval) Draw();
 }
 
+void Steps_Undone(long long steps) {
+  State& s = S();
+  s.done = steps < s.done ? s.done - steps : 0;
+}
+
 void Clear() {
   if (!S().showing || S().drawn == 0) return;
   Overwrite("");

@@ -16,6 +16,8 @@ bool Showing();
 void Phase(const char* name, long long total = -1);
 // One more record done in the phase.
 void Step();
+// Records to be done again (a batch of target rows rolled back).
+void Steps_Undone(long long steps);
 
 // Blanks the line, so that a console message can follow on a line of its
 // own; the next record done draws it again.
