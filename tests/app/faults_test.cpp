@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/my_server.h"
 #include "support/pg_cluster.h"
 #include "support/account_check.h"
 #include "support/test_env.h"
@@ -642,15 +643,126 @@ long long Arrived_In_Account(const test::Tool_Root& root, const char* table) {
   return arrived;
 }
 
-// The target stops hard in the middle of the import, with one commit per row
-// and in batches. A record that did not arrive is named and counted as not
-// taken; one that arrived is never named, although a batch's statements had
-// reported rows that its commit then lost. A second run on the restarted
-// server completes the terminals and readers.
+// A target server that the test stops hard and starts again.
+struct Stoppable_Target {
+  std::string dsn;
+  std::string ini_env;  // ODBCINI=... with the target's data source
+  std::function<bool()> stop;
+  std::function<bool()> start;
+};
+
+// The target stops hard in the middle of the import, inside a batch of
+// target rows (and, for comparison, with one commit per row). A record that
+// did not arrive is named and counted as not taken, although the batch's
+// statements had reported its rows before the commit that lost them; the
+// verdict is not clean. A record that arrived is not named, but for those of
+// the one commit in flight at the stop: the server may have kept it while its
+// answer was lost, and the tool, not knowing, names them (never the reverse).
+// A second run on the restarted server completes the terminals and readers.
+// The target holds its schema and tenants.
+void Stop_Target_Under_The_Import(const Stoppable_Target& server, const char* batch, long long rows_per_commit) {
+  SCOPED_TRACE(batch);
+  const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "source");
+  constexpr int kTerminals = 1000;  // a few seconds of import
+  {
+    test::SqlSession source("WSRC");
+    Load_Source(source, kTerminals);
+  }
+
+  test::Tool_Root root;
+  test::Background_Program tool;
+  test::Run_Options options;
+  options.extra_env = {server.ini_env, batch};
+  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", server.dsn}, root.Work(), options));
+  {
+    test::SqlSession watch(server.dsn);
+    // Past the first batch of terminals, inside a later one.
+    const bool importing = test::Poll_Until(
+        [&] {
+          const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
+          return (count.size() == 1 && std::stoi(count[0]) >= 300) || !tool.Running();
+        },
+        kBound);
+    ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
+  }
+  ASSERT_TRUE(server.stop());
+  ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
+  EXPECT_LT(tool.Seconds(), 30.0);
+  // Each phase read its files; statement failures go to the run log only.
+  EXPECT_EQ(tool.Exit_Code(), 0);
+  EXPECT_EQ(tool.Console(), "");
+
+  const Log_Survey log = Survey(root.Run_Log());
+  EXPECT_TRUE(log.started && log.ended);
+  EXPECT_TRUE(log.unexpected.empty()) << Show(log);
+  EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
+  EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
+  test::Expect_Account_Reconciles(root);
+  EXPECT_EQ(test::Account(root).find("ERGEBNIS: Alles übernommen"), std::string::npos) << test::Account(root);
+
+  ASSERT_TRUE(server.start());
+  {
+    test::SqlSession target(server.dsn);
+    const Target_Rows rows = Read_Target(target);
+    int arrived = 0;
+    long long terminals_in_doubt = 0, readers_in_doubt = 0;
+    // Arrived, or named: one of the two, or both for a record in doubt.
+    const auto reported = [&](bool here, bool named, long long& in_doubt) {
+      in_doubt += here && named;
+      return here || named;
+    };
+    for (int i = 1; i <= kTerminals; ++i) {
+      const std::string name = "T" + N(i);
+      const bool here = Arrived(rows.terminals, name, "3527-010|Text " + N(i) + "|ZCImport|01000|1");
+      arrived += here;
+      EXPECT_TRUE(reported(here, log.Named("Terminal " + name + " : nicht übernommen."), terminals_in_doubt)) << name;
+      EXPECT_TRUE(reported(Arrived(rows.readers, name + "|2", "L" + N(i) + "|ZCImport"),
+                           log.Named("Leser " + name + "/2 : nicht übernommen."), readers_in_doubt))
+          << name << "/2";
+    }
+    EXPECT_GE(arrived, 300);
+    EXPECT_LT(arrived, kTerminals);
+    for (int k = 1; k <= kTables; ++k) {
+      const std::string name = "TSM" + N(k);
+      EXPECT_TRUE(reported(Arrived(rows.terminals, name, "3527-010|NULL|ZCImport(Zcs114Tsm)|01000|1"),
+                           log.Named("Terminal " + name + " : nicht übernommen."), terminals_in_doubt))
+          << name;
+    }
+    EXPECT_LE(terminals_in_doubt + readers_in_doubt, rows_per_commit);
+    Expect_Tables_Reported(rows, log);
+    // The account counts what the run log names: a record in doubt as not taken.
+    EXPECT_EQ(Arrived_In_Account(root, "Zcs1140Trm"), static_cast<long long>(rows.terminals.size()) - terminals_in_doubt);
+    EXPECT_EQ(Arrived_In_Account(root, "Zcs401Zls"), static_cast<long long>(rows.readers.size()) - readers_in_doubt);
+    for (const auto& [table, found] : {std::pair{"Zcs119Msd", rows.positions.size()}, {"Zcs112Tta", rows.keys.size()}}) {
+      const long long counted = Arrived_In_Account(root, table);
+      EXPECT_LE(counted, static_cast<long long>(found)) << table;
+      EXPECT_GE(counted + rows_per_commit, static_cast<long long>(found)) << table;
+    }
+  }
+
+  test::Tool_Root again;
+  const test::Tool_Result second = test::Run_Wendro(again, {"WSRC", server.dsn}, {server.ini_env, batch});
+  EXPECT_EQ(second.exit_code, 0);
+  test::SqlSession target(server.dsn);
+  const Target_Rows rows = Read_Target(target);
+  EXPECT_EQ(rows.terminals.size(), static_cast<std::size_t>(kTerminals + kTables));
+  EXPECT_EQ(rows.readers.size(), static_cast<std::size_t>(kTerminals));
+}
+
+// With one commit per row, and in batches of the default size.
+struct Batch_Setting {
+  const char* env;
+  long long rows_per_commit;
+};
+constexpr Batch_Setting kBatchSettings[] = {{"WENDRO_BATCH=1", 1}, {"WENDRO_BATCH=", 256}};
+
+// PostgreSQL, stopped at once (an immediate shutdown: the server's
+// processes end without a checkpoint).
 TEST(ServerFaults, TargetStoppedDuringTheImport) {
   WENDRO_REQUIRE_CLUSTER();
-  for (const char* batch : {"WENDRO_BATCH=1", "WENDRO_BATCH="}) {
-    SCOPED_TRACE(batch);
+  for (const Batch_Setting& batch : kBatchSettings) {
     test::Pg_Cluster cluster;
     ASSERT_TRUE(cluster.Running()) << cluster.Error();
     const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
@@ -661,83 +773,35 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
       test::Apply_Schema_To(target, "target");
       Load_Tenants(target);
     }
-    const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
-    test::Reset_Databases(sqlite);
-    test::Apply_Schema(sqlite, "source");
-    constexpr int kTerminals = 1000;  // a few seconds of import
+    Stop_Target_Under_The_Import({cluster.Dsn("WFTGT"), ini.Env(), [&] { return cluster.Stop_Immediately(); },
+                                  [&] { return cluster.Start(); }},
+                                 batch.env, batch.rows_per_commit);
+  }
+}
+
+// MariaDB, its server process killed by its pid.
+TEST(ServerFaults, MariadbTargetKilledDuringTheImport) {
+  const std::string why = test::My_Server::Unavailable();
+  if (!why.empty()) {
+    if (test::Mariadb_Required()) FAIL() << why;
+    GTEST_SKIP() << why << ": test skipped";
+  }
+  for (const Batch_Setting& batch : kBatchSettings) {
+    test::My_Server server;
+    ASSERT_TRUE(server.Running() && server.Error().empty()) << server.Error();
+    const test::Scoped_Odbc_Ini ini(server.Dsn_Section("WMYFTGT"));
     {
-      test::SqlSession source("WSRC");
-      Load_Source(source, kTerminals);
+      test::SqlSession target(server.Dsn("WMYFTGT"));
+      test::Apply_Schema_To(target, "target");
+      Load_Tenants(target);
     }
-
-    test::Tool_Root root;
-    test::Background_Program tool;
-    test::Run_Options options;
-    options.extra_env = {ini.Env(), batch};
-    ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-    {
-      test::SqlSession watch(cluster.Dsn("WFTGT"));
-      // Past the first batch of terminals, inside a later one.
-      const bool importing = test::Poll_Until(
-          [&] {
-            const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
-            return (count.size() == 1 && std::stoi(count[0]) >= 300) || !tool.Running();
-          },
-          kBound);
-      ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
-      ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
-    }
-    ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
-    EXPECT_LT(tool.Seconds(), 30.0);
-    // Each phase read its files; statement failures go to the run log only.
-    EXPECT_EQ(tool.Exit_Code(), 0);
-    EXPECT_EQ(tool.Console(), "");
-
-    const Log_Survey log = Survey(root.Run_Log());
-    EXPECT_TRUE(log.started && log.ended);
-    EXPECT_TRUE(log.unexpected.empty()) << Show(log);
-    EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
-    EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
-    test::Expect_Account_Reconciles(root);
-    EXPECT_EQ(test::Account(root).find("ERGEBNIS: Alles übernommen"), std::string::npos) << test::Account(root);
-
-    ASSERT_TRUE(cluster.Start()) << cluster.Error();
-    {
-      test::SqlSession target(cluster.Dsn("WFTGT"));
-      const Target_Rows rows = Read_Target(target);
-      int arrived = 0;
-      for (int i = 1; i <= kTerminals; ++i) {
-        const std::string name = "T" + N(i);
-        const bool here = Arrived(rows.terminals, name, "3527-010|Text " + N(i) + "|ZCImport|01000|1");
-        arrived += here;
-        EXPECT_NE(here, log.Named("Terminal " + name + " : nicht übernommen.")) << name;
-        EXPECT_NE(Arrived(rows.readers, name + "|2", "L" + N(i) + "|ZCImport"),
-                  log.Named("Leser " + name + "/2 : nicht übernommen."))
-            << name << "/2";
-      }
-      EXPECT_GE(arrived, 300);
-      EXPECT_LT(arrived, kTerminals);
-      for (int k = 1; k <= kTables; ++k) {
-        const std::string name = "TSM" + N(k);
-        EXPECT_NE(Arrived(rows.terminals, name, "3527-010|NULL|ZCImport(Zcs114Tsm)|01000|1"),
-                  log.Named("Terminal " + name + " : nicht übernommen."))
-            << name;
-      }
-      Expect_Tables_Reported(rows, log);
-      EXPECT_EQ(Arrived_In_Account(root, "Zcs1140Trm"), static_cast<long long>(rows.terminals.size()));
-      EXPECT_EQ(Arrived_In_Account(root, "Zcs401Zls"), static_cast<long long>(rows.readers.size()));
-      EXPECT_EQ(Arrived_In_Account(root, "Zcs119Msd"), static_cast<long long>(rows.positions.size()));
-      EXPECT_EQ(Arrived_In_Account(root, "Zcs112Tta"), static_cast<long long>(rows.keys.size()));
-    }
-
-    test::Tool_Root again;
-    const test::Tool_Result second =
-        test::Run_Wendro(again, {"WSRC", cluster.Dsn("WFTGT")}, {ini.Env(), batch});
-    EXPECT_EQ(second.exit_code, 0);
-    test::SqlSession target(cluster.Dsn("WFTGT"));
-    const Target_Rows rows = Read_Target(target);
-    EXPECT_EQ(rows.terminals.size(), static_cast<std::size_t>(kTerminals + kTables));
-    EXPECT_EQ(rows.readers.size(), static_cast<std::size_t>(kTerminals));
+    Stop_Target_Under_The_Import({server.Dsn("WMYFTGT"), ini.Env(),
+                                  [&] {
+                                    server.Kill();
+                                    return true;
+                                  },
+                                  [&] { return server.Start(); }},
+                                 batch.env, batch.rows_per_commit);
   }
 }
 
