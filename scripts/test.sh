@@ -22,7 +22,9 @@
 # For a quick local run, parts can be left out: WENDRO_SKIP_SANITIZERS=1,
 # WENDRO_SKIP_VALGRIND=1, WENDRO_SKIP_FUZZ=1 (or WENDRO_FUZZ_SECONDS=0),
 # WENDRO_SKIP_WINDOWS=1. WENDRO_JOBS sets the parallel build and test jobs
-# (default: the number of cores). scripts/fuzz.sh fuzzes for longer.
+# (default: the number of cores); WENDRO_CTEST_ARGS passes further options to
+# ctest (for example "-R ServerFaults" for a subset; the sanitizer run takes
+# them too). scripts/fuzz.sh fuzzes for longer.
 set -euo pipefail
 
 # shellcheck source=scripts/lib.sh
