@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/read_back.h"
+#include "verify/read_back.h"
 #include "balances/balances.h"
 #include "config/settings.h"
 #include "db/connection.h"
@@ -116,7 +116,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::progress::Phase("Tastaturtabellen importieren",
                        Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
   status = keyboards::Import_Tastatur();
-  if (verify) Check_Written_Rows();
+  if (verify) verify::Check_Written_Rows();
   // A server logs a connection that the process just drops as aborted; the
   // run's status stays that of the last import.
   db::Disconnect_Odbc();

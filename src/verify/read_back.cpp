@@ -1,4 +1,4 @@
-#include "app/read_back.h"
+#include "verify/read_back.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +20,7 @@
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
 
-namespace wendro::app {
+namespace wendro::verify {
 namespace {
 
 namespace account = log::account;
@@ -604,4 +604,4 @@ void Check_Written_Rows() {
   account::Drop_Journal();
 }
 
-}  // namespace wendro::app
+}  // namespace wendro::verify
