@@ -67,6 +67,13 @@ long long Lines_Written(std::initializer_list<account::Source> tables) {
   return lines;
 }
 
+void Record_Connection(account::Connection_Info& info) {
+  const db::Connection_Facts facts = db::Describe_Connection();
+  info.driver = facts.driver;
+  info.server = facts.server;
+  info.warning = facts.warning;
+}
+
 // The migration from the start line to the end line; the run status.
 int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
@@ -78,6 +85,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
     log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", status);
     return status;
   }
+  Record_Connection(account::Run().source_connection);
 
   std::vector<char> db_system(db::Db_System().begin(), db::Db_System().end());
   db_system.push_back('\0');
@@ -106,6 +114,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   }
 
   account::Run().target_reached = true;
+  Record_Connection(account::Run().target_connection);
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
@@ -170,7 +179,7 @@ int Run(int argc, char** argv) {
   account::Run().ended = Local_Time();
   log::progress::Clear();
   log::Write_Account_File();
-  log::progress::Finish(log::Verdict_Line(), log::kAccountPath);
+  log::progress::Finish(log::Console_Verdict(), log::kAccountPath);
   return status;
 }
 

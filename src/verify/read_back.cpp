@@ -264,7 +264,7 @@ class Table_Check {
     std::size_t j = Next(journal, 0);
     if (j == journal.size()) return true;
     transfer::Transfer_Reader reader;
-    if (!reader.Open(t_.file)) return false;
+    if (!reader.Open_Again(t_.file)) return false;
     std::uint32_t ordinal = 0;
     std::size_t k = 0;
     bool going = true;
