@@ -266,6 +266,7 @@ std::string Check_Section() {
   text += Label_Number("Geprüfte Sätze", check.checked);
   text += Label_Number("Fehlende Sätze", check.missing);
   text += Label_Number("Abweichende Werte", check.differing);
+  text += Label_Number("Zusätzliche Sätze", check.extra);
   if (check.listed.empty()) return text;
   text += Line()
               .Words("Tabelle", kTable)
@@ -302,10 +303,6 @@ void Connection_Links(std::vector<std::string>& links) {
   const account::Run_Info& run = account::Run();
   if (run.source_connection.lost) links.push_back("Verbindung zur Quelle verloren");
   if (run.target_connection.lost) links.push_back("Verbindung zum Ziel verloren");
-  for (bool target : {false, true}) {
-    const account::Connection_Info& c = target ? run.target_connection : run.source_connection;
-    if (!c.warning.empty()) links.push_back(Connection_Side(target) + ": " + c.warning);
-  }
 }
 
 // Source -> export: the rows each counted table held were read, unless a
@@ -430,11 +427,18 @@ void Check_Links(std::vector<std::string>& links) {
   }
 }
 
-// What the rules leave out, and what the run took from an earlier run:
-// lines of their own that do not make the run incomplete.
+// What the rules leave out, what the run took from an earlier run, and
+// warnings on the connections: lines of their own that do not make the run
+// incomplete.
 std::vector<std::string> Notes() {
   std::vector<std::string> notes;
   if (!account::Run().target_reached) return notes;
+  // What the read-back cannot see: both sides of a comparison went through
+  // the same connection.
+  for (bool target : {false, true}) {
+    const account::Connection_Info& c = target ? account::Run().target_connection : account::Run().source_connection;
+    if (!c.warning.empty()) notes.push_back("Warnung: " + Connection_Side(target) + ": " + c.warning);
+  }
   constexpr std::pair<account::Reason, const char*> kByRule[] = {
       {account::Reason::No_Communication, "ohne Kommunikationsparameter (OhneKomm)"},
       {account::Reason::No_Terminal, "keinem Terminal zugeordnet (KeinTerminal)"}};

@@ -246,9 +246,15 @@ TEST_P(FullRun, TargetWithoutTenantsCountsEveryCopyNotTaken) {
   EXPECT_EQ(test::Account_Row(root, "IMPORT", "Zcs112Tta"),
             (std::vector<std::string>{"Zcs112Tta", "-", "5", "0", "0", "0", "5"}));
   EXPECT_NE(test::Account(root).find("\nZcs112Tta    kein Mandant im Ziel, nicht übernommen: 5\n"), std::string::npos);
-  // 3 left out by the export, 1 + 3 + 3 + 5 lines without a tenant.
-  EXPECT_NE(test::Account(root).find("\nERGEBNIS: 15 Sätze nicht übernommen, "), std::string::npos)
-      << test::Account(root);
+  // 1 + 3 + 3 + 5 lines without a tenant, each table's on a line of its own.
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nERGEBNIS: NICHT vollständig (4 Mängel)\n"
+                         "Mangel: Zcs119Mst: 1 Satz nicht übernommen\n"
+                         "Mangel: Zcs119Msd: 3 Sätze nicht übernommen\n"
+                         "Mangel: Zcs110Ttb: 3 Sätze nicht übernommen\n"
+                         "Mangel: Zcs112Tta: 5 Sätze nicht übernommen\n"),
+            std::string::npos)
+      << account;
 }
 
 // A terminal that the target refuses to insert, and that no update can
