@@ -205,7 +205,7 @@ void Differs(Target table, std::string_view tenant, std::string_view key, std::s
 
 void Extra(Target table, std::string_view tenant, std::string_view key) {
   ++S().check.extra;
-  List(Difference{table, std::string(tenant), std::string(key), "", "", ""});
+  List(Difference{table, std::string(tenant), std::string(key), "", "", "", true});
 }
 
 namespace {

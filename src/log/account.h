@@ -81,6 +81,7 @@ struct Difference {
   std::string column;
   std::string written;
   std::string found;
+  bool extra = false;  // a row beyond those the run wrote under the key
 };
 inline constexpr std::size_t kListedDifferences = 100;
 

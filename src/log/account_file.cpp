@@ -281,7 +281,7 @@ std::string Check_Section() {
     Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
     line.Data(d.key, kKeyWidth, kKeyWidth + 1);
     if (d.column.empty()) {
-      line.Words("(Satz fehlt)");
+      line.Words(d.extra ? "(Satz zusätzlich)" : "(Satz fehlt)");
     } else {
       line.Words(d.column, 8).Data(d.written, kValueWidth, kValueWidth + 1).Data(d.found, kValueWidth);
     }

@@ -172,8 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends
 
 // Two terminals whose names differ only in letter case, against a key that
 // ignores letter case: the second finds the first on the grid and replaces
-// its tables. Both are listed. A terminal written twice under one name is
-// checked by its last write only.
+// its tables. The server finds one row under both names: its expected state
+// is both writes merged, and the name it holds is not the one written last.
+// A terminal written twice under one name is one row, checked once.
 TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   const test::Backend sqlite = test::All_Backends().front();
   ASSERT_FALSE(sqlite.postgres);
@@ -211,14 +212,12 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   for (const account::Difference& d : account::Check().listed) {
     lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"Abc|TrmTas|TAST01|TAST02", "ABC|TrmNam|ABC|Abc"}));
-  EXPECT_EQ(account::Check().checked, 3);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ABC|TrmNam|ABC|Abc"}));
+  EXPECT_EQ(account::Check().checked, 2);
   EXPECT_EQ(account::Of(account::Target::Zcs1140Trm).tenants.at(0).updated, 2);
   // The account lists them in its fixed columns.
   const std::string text = log::Account_Text();
-  EXPECT_NE(text.find("\nZcs1140Trm   -           Abc                                      TrmTas  TAST01"
-                      "                         TAST02\n"
-                      "Zcs1140Trm   -           ABC                                      TrmNam  ABC"
+  EXPECT_NE(text.find("\nZcs1140Trm   -           ABC                                      TrmNam  ABC"
                       "                            Abc\n"),
             std::string::npos)
       << text;
