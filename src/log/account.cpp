@@ -263,12 +263,11 @@ long long Lines_Exported(File file) {
 }
 
 long long Rows_Held(File file) {
-  long long rows = 0;
+  long long rows = -1;
   for (int i = 0; i < kSourceCount; ++i) {
     const auto table = static_cast<Source>(i);
-    if (File_Of(Source_File(table)) != static_cast<int>(file)) continue;
-    if (Of(table).held < 0) return -1;
-    rows += Of(table).held;
+    if (File_Of(Source_File(table)) != static_cast<int>(file) || Of(table).held < 0) continue;
+    rows = std::max(rows, 0LL) + Of(table).held;
   }
   return rows;
 }

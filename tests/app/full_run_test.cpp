@@ -29,16 +29,6 @@ const char* kTargetDump[] = {
     "SELECT * FROM Zcs112Tta ORDER BY TtaNum, TtaLiz, TtaMnd, TtaPos",
 };
 
-void Apply_Sample(test::SqlSession& session, const std::string& side) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(std::string(WENDRO_SOURCE_DIR) + "/demo")) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(side + "_", 0) == 0 && entry.path().extension() == ".sql") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) session.Exec_Script(test::Read_File(file.string()));
-}
-
 std::string Dump_Target(const std::string& dsn) {
   test::SqlSession target(dsn);
   std::string dump;
@@ -91,9 +81,9 @@ class FullRun : public test::Installation_Test {
     test::Installation_Test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     test::SqlSession source(GetParam().source_dsn);
-    Apply_Sample(source, "source");
+    test::Apply_Sample(source, "source");
     test::SqlSession target(GetParam().target_dsn);
-    Apply_Sample(target, "target");
+    test::Apply_Sample(target, "target");
   }
 };
 
