@@ -190,6 +190,7 @@ void List(Difference difference) {
 }  // namespace
 
 void Check_Broken() { S().check.broken = true; }
+void Writes_Checked(long long writes) { S().check.writes += writes; }
 
 void Missing(Target table, std::string_view tenant, std::string_view key) {
   ++S().check.missing;

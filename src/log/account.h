@@ -92,6 +92,7 @@ struct Check_Counts {
   long long missing = 0;
   long long differing = 0;  // values, not rows
   long long extra = 0;      // rows under a written key beyond those the run wrote
+  long long writes = 0;     // writes the check accounted for, each in a row checked
   std::vector<Difference> listed;  // the first kListedDifferences, rows missing included
   long long unlisted = 0;
 };
@@ -223,6 +224,7 @@ void Missing(Target table, std::string_view tenant, std::string_view key);
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found);
 void Extra(Target table, std::string_view tenant, std::string_view key);
+void Writes_Checked(long long writes);
 
 // The run.
 Run_Info& Run();

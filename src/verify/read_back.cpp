@@ -210,6 +210,7 @@ class Table_Check {
       return used_ < batch_.size() || Flush_Unique();
     });
     if (!read || !Flush_Unique()) return false;
+    account::Writes_Checked(static_cast<long long>(found_for_.size()));
     return Conclude_Unique();
   }
 
@@ -372,6 +373,7 @@ class Table_Check {
     }
     if (!Flush_Chunk()) return false;
     Match_Chunk();
+    account::Writes_Checked(static_cast<long long>(chunk_.size()));
     chunk_.clear();
     return true;
   }
