@@ -725,6 +725,12 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   EXPECT_TRUE(log.unexpected.empty()) << Show(log);
   EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
   EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
+  // The account names the lost connection as a link of its own, and counts
+  // each record the tenant walk could not reach once for each tenant.
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nERGEBNIS: NICHT vollständig ("), std::string::npos) << account;
+  EXPECT_NE(account.find("\nMangel: Verbindung zum Ziel verloren\n"), std::string::npos) << account;
+  test::Expect_Account_Reconciles(root);
 
   ASSERT_TRUE(cluster.Start()) << cluster.Error();
   test::SqlSession target(cluster.Dsn("WFTGT"));
