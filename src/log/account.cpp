@@ -288,6 +288,18 @@ const std::vector<std::string>& Repeated_Tenants() { return S().repeated_tenants
 
 Run_Info& Run() { return S().run; }
 
+std::string Local_Time_Text(std::time_t time) {
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &time);
+#else
+  localtime_r(&time, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+  return text;
+}
+
 const Source_Counts& Of(Source table) { return At(table); }
 const Target_Counts& Of(Target table) { return At(table); }
 long long Grid_Placed(Grid_Item item) { return S().placed[static_cast<std::size_t>(item)]; }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -228,6 +229,8 @@ void Writes_Checked(long long writes);
 
 // The run.
 Run_Info& Run();
+// A time as the account shows it: local, "DD.MM.YYYY HH:MM:SS".
+std::string Local_Time_Text(std::time_t time);
 
 const Source_Counts& Of(Source table);
 const Target_Counts& Of(Target table);

@@ -78,7 +78,9 @@ TEST(VerdictLinks, CleanOnlyWhileEveryLinkHolds) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const std::string verdict = Verdict_After(steps, i);
     EXPECT_NE(verdict, kClean) << "step " << i << " left out";
-    if (i > 1) EXPECT_NE(verdict.find("\nMangel: "), std::string::npos) << "step " << i << "\n" << verdict;
+    if (i > 1) {
+      EXPECT_NE(verdict.find("\nMangel: "), std::string::npos) << "step " << i << "\n" << verdict;
+    }
   }
   test::Reset_Tool_State();
 }
