@@ -124,5 +124,20 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
   test::Reset_Tool_State();
 }
 
+// A listed value is cut to 30 characters of the code page (UTF-8 here),
+// never inside one, and its column padded by characters.
+TEST(VerdictLinks, ListedValuesAreCutOnWholeCharacters) {
+  test::Reset_Tool_State();
+  account::Run().target_reached = true;
+  account::Check_Made();
+  std::string umlauts;
+  for (int i = 0; i < 31; ++i) umlauts += "Ä";
+  account::Differs(Target::Zcs1140Trm, "", "T1", "TrmTxt", umlauts, "Ü");
+  const std::string text = log::Account_Text();
+  EXPECT_NE(text.find("TrmTxt  " + umlauts.substr(0, 60) + " Ü\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Mangel: Rücklesen: 1 Abweichung\n"), std::string::npos) << text;
+  test::Reset_Tool_State();
+}
+
 }  // namespace
 }  // namespace wendro
