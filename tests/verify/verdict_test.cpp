@@ -71,6 +71,14 @@ const std::vector<Verdict_Case>& Cases() {
        },
        "WSRC", "WTGT", 0,
        {kClean, "Hinweis: Mandant 02000/2 steht mehrfach in ZCS112MND, einmal beschrieben\n"}},
+      // A tenant row without a number: the keyboard heads go to the scheme
+      // tenant in its place, and still count for that row.
+      {"TenantWithoutNumber",
+       [](test::SqlSession&, test::SqlSession& target, const test::Tool_Root&) {
+         target.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('03000', NULL, 'WERK3')");
+       },
+       "WSRC", "WTGT", 0,
+       {kClean}},
   };
   return cases;
 }
