@@ -401,11 +401,13 @@ my_as_owner() {
 }
 
 # The server's own options, for the data folder's initialisation and for
-# the start alike; a test server trades durability for speed.
+# the start alike; a test server trades durability for speed. Each instance
+# has a temporary folder of its own: two bootstraps at once in the system's
+# one folder remove each other's temporary tables.
 my_server_options() {
   local dir="$1"
   printf '%s\n' --no-defaults --datadir="$dir/data" --socket="$dir/socket" --pid-file="$dir/server.pid" \
-    --log-error="$dir/server.log" --skip-networking --lower-case-table-names=1 \
+    --tmpdir="$dir/tmp" --log-error="$dir/server.log" --skip-networking --lower-case-table-names=1 \
     --sql-mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_bin --skip-log-bin \
     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-buffer-pool-size=64M \
@@ -420,21 +422,35 @@ my_admin() {
   mariadb --no-defaults --socket="$dir/socket" -u "$(id -un)" "$@"
 }
 
+# The server's own log of a failed start: the reason is there, not in the
+# installer's output.
+my_show_server_log() {
+  local dir="$1"
+  [[ -f "$dir/server.log" ]] || return 0
+  printf '    ---- last lines of %s ----\n' "$dir/server.log"
+  tail -n 30 "$dir/server.log"
+  printf '    ----\n'
+}
+
 # Makes, starts and prepares one instance in dir.
 my_start_instance() {
   local dir="$1" options=()
   mapfile -t options < <(my_server_options "$dir")
-  chmod 700 "$dir"
-  [[ "$(id -u)" -ne 0 ]] || chown mysql:mysql "$dir"
+  mkdir -p "$dir/tmp"
+  chmod 700 "$dir" "$dir/tmp"
+  [[ "$(id -u)" -ne 0 ]] || chown mysql:mysql "$dir" "$dir/tmp"
   run_logged "$dir/install.log" my_as_owner "$dir" mariadb-install-db "${options[@]}" \
-    --auth-root-authentication-method=socket --skip-test-db || return 1
+    --auth-root-authentication-method=socket --skip-test-db || {
+    my_show_server_log "$dir"
+    return 1
+  }
   my_as_owner "$dir" mariadbd "${options[@]}" >"$dir/mariadbd.out" 2>&1 </dev/null &
   local waited=0
   until my_admin "$dir" -e 'SELECT 1' >/dev/null 2>&1 </dev/null; do
     waited=$((waited + 1))
     if [[ "$waited" -gt 600 ]]; then
       fail "MariaDB in $dir did not start"
-      tail -n 20 "$dir/server.log" 2>/dev/null
+      my_show_server_log "$dir"
       return 1
     fi
     sleep 0.1
