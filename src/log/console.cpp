@@ -4,6 +4,7 @@
 #include <string>
 
 #include "log/codepage.h"
+#include "log/progress.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -64,7 +65,14 @@ void Console_Printf(std::FILE* stream, const char* format, ...) {
   va_start(args, format);
   const std::size_t length = Format_Own_Text(line, sizeof line, format, args);
   va_end(args);
+  // A message never continues the progress line, and the line comes back
+  // below a finished message.
+  const bool progress_shown = progress::Make_Room();
   Write_Console(stream, std::string_view(line, length));
+  if (progress_shown && length > 0 && line[length - 1] == '\n') {
+    std::fflush(stream);
+    progress::Resume();
+  }
 }
 
 }  // namespace wendro::log
