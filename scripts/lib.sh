@@ -6,6 +6,7 @@
 WENDRO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WENDRO_BUILD_DIR="${WENDRO_BUILD_DIR:-$WENDRO_ROOT/build}"
 WENDRO_WINDOWS_BUILD_DIR="${WENDRO_WINDOWS_BUILD_DIR:-$WENDRO_ROOT/build-windows}"
+WENDRO_WINDOWS32_BUILD_DIR="${WENDRO_WINDOWS32_BUILD_DIR:-$WENDRO_ROOT/build-windows32}"
 WENDRO_ASAN_BUILD_DIR="${WENDRO_ASAN_BUILD_DIR:-$WENDRO_ROOT/build-asan}"
 WENDRO_FUZZ_BUILD_DIR="${WENDRO_FUZZ_BUILD_DIR:-$WENDRO_ROOT/build-fuzz}"
 WENDRO_CLANG="${WENDRO_CLANG:-clang++}"
@@ -16,6 +17,15 @@ WENDRO_BUILD_PACKAGES=(cmake make g++ libgtest-dev unixodbc-dev)
 WENDRO_DRIVER_PACKAGES=(libsqliteodbc odbc-postgresql odbc-mariadb)
 WENDRO_SERVER_PACKAGES=(postgresql mariadb-server mariadb-client)
 WENDRO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+# The 32-bit build and its checks: the compiler, and wine's 32-bit loader
+# with the 32-bit unixODBC and SQLite driver it hands the ODBC calls to (the
+# driver reads its data source's settings through libodbcinst: without it,
+# it opens an empty database in memory).
+# They come from the i386 architecture (ensure_architecture). Installing
+# wine32 makes /usr/bin/wine the 32-bit loader, which starts 64-bit programs
+# too, but only in a prefix made by it: the checks make their own prefixes.
+WENDRO_WINDOWS32_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i386 libodbc2:i386
+  libodbcinst2:i386 libsqliteodbc:i386)
 # The sanitizer build and the fuzz targets (clang with its sanitizer and
 # libFuzzer runtimes), and the whole-run memory check.
 WENDRO_CLANG_PACKAGES=(clang libclang-rt-14-dev)
@@ -54,6 +64,23 @@ ensure_packages() {
   rm -f "$log"
 }
 
+# Adds a foreign architecture to dpkg (its packages can then be installed
+# beside the machine's own). As root it runs dpkg --add-architecture (the
+# next ensure_packages runs apt-get update anyway); otherwise it prints the
+# command and returns 1.
+ensure_architecture() {
+  local arch="$1"
+  [[ "$(dpkg --print-architecture)" == "$arch" ]] && return 0
+  dpkg --print-foreign-architectures | grep -qx "$arch" && return 0
+  if [[ "$(id -u)" -ne 0 ]]; then
+    fail "the $arch architecture is not enabled for dpkg"
+    printf 'Enable it with:\n  sudo dpkg --add-architecture %s\n' "$arch"
+    return 1
+  fi
+  info "adding the $arch architecture"
+  dpkg --add-architecture "$arch" || { fail "dpkg --add-architecture $arch failed"; return 1; }
+}
+
 # Runs a command with its output in a log file; shows the end of the log when
 # the command fails.
 run_logged() {
@@ -79,15 +106,18 @@ build_native() {
   info "built $(relative "$WENDRO_BUILD_DIR")/Wendro"
 }
 
-# Cross-build for Windows with mingw-w64: build-windows/Wendro.exe.
+# Cross-build for Windows with mingw-w64: build-windows/Wendro.exe, or with
+# "32" the 32-bit build-windows32/Wendro.exe.
 build_windows() {
-  mkdir -p "$WENDRO_WINDOWS_BUILD_DIR"
-  run_logged "$WENDRO_WINDOWS_BUILD_DIR/configure.log" \
-    cmake -S "$WENDRO_ROOT" -B "$WENDRO_WINDOWS_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$WENDRO_ROOT/cmake/mingw-w64.cmake" || return 1
-  run_logged "$WENDRO_WINDOWS_BUILD_DIR/build.log" \
-    cmake --build "$WENDRO_WINDOWS_BUILD_DIR" -j "$WENDRO_JOBS" || return 1
-  info "built $(relative "$WENDRO_WINDOWS_BUILD_DIR")/Wendro.exe"
+  local dir="$WENDRO_WINDOWS_BUILD_DIR" toolchain="$WENDRO_ROOT/cmake/mingw-w64.cmake"
+  if [[ "${1:-64}" == 32 ]]; then
+    dir="$WENDRO_WINDOWS32_BUILD_DIR" toolchain="$WENDRO_ROOT/cmake/mingw-w64-i686.cmake"
+  fi
+  mkdir -p "$dir"
+  run_logged "$dir/configure.log" \
+    cmake -S "$WENDRO_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" || return 1
+  run_logged "$dir/build.log" cmake --build "$dir" -j "$WENDRO_JOBS" || return 1
+  info "built $(relative "$dir")/Wendro.exe"
 }
 
 # Sanitizer build with clang: build-asan/ with the same targets as the
