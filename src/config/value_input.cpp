@@ -6,9 +6,9 @@
 
 #include "config/cipher.h"
 #include "log/codepage.h"
+#include "log/console.h"
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 #else
 #include <termios.h>
@@ -82,14 +82,6 @@ Input_Status Take_Typed_Value(const char* utf8, std::size_t length, bool too_lon
 constexpr std::size_t kTypedCapacity = kMaxPlainLength * 4;
 
 #if defined(_WIN32)
-
-HANDLE Console_Input_Of(std::FILE* in) {
-  const intptr_t os_handle = _get_osfhandle(_fileno(in));
-  if (os_handle == -1) return nullptr;
-  HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) ? handle : nullptr;
-}
 
 // The console without echo and without its own line editing while the
 // value is typed: a line the console edits itself goes into its history,
@@ -198,10 +190,10 @@ Input_Status Read_Value_Line(std::FILE* in, Secret_Value& value, int& error_numb
 
 #if defined(_WIN32)
 
-bool Is_Console_Input(std::FILE* in) { return Console_Input_Of(in) != nullptr; }
+bool Is_Console_Input(std::FILE* in) { return log::Console_Of(in) != nullptr; }
 
 Input_Status Read_Typed_Line(std::FILE* in, Secret_Value& value, int& error_number) {
-  HANDLE console = Console_Input_Of(in);
+  HANDLE console = static_cast<HANDLE>(log::Console_Of(in));
   if (console == nullptr) return Read_Value_Line(in, value, error_number);
   Keys_Only keys_only(console);
   if (!keys_only.Active()) {

@@ -18,15 +18,6 @@ constexpr std::size_t kConsoleLineCapacity = 5000;
 
 #if defined(_WIN32)
 
-// The console behind the stream, or nullptr when it goes to a file or pipe.
-HANDLE Console_Of(std::FILE* stream) {
-  const intptr_t os_handle = _get_osfhandle(_fileno(stream));
-  if (os_handle == -1) return nullptr;
-  HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) ? handle : nullptr;
-}
-
 bool Write_Wide(HANDLE console, std::string_view text) {
   const std::wstring converted = Code_Page_To_Wide(text);
   if (converted.empty()) return false;
@@ -45,10 +36,20 @@ bool Write_Wide(HANDLE console, std::string_view text) {
 
 }  // namespace
 
+#if defined(_WIN32)
+void* Console_Of(std::FILE* stream) {
+  const intptr_t os_handle = _get_osfhandle(_fileno(stream));
+  if (os_handle == -1) return nullptr;
+  HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+#endif
+
 void Write_Console(std::FILE* stream, std::string_view text) {
   if (text.empty()) return;
 #if defined(_WIN32)
-  if (HANDLE console = Console_Of(stream)) {
+  if (HANDLE console = static_cast<HANDLE>(Console_Of(stream))) {
     std::fflush(stream);
     if (Write_Wide(console, text)) return;
   }
