@@ -35,13 +35,26 @@ step() { printf '\n==> %s\n' "$*"; }
 info() { printf '    %s\n' "$*"; }
 fail() { printf 'ERROR: %s\n' "$*"; }
 
+# Whether a Debian package is installed: "name:arch" in that architecture,
+# a plain name in the machine's own (or as an architecture-independent
+# package). A library installed for two architectures has a status line for
+# each.
+package_installed() {
+  local pkg="$1"
+  if [[ "$pkg" == *:* ]]; then
+    [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" == "install ok installed" ]]
+    return
+  fi
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$pkg" 2>/dev/null |
+    grep -qxE "($(dpkg --print-architecture)|all) install ok installed"
+}
+
 # Installs the Debian packages that are missing. As root it runs apt-get
 # (after one apt-get update); otherwise it prints the command and returns 1.
 ensure_packages() {
-  local missing=() pkg status
+  local missing=() pkg
   for pkg in "$@"; do
-    status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+    package_installed "$pkg" || missing+=("$pkg")
   done
   if [[ ${#missing[@]} -eq 0 ]]; then
     info "packages present: $*"
