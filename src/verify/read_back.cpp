@@ -469,7 +469,8 @@ class Table_Check {
     std::vector<std::uint64_t> written;
     for (const Expected_Row& write : chunk_) written.push_back(Written_Exact_Key(write));
     std::sort(written.begin(), written.end());
-    for (const auto& [key, r] : by_key) {
+    for (const auto& [found_key, r] : by_key) {
+      const std::uint64_t key = found_key;
       if (row_used_[r] || !std::binary_search(written.begin(), written.end(), key)) continue;
       const std::size_t w = static_cast<std::size_t>(
           std::find_if(chunk_.begin(), chunk_.end(), [&](const Expected_Row& e) { return Written_Exact_Key(e) == key; }) -
