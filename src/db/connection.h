@@ -37,6 +37,19 @@ struct Diagnostics {
 void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
 const Diagnostics& Last_Diagnostics();
 
+// Whether the diagnostics report a connection that is gone.
+bool Is_Connection_Lost(const Diagnostics& diagnostics);
+
+// What ODBC tells of the open connection: driver and server with their
+// versions, and a warning when the server names a character set for the
+// connection that does not carry the installation's code page.
+struct Connection_Facts {
+  std::string driver;
+  std::string server;
+  std::string warning;
+};
+Connection_Facts Describe_Connection();
+
 // Whether the diagnostics just read report a duplicate key, on any of the
 // servers the tool meets.
 bool Is_Duplicate_Key(const Diagnostics& diagnostics);

@@ -23,6 +23,11 @@ void Steps_Undone(long long steps);
 // own; the next record done draws it again.
 void Clear();
 
+// Around every console message: Make_Room blanks the line and tells whether
+// it was on the console; Resume draws it again below the message.
+bool Make_Room();
+void Resume();
+
 // Replaces the line with the account's verdict line and where the account
 // file is.
 void Finish(const std::string& verdict_line, const char* account_path);
