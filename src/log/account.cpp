@@ -37,6 +37,7 @@ struct Batch_Start {
   std::array<Target_Counts, kTargetCount> targets{};
   std::array<long long, 2> placed{};
   long long grid_full = 0;
+  long long grid_failed = 0;
   std::array<long long, kUvwCount> uvw{};
   std::size_t journal = 0;
   std::vector<Pending_Outcome> pending;
@@ -369,6 +370,7 @@ void Begin_Batch() {
   batch.targets = state.targets;
   batch.placed = state.placed;
   batch.grid_full = state.grid_full;
+  batch.grid_failed = state.grid_failed;
   batch.uvw = state.uvw;
   batch.journal = state.journal.size();
   batch.pending.clear();
@@ -401,6 +403,7 @@ void Batch_Undone() {
   state.targets = batch.targets;
   state.placed = batch.placed;
   state.grid_full = batch.grid_full;
+  state.grid_failed = batch.grid_failed;
   state.uvw = batch.uvw;
   if (state.journal.size() > batch.journal) state.journal.resize(batch.journal);
   batch = Batch_Start{};
