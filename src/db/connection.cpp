@@ -132,35 +132,46 @@ bool Plain_Attribute(const char* value) {
   return std::strpbrk(value, ";{}=") == nullptr;
 }
 
+// Connects the data source the plain way, its settings as they are.
+int Connect_Plain(char* user, char* password, char* dsn) {
+  const SQLRETURN rc =
+      SQLConnect(g_dbc, reinterpret_cast<SQLCHAR*>(dsn), SQL_NTS, reinterpret_cast<SQLCHAR*>(user), SQL_NTS,
+                 reinterpret_cast<SQLCHAR*>(password), SQL_NTS);
+  if (rc != SQL_ERROR) return 0;
+  g_connecting = true;
+  Read_Diagnostics(SQL_HANDLE_DBC, g_dbc);
+  g_connecting = false;
+  Mask_Secret(g_diagnostics.message, password);
+  if (g_debug) {
+    log::Console_Printf(stdout, "Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n",
+                        static_cast<long>(g_diagnostics.native), g_diagnostics.sql_state, g_diagnostics.message);
+  }
+  return -1;
+}
+
 // psqlODBC takes its protocol from the connect string only, so the
 // connection is made once more through SQLDriverConnect, the data source's
-// other settings kept. Where that cannot be done the first connection stays,
-// with its savepoints.
-void Connect_Without_Statement_Rollback(const char* user, const char* password, const char* dsn) {
-  if (Info_Text(SQL_DBMS_NAME) != "PostgreSQL") return;
-  if (!Plain_Attribute(user) || !Plain_Attribute(password) || !Plain_Attribute(dsn)) return;
+// other settings kept. The tool holds one connection at a time: the first
+// one ends before the second is made. Where the driver refuses the second,
+// the data source is connected the plain way again, with its savepoints.
+int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
+  if (Info_Text(SQL_DBMS_NAME) != "PostgreSQL") return 0;
+  if (!Plain_Attribute(user) || !Plain_Attribute(password) || !Plain_Attribute(dsn)) return 0;
   // A login left empty is the data source's own.
   std::string text = std::string("DSN=") + dsn;
   if (*user != '\0') text += std::string(";UID=") + user;
   if (*password != '\0') text += std::string(";PWD=") + password;
   text += ";Protocol=7.4-1";
-  SQLHDBC again = SQL_NULL_HDBC;
-  if (SQLAllocHandle(SQL_HANDLE_DBC, g_env, &again) != SQL_ERROR) {
-    SQLCHAR out[1024];
-    SQLSMALLINT out_length = 0;
-    const SQLRETURN rc = SQLDriverConnect(again, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
-                                          sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
-    Wipe(reinterpret_cast<char*>(out), sizeof out);
-    if (SQL_SUCCEEDED(rc)) {
-      Free_Prepared_Statements();
-      SQLDisconnect(g_dbc);
-      SQLFreeHandle(SQL_HANDLE_DBC, g_dbc);
-      g_dbc = again;
-    } else {
-      SQLFreeHandle(SQL_HANDLE_DBC, again);
-    }
-  }
+  Free_Prepared_Statements();
+  SQLDisconnect(g_dbc);
+  SQLCHAR out[1024];
+  SQLSMALLINT out_length = 0;
+  const SQLRETURN rc = SQLDriverConnect(g_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
+                                        sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
+  Wipe(reinterpret_cast<char*>(out), sizeof out);
   Wipe(text.data(), text.size());
+  if (SQL_SUCCEEDED(rc)) return 0;
+  return Connect_Plain(user, password, dsn);
 }
 
 }  // namespace
@@ -185,23 +196,12 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
       g_dbc = SQL_NULL_HDBC;
       result = -1;
     } else {
-      const SQLRETURN rc = SQLConnect(g_dbc, reinterpret_cast<SQLCHAR*>(dsn_copy), SQL_NTS,
-                                      reinterpret_cast<SQLCHAR*>(user_copy), SQL_NTS,
-                                      reinterpret_cast<SQLCHAR*>(password_copy), SQL_NTS);
-      if (rc == SQL_ERROR) {
-        g_connecting = true;
-        Read_Diagnostics(SQL_HANDLE_DBC, g_dbc);
-        g_connecting = false;
-        Mask_Secret(g_diagnostics.message, password_copy);
-        if (g_debug) {
-          log::Console_Printf(stdout, "Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n",
-                              static_cast<long>(g_diagnostics.native), g_diagnostics.sql_state, g_diagnostics.message);
-        }
-        result = -1;
-      }
+      result = Connect_Plain(user_copy, password_copy, dsn_copy);
     }
   }
-  if (result == 0 && g_statement_rollback_off) Connect_Without_Statement_Rollback(user_copy, password_copy, dsn_copy);
+  if (result == 0 && g_statement_rollback_off) {
+    result = Connect_Without_Statement_Rollback(user_copy, password_copy, dsn_copy);
+  }
   Wipe(password_copy, sizeof password_copy);
   if (result == 0 && !Attach_Sqlite_Schema()) {
     log::Console_Printf(stdout, "Datenquelle %s: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) - abgelehnt\n",

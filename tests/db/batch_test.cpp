@@ -141,26 +141,70 @@ TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
   EXPECT_EQ(account::Journal().size(), 4u);
 }
 
+// The rows a transaction of the tool's connection keeps when a statement
+// between two good ones fails: only the last one where the driver rolls the
+// transaction back, both where it wraps each statement in a savepoint.
+std::vector<std::string> Kept_Around_A_Failed_Statement(test::SqlSession& session) {
+  session.Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
+  EXPECT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(Connection_Handle(), SQL_ATTR_AUTOCOMMIT,
+                                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)));
+  const char* insert = "INSERT INTO Zcsystem.Zcs1140Trm (TrmNam) VALUES (?)";
+  EXPECT_EQ(Execute("SQL_Insert_Trm", insert, Params{Text_Param("P1")}), 0);
+  EXPECT_NE(Execute("SQL_Insert_Trm", insert, Params{Text_Param("T3")}, {.log = false}), 0);
+  EXPECT_EQ(Execute("SQL_Insert_Trm", insert, Params{Text_Param("P2")}), 0);
+  SQLEndTran(SQL_HANDLE_DBC, Connection_Handle(), SQL_COMMIT);
+  Disconnect_Odbc();
+  return session.Query_Lines("SELECT TrmNam FROM Zcs1140Trm WHERE TrmNam <> 'T3' ORDER BY TrmNam");
+}
+
+const std::vector<std::string> kRolledBack = {"P2"};
+const std::vector<std::string> kStatementRolledBack = {"P1", "P2"};
+
 // The tool's own connection leaves a failed statement to the batch: the
 // driver rolls the transaction back instead of wrapping each statement in a
 // savepoint of its own.
 TEST_P(PostgresBatchTest, ToolsConnectionHasNoStatementLevelRollback) {
   for (const bool rollback_off : {false, true}) {
-    session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
     Set_Statement_Rollback_Off(rollback_off);
     ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(Connection_Handle(), SQL_ATTR_AUTOCOMMIT,
-                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)));
-    const char* insert = "INSERT INTO Zcsystem.Zcs1140Trm (TrmNam) VALUES (?)";
-    ASSERT_EQ(Execute("SQL_Insert_Trm", insert, Params{Text_Param("P1")}), 0);
-    ASSERT_NE(Execute("SQL_Insert_Trm", insert, Params{Text_Param("T3")}, {.log = false}), 0);
-    ASSERT_EQ(Execute("SQL_Insert_Trm", insert, Params{Text_Param("P2")}), 0);
-    SQLEndTran(SQL_HANDLE_DBC, Connection_Handle(), SQL_COMMIT);
-    Disconnect_Odbc();
-    const std::vector<std::string> kept =
-        rollback_off ? std::vector<std::string>{"P2"} : std::vector<std::string>{"P1", "P2"};
-    EXPECT_EQ(session_->Query_Lines("SELECT TrmNam FROM Zcs1140Trm WHERE TrmNam <> 'T3' ORDER BY TrmNam"), kept)
+    EXPECT_EQ(Kept_Around_A_Failed_Statement(*session_), rollback_off ? kRolledBack : kStatementRolledBack)
         << (rollback_off ? "the tool's own connection" : "the data source's protocol");
+  }
+}
+
+// Every login through the data source below waits until no other login of
+// it is left on the server and ends its own session if one stays, or if it
+// is the login given by number: the tool's own connection is made only
+// after the first one has ended, and where it fails, the data source is
+// connected once more the plain way.
+TEST_P(PostgresBatchTest, ToolsConnectionFollowsTheFirstOneOrFallsBack) {
+  session_->Exec("CREATE SEQUENCE zcsystem.logins");
+  session_->Exec("CREATE TABLE zcsystem.refused_login (n bigint)");
+  session_->Exec(
+      "CREATE FUNCTION zcsystem.login_check() RETURNS void LANGUAGE plpgsql AS $$ "
+      "DECLARE n bigint := nextval('zcsystem.logins'); BEGIN "
+      "PERFORM set_config('application_name', 'wendro-login', false); "
+      "FOR i IN 1..500 LOOP "
+      "  EXIT WHEN NOT EXISTS (SELECT 1 FROM pg_stat_activity "
+      "                        WHERE application_name = 'wendro-login' AND pid <> pg_backend_pid()); "
+      "  PERFORM pg_sleep(0.01); "
+      "END LOOP; "
+      "IF EXISTS (SELECT 1 FROM pg_stat_activity WHERE application_name = 'wendro-login' AND pid <> pg_backend_pid()) "
+      "OR n IN (SELECT r.n FROM zcsystem.refused_login r) THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+      "END $$");
+  std::string section = test::Pg_Target_Dsn_Section("WBATCHLOGIN", "");
+  const std::string settings = "ConnSettings=";
+  section.insert(section.find(settings) + settings.size(), "SELECT zcsystem.login_check(); ");
+  const test::Scoped_Odbc_Ini ini(section);
+  Set_Statement_Rollback_Off(true);
+  for (const bool second_refused : {false, true}) {
+    session_->Exec("ALTER SEQUENCE zcsystem.logins RESTART");
+    session_->Exec("DELETE FROM zcsystem.refused_login");
+    // Login 1 is the plain one, login 2 the tool's own.
+    if (second_refused) session_->Exec("INSERT INTO zcsystem.refused_login VALUES (2)");
+    ASSERT_EQ(test::Connect_Tool("WBATCHLOGIN"), 0);
+    EXPECT_EQ(Kept_Around_A_Failed_Statement(*session_), second_refused ? kStatementRolledBack : kRolledBack)
+        << (second_refused ? "the data source's connection, made again" : "the tool's own connection");
   }
 }
 
