@@ -22,6 +22,8 @@ Diagnostics g_diagnostics{};
 bool g_schema_qualified = true;
 bool g_new_system_source = false;
 bool g_debug = false;
+bool g_connection_lost = false;
+bool g_quiet_connect = false;
 std::string g_db_system;
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
@@ -149,7 +151,10 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
     }
   }
   Wipe(password_copy, sizeof password_copy);
-  if (result == 0) Attach_Sqlite_Schema();
+  if (result == 0) {
+    g_connection_lost = false;
+    Attach_Sqlite_Schema();
+  }
   return result;
 }
 
@@ -191,7 +196,7 @@ int Connect_Dsn(char* dsn) {
   const int result = Connect_Odbc(user, password, dsn_copy);
   Wipe(password, sizeof password);
   if (result != 0) {
-    log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
+    if (!g_quiet_connect) log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
     return result;
   }
   return 0;
@@ -216,6 +221,22 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
   for (char& c : g_diagnostics.message) {
     if (c == '\n' || c == '\r') c = ' ';
   }
+  if (handle_type == SQL_HANDLE_STMT && Is_Link_Failure(g_diagnostics)) g_connection_lost = true;
+}
+
+bool Is_Link_Failure(const Diagnostics& d) {
+  if (std::strncmp(d.sql_state, "08", 2) == 0) return true;  // every driver's class for a broken link
+  if (d.native == 2006 || d.native == 2013) return true;      // MariaDB: server gone away, connection lost
+  return false;
+}
+
+bool Connection_Lost() { return g_connection_lost; }
+
+int Reconnect_Dsn(char* dsn) {
+  g_quiet_connect = true;
+  const int result = Connect_Dsn(dsn);
+  g_quiet_connect = false;
+  return result;
 }
 
 const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
@@ -257,6 +278,7 @@ void Reset_Connection_State() {
   g_schema_qualified = true;
   g_new_system_source = false;
   g_debug = false;
+  g_connection_lost = false;
   g_db_system.clear();
 }
 

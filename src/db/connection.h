@@ -31,6 +31,19 @@ struct Diagnostics {
 void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
 const Diagnostics& Last_Diagnostics();
 
+// Whether diagnostics report that the link to the server is gone (the
+// server stopped, the network broke): every later statement on the
+// connection fails the same way.
+bool Is_Link_Failure(const Diagnostics& diagnostics);
+
+// Whether a statement on the current connection failed because its link was
+// gone; cleared by the next connect.
+bool Connection_Lost();
+
+// Connect_Dsn without its console line: for connecting again after a lost
+// connection, where a failed try is reported by the caller.
+int Reconnect_Dsn(char* dsn);
+
 // Whether the diagnostics just read report a duplicate key, on any of the
 // servers the tool meets.
 bool Is_Duplicate_Key(const Diagnostics& diagnostics);

@@ -61,6 +61,9 @@ inline constexpr db::Column kItemTargetColumns[] = {
     {"TtaTav", TtaTav}};
 inline constexpr const char* kItemTenantColumns[] = {"TtaLiz", "TtaMnd"};
 inline constexpr db::Column kItemKeyColumns[] = {{"TtaNum", TtaNum}, {"TtaPos", TtaPos}};
+// A key's own identity in the target: two menus on one position are two
+// keys (with the tenant columns, the target's unique key).
+inline constexpr db::Column kItemUniqueColumns[] = {{"TtaNum", TtaNum}, {"TtaMnu", TtaMnu}, {"TtaPos", TtaPos}};
 
 inline constexpr const char* kHeaderFile = "TstKopf.dat";
 inline constexpr const char* kItemFile = "TstPos.dat";

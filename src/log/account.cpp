@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "log/not_taken_file.h"
 #include "log/progress.h"
 
 namespace wendro::log::account {
@@ -17,6 +18,8 @@ struct State {
   long long grid_full = 0;
   std::array<long long, kUvwCount> uvw{};
   Check_Counts check;
+  std::vector<Missing_Key> missing_keys;
+  Present_Counts present;
   Run_Info run;
   std::vector<Journal_Entry> journal;
   std::vector<Tenant_Key> tenants;
@@ -100,6 +103,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
     case Outcome::Inserted: ++row.inserted; break;
     case Outcome::Updated: ++row.updated; break;
     case Outcome::Not_Taken: ++row.not_taken; return;
+    case Outcome::Already_There: ++row.already; return;
   }
   if (!S().journal_on) return;
   Journal_Entry entry = S().work;
@@ -143,7 +147,34 @@ void Grid(Grid_Item item, bool placed) {
 
 void Numbered(Uvw how) { ++S().uvw[static_cast<std::size_t>(how)]; }
 
+void Key_Missing(Target table, std::string_view columns, std::string_view consequence) {
+  S().missing_keys.push_back(Missing_Key{table, std::string(columns), std::string(consequence)});
+}
+const std::vector<Missing_Key>& Missing_Keys() { return S().missing_keys; }
+
+void Present_Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
+                     std::string_view written, std::string_view found, bool row_first) {
+  Present_Counts& present = S().present;
+  if (row_first) ++present.rows;
+  if (present.listed.size() >= kListedDifferences) {
+    ++present.unlisted;
+    return;
+  }
+  present.listed.push_back(Difference{table, std::string(tenant), std::string(key), std::string(column),
+                                      std::string(written), std::string(found)});
+}
+const Present_Counts& Present() { return S().present; }
+
+void Lost_From(std::string_view record) {
+  if (S().run.lost_from.empty()) S().run.lost_from = record;
+}
+
 void Check_Made() { S().check.made = true; }
+void Check_Reset() { S().check = Check_Counts{}; }
+void Check_Unreachable() {
+  S().check = Check_Counts{};
+  S().check.unreachable = true;
+}
 void Checked() { ++S().check.checked; }
 
 namespace {
@@ -160,12 +191,16 @@ void List(Difference difference) {
 void Check_Broken() { S().check.broken = true; }
 
 void Missing(Target table, std::string_view tenant, std::string_view key) {
+  const std::string values[] = {std::string(key)};
+  Name_Not_Taken(Target_Name(table), tenant, values, "beim Rücklesen nicht gefunden");
   ++S().check.missing;
   List(Difference{table, std::string(tenant), std::string(key), "", "", ""});
 }
 
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found) {
+  const std::string values[] = {std::string(key)};
+  Name_Not_Taken(Target_Name(table), tenant, values, "beim Rücklesen abweichend: " + std::string(column));
   ++S().check.differing;
   List(Difference{table, std::string(tenant), std::string(key), std::string(column), std::string(written),
                   std::string(found)});

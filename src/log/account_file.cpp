@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "log/account.h"
 #include "log/codepage.h"
 #include "log/console.h"
+#include "log/not_taken_file.h"
 #include "log/run_log.h"
 
 namespace wendro::log {
@@ -115,6 +117,15 @@ int Exit_Status(int status) {
 #endif
 }
 
+// Where the names of the records not taken are, and how many there are.
+std::string Names_Line() {
+  const account::Run_Info& run = account::Run();
+  if (run.names_failed) return Label_Line("Nicht übernommene Sätze", "Datei nicht geschrieben");
+  Line line;
+  line.Words("Nicht übernommene Sätze", kLabel).Words(": ").Words(kNotTakenName).Words(" (");
+  return line.Number(run.names_written, 0).Words(run.names_written == 1 ? " Satz)" : " Sätze)").End();
+}
+
 std::string Run_Section() {
   const account::Run_Info& run = account::Run();
   std::string text = Line().Words("WENDRO-BILANZ").End();
@@ -125,6 +136,9 @@ std::string Run_Section() {
   text += Label_Data("Ende", run.ended);
   text += Label_Number("Laufstatus", run.status);
   text += Label_Number("Exit-Status", Exit_Status(run.status));
+  if (run.interrupted) text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
+  text += Names_Line();
+  if (!run.lost_from.empty()) text += Label_Data("Verbindung zum Ziel verloren ab", run.lost_from);
   return text;
 }
 
@@ -135,8 +149,8 @@ std::size_t Count_Width(std::string_view header) { return Characters(header) + 2
 constexpr std::string_view kExportCounts[] = {"Gelesen",   "Geschrieben",  "Ausgelassen",
                                               "OhneKomm",  "KeinTerminal", "Nachlesefehler",
                                               "Leseabbruch"};
-constexpr std::string_view kImportCounts[] = {"Gelesen", "Übersprungen", "Eingefügt", "Aktualisiert",
-                                              "NichtÜbernommen"};
+constexpr std::string_view kImportCounts[] = {"Gelesen",      "Übersprungen",     "Eingefügt",
+                                              "Aktualisiert", "BereitsVorhanden", "NichtÜbernommen"};
 
 template <std::size_t N>
 Line& Count_Headers(Line& line, const std::string_view (&headers)[N]) {
@@ -171,7 +185,7 @@ std::string Import_Row(account::Target table, std::string_view tenant, const acc
                        const account::Tenant_Counts& row) {
   Line line;
   Tenant_Column(line.Words(account::Target_Name(table), kTable), tenant);
-  const long long values[] = {counts.lines_read, counts.skipped, row.inserted, row.updated, row.not_taken};
+  const long long values[] = {counts.lines_read, counts.skipped, row.inserted, row.updated, row.already, row.not_taken};
   return Counts(line, kImportCounts, values).End();
 }
 
@@ -203,6 +217,61 @@ std::string Import_Section() {
   return text;
 }
 
+// Target tables without the unique key that keeps a second run from writing
+// their rows twice; nothing when every key is there.
+std::string Keys_Section() {
+  const std::vector<account::Missing_Key>& missing = account::Missing_Keys();
+  if (missing.empty()) return {};
+  std::string text = Title("ZIELSCHLÜSSEL FEHLEN");
+  for (const account::Missing_Key& key : missing) {
+    text += Line()
+                .Words(account::Target_Name(key.table), kTable)
+                .Words("(")
+                .Words(key.columns)
+                .Words("): ")
+                .Words(key.consequence)
+                .End();
+  }
+  return text;
+}
+
+// The listed columns of differences: table, tenant, key, column, value
+// written (or meant to be), value found.
+std::string Difference_Lines(const std::vector<account::Difference>& listed) {
+  std::string text = Line()
+                         .Words("Tabelle", kTable)
+                         .Words("Mandant", kTenant)
+                         .Words("Schlüssel", kKeyWidth + 1)
+                         .Words("Spalte", 8)
+                         .Words("Geschrieben", kValueWidth + 1)
+                         .Words("Vorgefunden")
+                         .End();
+  for (const account::Difference& d : listed) {
+    Line line;
+    Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
+    line.Data(d.key, kKeyWidth, kKeyWidth + 1);
+    if (d.column.empty()) {
+      line.Words("(Satz fehlt)");
+    } else {
+      line.Words(d.column, 8).Data(d.written, kValueWidth, kValueWidth + 1).Data(d.found, kValueWidth);
+    }
+    text += line.End();
+  }
+  return text;
+}
+
+// Records refused on their key whose row in the target holds other values:
+// not taken, with the columns that differ.
+std::string Present_Section() {
+  const account::Present_Counts& present = account::Present();
+  if (present.rows == 0) return {};
+  std::string text = Title("IM ZIEL SCHON VORHANDEN, MIT ANDEREN WERTEN");
+  text += Label_Number("Sätze", present.rows);
+  text += Difference_Lines(present.listed);
+  if (present.unlisted > 0) text += Label_Number("Weitere Abweichungen", present.unlisted);
+  return text;
+}
+
 std::string Grid_Section() {
   std::string text = Title("RASTER");
   text += Label_Number("Plätze für Terminals", account::Grid_Placed(account::Grid_Item::Terminal));
@@ -226,6 +295,9 @@ std::string Uvw_Section() {
 std::string Check_Section() {
   const account::Check_Counts& check = account::Check();
   std::string text = Title("PRÜFUNG (Rücklesen)");
+  if (check.unreachable) {
+    return text + Line().Words("nicht durchgeführt (Ziel nach Verbindungsverlust nicht erreichbar)").End();
+  }
   if (!check.made) {
     const char* why = account::Run().target_reached ? "nicht durchgeführt (WENDRO_VERIFY=0)"
                                                     : "nicht durchgeführt (Ziel nicht erreicht)";
@@ -236,25 +308,7 @@ std::string Check_Section() {
   text += Label_Number("Fehlende Sätze", check.missing);
   text += Label_Number("Abweichende Werte", check.differing);
   if (check.listed.empty()) return text;
-  text += Line()
-              .Words("Tabelle", kTable)
-              .Words("Mandant", kTenant)
-              .Words("Schlüssel", kKeyWidth + 1)
-              .Words("Spalte", 8)
-              .Words("Geschrieben", kValueWidth + 1)
-              .Words("Vorgefunden")
-              .End();
-  for (const account::Difference& d : check.listed) {
-    Line line;
-    Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
-    line.Data(d.key, kKeyWidth, kKeyWidth + 1);
-    if (d.column.empty()) {
-      line.Words("(Satz fehlt)");
-    } else {
-      line.Words(d.column, 8).Data(d.written, kValueWidth, kValueWidth + 1).Data(d.found, kValueWidth);
-    }
-    text += line.End();
-  }
+  text += Difference_Lines(check.listed);
   if (check.unlisted > 0) text += Label_Number("Weitere Abweichungen", check.unlisted);
   return text;
 }
@@ -267,16 +321,22 @@ std::string Verdict_Line() {
   const long long differing = check.missing + check.differing;
   Line line;
   line.Words("ERGEBNIS: ");
+  if (account::Run().interrupted) {
+    return line.Words("Lauf nicht beendet (Strg+C) - Stand beim Abbruch oben und in WendroRun#Log.txt.").End();
+  }
   if (!account::Run().target_reached) {
     line.Words("Lauf vorzeitig beendet, Status ").Number(account::Run().status, 0);
     return line.Words(" - Einzelheiten in WendroRun#Log.txt.").End();
   }
   const long long unplaced = account::Grid_Full();
-  if (not_arrived == 0 && differing == 0 && !check.broken && unplaced == 0) {
+  const bool connection_held = account::Run().lost_from.empty() && !check.unreachable;
+  if (not_arrived == 0 && differing == 0 && !check.broken && unplaced == 0 && connection_held) {
     return line.Words(check.made ? "Alles übernommen und geprüft." : "Alles übernommen, nicht geprüft.").End();
   }
   line.Number(not_arrived, 0).Words(" Sätze nicht übernommen, ");
-  if (!check.made) {
+  if (check.unreachable) {
+    line.Words("nicht geprüft (Ziel nicht erreichbar)");
+  } else if (!check.made) {
     line.Words("nicht geprüft");
   } else {
     line.Number(differing, 0).Words(" Abweichungen beim Rücklesen");
@@ -290,6 +350,8 @@ std::string Account_Text() {
   std::string text = Run_Section();
   text += Export_Section();
   text += Import_Section();
+  text += Keys_Section();
+  text += Present_Section();
   text += Grid_Section();
   text += Uvw_Section();
   text += Check_Section();
@@ -298,16 +360,37 @@ std::string Account_Text() {
   return text;
 }
 
-bool Write_Account_File() {
-  const std::string text = Account_Text();
+namespace {
+
+// quiet: a failure is left to the account's own write at the end of the
+// run, which names it.
+bool Write_Account_Text(const std::string& text, bool quiet) {
   std::FILE* file = std::fopen(kAccountPath, "w");
   bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (file != nullptr && std::fclose(file) != 0) written = false;
-  if (!written) {
+  if (!written && !quiet) {
     Console_Printf(stdout, "Schreiben der Bilanzdatei %s fehlgeschlagen\n", kAccountPath);
     Log_Printf("Schreiben der Bilanzdatei %s fehlgeschlagen", kAccountPath);
   }
   return written;
 }
+
+}  // namespace
+
+std::string Account_Head_Text() {
+  const account::Run_Info& run = account::Run();
+  std::string text = Line().Words("WENDRO-BILANZ").End();
+  text += Label_Data("Quelle (ODBC)", run.source);
+  text += Label_Data("Ziel (ODBC)", run.target);
+  text += Label_Data("Beginn", run.started);
+  text += Label_Line("Nicht übernommene Sätze", kNotTakenName);
+  text += '\n';
+  text += Line().Words("ERGEBNIS: Lauf nicht beendet").End();
+  return text;
+}
+
+bool Write_Account_Head() { return Write_Account_Text(Account_Head_Text(), /*quiet=*/true); }
+
+bool Write_Account_File() { return Write_Account_Text(Account_Text(), /*quiet=*/false); }
 
 }  // namespace wendro::log

@@ -85,6 +85,7 @@ struct Log_Survey {
   std::set<std::string> named;          // lines that name a record left out
   std::vector<std::string> unexpected;  // anything else, a statement line missing included
   std::vector<std::string> connects;   // failed connects of the run driver
+  std::vector<std::string> reconnects;  // the read-back's new connection after a lost one, or its failure
   bool started = false;
   bool ended = false;
   bool Failed(const std::string& operation) const {
@@ -115,6 +116,9 @@ Log_Survey Survey(const std::string& log) {
       survey.ended = true;
     } else if (line.rfind("Verbinden mit ", 0) == 0) {
       survey.connects.push_back(line);
+    } else if (line == "Verbindung zum Ziel für die Prüfung neu aufgebaut." ||
+               line == "Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt.") {
+      survey.reconnects.push_back(line);
     } else if (line.rfind("     ", 0) == 0 && error != std::string::npos) {
       survey.failed.push_back(line.substr(5, error - 5));
       if (i + 1 < lines.size() && lines[i + 1].rfind("     sqlStmt : ", 0) == 0) {
@@ -678,6 +682,15 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   EXPECT_TRUE(log.unexpected.empty()) << Show(log);
   EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
   EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
+  // The target stays down: the read-back cannot reach it again, and the
+  // account says so and from which record on the connection was gone.
+  EXPECT_EQ(log.reconnects,
+            (std::vector<std::string>{"Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt."}));
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nnicht durchgeführt (Ziel nach Verbindungsverlust nicht erreichbar)\n"), std::string::npos)
+      << account;
+  EXPECT_NE(account.find("\nVerbindung zum Ziel verloren ab   : Zcs1140Trm - T"), std::string::npos) << account;
+  EXPECT_EQ(account.find("Alles übernommen"), std::string::npos) << account;
 
   ASSERT_TRUE(cluster.Start()) << cluster.Error();
   test::SqlSession target(cluster.Dsn("WFTGT"));

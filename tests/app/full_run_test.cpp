@@ -244,7 +244,7 @@ TEST_P(FullRun, TargetWithoutTenantsCountsEveryCopyNotTaken) {
   ASSERT_EQ(test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
   test::Expect_Account_Reconciles(root);
   EXPECT_EQ(test::Account_Row(root, "IMPORT", "Zcs112Tta"),
-            (std::vector<std::string>{"Zcs112Tta", "-", "5", "0", "0", "0", "5"}));
+            (std::vector<std::string>{"Zcs112Tta", "-", "5", "0", "0", "0", "0", "5"}));
   EXPECT_NE(test::Account(root).find("\nZcs112Tta    kein Mandant im Ziel, nicht übernommen: 5\n"), std::string::npos);
   // 3 left out by the export, 1 + 3 + 3 + 5 lines without a tenant.
   EXPECT_NE(test::Account(root).find("\nERGEBNIS: 15 Sätze nicht übernommen, "), std::string::npos)
