@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/read_back.h"
 #include "app/target_keys.h"
+#include "verify/read_back.h"
 #include "balances/balances.h"
 #include "config/settings.h"
 #include "db/connection.h"
@@ -113,7 +113,7 @@ void Check_After_Imports() {
       }
       account::Check_Reset();
     }
-    Check_Written_Rows();
+    verify::Check_Written_Rows();
     if (!db::Connection_Lost() || attempt > 0) break;
   }
   account::Drop_Journal();
@@ -127,7 +127,7 @@ void Finish_Account(int status) {
   log::progress::Clear();
   log::Close_Not_Taken_File();
   log::Write_Account_File();
-  log::progress::Finish(log::Verdict_Line(), log::kAccountPath);
+  log::progress::Finish(log::Console_Verdict(), log::kAccountPath);
 }
 
 // Ctrl-C between two records: the account says what was known then.
@@ -137,6 +137,13 @@ void Finish_Interrupted() {
   db::Disconnect_Odbc();
   Finish_Account(kInterruptedStatus);
   std::exit(kInterruptedStatus);
+}
+
+void Record_Connection(account::Connection_Info& info) {
+  const db::Connection_Facts facts = db::Describe_Connection();
+  info.driver = facts.driver;
+  info.server = facts.server;
+  info.warning = facts.warning;
 }
 
 // The migration from the start line to the end line; the run status.
@@ -150,6 +157,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
     log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", status);
     return status;
   }
+  Record_Connection(account::Run().source_connection);
 
   std::vector<char> db_system(db::Db_System().begin(), db::Db_System().end());
   db_system.push_back('\0');
@@ -178,6 +186,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   }
 
   account::Run().target_reached = true;
+  Record_Connection(account::Run().target_connection);
   Check_Target_Keys();
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,

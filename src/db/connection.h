@@ -31,10 +31,18 @@ struct Diagnostics {
 void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
 const Diagnostics& Last_Diagnostics();
 
-// Whether diagnostics report that the link to the server is gone (the
-// server stopped, the network broke): every later statement on the
-// connection fails the same way.
-bool Is_Link_Failure(const Diagnostics& diagnostics);
+// Whether the diagnostics report a connection that is gone.
+bool Is_Connection_Lost(const Diagnostics& diagnostics);
+
+// What ODBC tells of the open connection: driver and server with their
+// versions, and a warning when the server names a character set for the
+// connection that does not carry the installation's code page.
+struct Connection_Facts {
+  std::string driver;
+  std::string server;
+  std::string warning;
+};
+Connection_Facts Describe_Connection();
 
 // Whether a statement on the current connection failed because its link was
 // gone; cleared by the next connect.

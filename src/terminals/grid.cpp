@@ -11,6 +11,9 @@ namespace wendro::terminals {
 namespace {
 
 GridPosition g_search{kFirstPage, 0, 0};
+// A position test failed since the search started: the positions passed
+// over are not known to be taken.
+bool g_search_failed = false;
 
 #define WENDRO_GRID_FIELDS(X) X(PosSei, 3) X(PosSpa, 3) X(PosZei, 3)
 enum GridField : int { WENDRO_GRID_FIELDS(WENDRO_FIELD_ENUM) };
@@ -86,17 +89,24 @@ void Advance(GridPosition& position) {
 
 }  // namespace
 
-void Reset_Grid_Search() { g_search = GridPosition{kFirstPage, 0, 0}; }
+void Reset_Grid_Search() {
+  g_search = GridPosition{kFirstPage, 0, 0};
+  g_search_failed = false;
+}
 
 GridPosition Grid_Search_State() { return g_search; }
 
 int GetFreePos() {
   while (g_search.page <= kLastPage) {
-    if (SQL_CheckPos(g_search.page, g_search.column, g_search.row) == db::kNoData) return 0;
+    const int status = SQL_CheckPos(g_search.page, g_search.column, g_search.row);
+    if (status == db::kNoData) return 0;
+    if (status != 0) g_search_failed = true;
     Advance(g_search);
   }
   return -1;
 }
+
+bool Search_Failed() { return g_search_failed; }
 
 int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row) {
   const int terminal = Occupied_Query(kTerminalAtPosition, page, column, row, db::ErrorNumber::Native());

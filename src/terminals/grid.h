@@ -30,6 +30,10 @@ GridPosition Grid_Search_State();
 // position it handed out last.
 int GetFreePos();
 
+// Whether a position test failed since the search started: a search that
+// finds no free position then does not show that the grid is full.
+bool Search_Failed();
+
 // 100: the position is free; 0: a terminal or a reader stands on it; -1: a
 // test could not run.
 int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row);

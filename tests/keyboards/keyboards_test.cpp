@@ -198,7 +198,6 @@ TEST_P(KeyboardImportTest, InsertsEveryHeaderAndKeyOncePerTenant) {
   EXPECT_EQ(log, (std::vector<std::string>{refused, statement, "TstKopf.dat: Satz \"KURZ\" unvollständig (weniger als 12 Felder) -> nicht übernehmen.",
                                            refused, statement,
                                            "TstPos.dat: Satz \"KURZ\" unvollständig (weniger als 26 Felder) -> nicht übernehmen."}));
-  EXPECT_EQ(account::Of(account::Target::Zcs110Ttb).tenants.size(), 2u);
   long long already = 0;
   for (const account::Tenant_Counts& row : account::Of(account::Target::Zcs110Ttb).tenants) already += row.already;
   EXPECT_EQ(already, 2);

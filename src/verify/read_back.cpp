@@ -1,4 +1,4 @@
-#include "app/read_back.h"
+#include "verify/read_back.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
 
-namespace wendro::app {
+namespace wendro::verify {
 namespace {
 
 namespace account = log::account;
@@ -265,7 +265,7 @@ class Table_Check {
     std::size_t j = Next(journal, 0);
     if (j == journal.size()) return true;
     transfer::Transfer_Reader reader;
-    if (!reader.Open(t_.file)) return false;
+    if (!reader.Open_Again(t_.file)) return false;
     std::uint32_t ordinal = 0;
     std::size_t k = 0;
     bool going = true;
@@ -607,4 +607,4 @@ void Check_Written_Rows() {
   if (!db::Connection_Lost()) account::Drop_Journal();
 }
 
-}  // namespace wendro::app
+}  // namespace wendro::verify

@@ -10,8 +10,8 @@
 // out beside it (grid position, Uvw number, tenant), which the account's
 // journal holds.
 
-namespace wendro::app {
+namespace wendro::verify {
 
 void Check_Written_Rows();
 
-}  // namespace wendro::app
+}  // namespace wendro::verify

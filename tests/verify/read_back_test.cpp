@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/read_back.h"
+#include "verify/read_back.h"
 #include "balances/balances.h"
 #include "keyboards/keyboards.h"
 #include "log/account.h"
@@ -55,7 +55,7 @@ class ReadBack : public test::Target_Test {
     terminals::Import_Trm();
     balances::Import_Saldo();
     keyboards::Import_Tastatur();
-    app::Check_Written_Rows();
+    verify::Check_Written_Rows();
     std::vector<std::string> lines;
     for (const account::Difference& d : account::Check().listed) {
       lines.push_back(std::string(account::Target_Name(d.table)) + "|" + d.tenant + "|" + d.key + "|" + d.column +
@@ -206,7 +206,7 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   {
     test::Scoped_Cwd cwd(root.Work());
     terminals::Import_Trm();
-    app::Check_Written_Rows();
+    verify::Check_Written_Rows();
   }
   for (const account::Difference& d : account::Check().listed) {
     lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
