@@ -220,19 +220,31 @@ void List(Difference difference) {
 }
 }  // namespace
 
+namespace {
+// The read-back names a key as its values joined by '/'; the not-taken file
+// has a field for each.
+std::vector<std::string> Key_Fields(std::string_view key) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = key.find('/', at);
+    fields.emplace_back(key.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at));
+    if (slash == std::string_view::npos) return fields;
+    at = slash + 1;
+  }
+}
+}  // namespace
+
 void Check_Broken() { S().check.broken = true; }
 
 void Missing(Target table, std::string_view tenant, std::string_view key) {
-  const std::string values[] = {std::string(key)};
-  Name_Not_Taken(Target_Name(table), tenant, values, "beim Rücklesen nicht gefunden");
+  Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen nicht gefunden");
   ++S().check.missing;
   List(Difference{table, std::string(tenant), std::string(key), "", "", ""});
 }
 
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found) {
-  const std::string values[] = {std::string(key)};
-  Name_Not_Taken(Target_Name(table), tenant, values, "beim Rücklesen abweichend: " + std::string(column));
+  Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen abweichend: " + std::string(column));
   ++S().check.differing;
   List(Difference{table, std::string(tenant), std::string(key), std::string(column), std::string(written),
                   std::string(found)});
