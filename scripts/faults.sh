@@ -186,6 +186,10 @@ EOF
     "$FAULT_SQLRUN" FTGT exec "$root/schema.sql" "${files[@]}" &&
       "$FAULT_WORK/generate" FTGT target --tenants "$FAULT_TENANTS"
   ) >>"$root/setup.log" 2>&1 || return 1
+  # The test servers acknowledge commits before they write them (PostgreSQL
+  # within 0.6 s, MariaDB once a second): the target's own rows must be on
+  # disk before a kill, or the tenants would go with it.
+  sleep 1.5
   WENDRO_CIPHER_KEY="$FAULT_KEY" write_credentials "$FAULT_ENCIPHER" "$root/Files/Quorvalis.Ini" "$login" "$password" \
     "$db_system"
 }

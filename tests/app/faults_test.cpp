@@ -8,6 +8,8 @@
 // arrives or is reported: named in the run log, or left unread behind a
 // source cursor whose failure the run log shows, or (a transfer file that
 // cannot be written or read) behind a console message of its phase.
+#include <csignal>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -714,6 +716,64 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
         << name;
   }
   Expect_Tables_Reported(rows, log);
+}
+
+// Ctrl-C during the import: while the run is under way its account file holds
+// the head that says so; the interrupt finishes the account with what was
+// known then, and the not-taken file holds what the run named so far.
+TEST(ServerFaults, CtrlCFinishesTheAccount) {
+  WENDRO_REQUIRE_CLUSTER();
+  test::Pg_Cluster cluster;
+  ASSERT_TRUE(cluster.Running()) << cluster.Error();
+  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
+  test::SqlSession(cluster.Dsn("WFADMIN")).Exec("CREATE DATABASE tgt ENCODING 'UTF8' TEMPLATE template0");
+  {
+    test::SqlSession target(cluster.Dsn("WFTGT"));
+    target.Exec("CREATE SCHEMA zcsystem");
+    test::Apply_Schema_To(target, "target");
+    Load_Tenants(target);
+  }
+  const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "source");
+  {
+    test::SqlSession source("WSRC");
+    Load_Source(source, 1000);
+  }
+
+  test::Tool_Root root;
+  test::Background_Program tool;
+  test::Run_Options options;
+  options.extra_env = {ini.Env()};
+  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
+  std::string head;
+  {
+    test::SqlSession watch(cluster.Dsn("WFTGT"));
+    const bool importing = test::Poll_Until(
+        [&] {
+          const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
+          return (count.size() == 1 && std::stoi(count[0]) >= 10) || !tool.Running();
+        },
+        kBound);
+    ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
+    head = test::Account(root);
+    tool.Signal(SIGINT);
+  }
+  ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool did not end on Ctrl-C";
+  EXPECT_EQ(tool.Exit_Code(), 130);
+  EXPECT_NE(head.find("\nERGEBNIS: Lauf nicht beendet\n"), std::string::npos) << head;
+  EXPECT_EQ(head.find("EXPORT"), std::string::npos) << head;
+
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nLauf abgebrochen                  : mit Strg+C, Stand beim Abbruch\n"), std::string::npos)
+      << account;
+  EXPECT_NE(account.find("\nERGEBNIS: Lauf nicht beendet (Strg+C)"), std::string::npos) << account;
+  const std::vector<std::string> terminals = test::Account_Row(root, "IMPORT", "Zcs1140Trm");
+  ASSERT_EQ(terminals.size(), 8u) << account;
+  EXPECT_GT(std::stoi(terminals[4]), 0) << account;
+  EXPECT_LT(std::stoi(terminals[2]), 1003) << account;
+  EXPECT_NE(root.Run_Log().find("\nLauf mit Strg+C abgebrochen.\n"), std::string::npos);
+  EXPECT_TRUE(test::File_Exists(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt"));
 }
 
 // The source goes while its terminals are being written. The tool carries
