@@ -6,6 +6,7 @@
 
 #include "config/credentials.h"
 #include "config/settings.h"
+#include "db/census.h"
 #include "db/record.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -298,11 +299,7 @@ std::string Connection_Charset(const std::string& dbms) {
   if (dbms == "PostgreSQL") query = "SHOW client_encoding";
   if (dbms == "MySQL" || dbms == "MariaDB") query = "SELECT @@character_set_client";
   if (query == nullptr) return {};
-  static constexpr FieldSpec kCharsetField[] = {{"charset", 64}};
-  Record charset(kCharsetField);
-  QueryOptions options;
-  if (Query_Row("Describe_Connection", query, {}, charset, {}, options) != 0) return {};
-  return charset.Text(0);
+  return Quiet_Text(query).value_or(std::string());
 }
 
 }  // namespace
@@ -314,8 +311,8 @@ Connection_Facts Describe_Connection() {
   facts.server = dbms + " " + Info_Text(SQL_DBMS_VER);
   const std::string charset = Connection_Charset(dbms);
   if (!charset.empty() && !Carries_Code_Page(charset)) {
-    facts.warning = "Zeichensatz der Verbindung " + charset + " passt nicht zur Codepage (" +
-                    std::to_string(log::Code_Page_Number()) + "): Umlaute werden verfälscht";
+    facts.warning = "Zeichensatz der Verbindung " + charset + " passt nicht zur Codepage " +
+                    std::to_string(log::Code_Page_Number()) + ", Umlaute werden verfälscht";
   }
   return facts;
 }

@@ -252,7 +252,7 @@ void Differs(Target table, std::string_view tenant, std::string_view key, std::s
 
 void Extra(Target table, std::string_view tenant, std::string_view key) {
   ++S().check.extra;
-  List(Difference{table, std::string(tenant), std::string(key), "", "", ""});
+  List(Difference{table, std::string(tenant), std::string(key), "", "", "", true});
 }
 
 namespace {
@@ -310,12 +310,11 @@ long long Lines_Exported(File file) {
 }
 
 long long Rows_Held(File file) {
-  long long rows = 0;
+  long long rows = -1;
   for (int i = 0; i < kSourceCount; ++i) {
     const auto table = static_cast<Source>(i);
-    if (File_Of(Source_File(table)) != static_cast<int>(file)) continue;
-    if (Of(table).held < 0) return -1;
-    rows += Of(table).held;
+    if (File_Of(Source_File(table)) != static_cast<int>(file) || Of(table).held < 0) continue;
+    rows = std::max(rows, 0LL) + Of(table).held;
   }
   return rows;
 }

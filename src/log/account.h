@@ -84,6 +84,7 @@ struct Difference {
   std::string column;
   std::string written;
   std::string found;
+  bool extra = false;  // a row beyond those the run wrote under the key
 };
 inline constexpr std::size_t kListedDifferences = 100;
 
@@ -193,8 +194,8 @@ void File_Line_Cut(File file);
 const File_Counts& Of(File file);
 // The lines this run's export counted as written into the file.
 long long Lines_Exported(File file);
-// The rows the source held of the tables written into the file; -1 when
-// not counted.
+// The rows the source held of the counted tables written into the file (the
+// rows read per parent row are not counted); -1 when none was counted.
 long long Rows_Held(File file);
 
 // A connection that a statement found gone: the target's once the run has

@@ -281,7 +281,7 @@ std::string Difference_Lines(const std::vector<account::Difference>& listed) {
     Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
     line.Data(d.key, kKeyWidth, kKeyWidth + 1);
     if (d.column.empty()) {
-      line.Words("(Satz fehlt)");
+      line.Words(d.extra ? "(Satz zusätzlich)" : "(Satz fehlt)");
     } else {
       line.Words(d.column, 8).Data(d.written, kValueWidth, kValueWidth + 1).Data(d.found, kValueWidth);
     }
@@ -338,6 +338,7 @@ std::string Check_Section() {
   text += Label_Number("Geprüfte Sätze", check.checked);
   text += Label_Number("Fehlende Sätze", check.missing);
   text += Label_Number("Abweichende Werte", check.differing);
+  text += Label_Number("Zusätzliche Sätze", check.extra);
   if (check.listed.empty()) return text;
   text += Difference_Lines(check.listed);
   if (check.unlisted > 0) text += Label_Number("Weitere Abweichungen", check.unlisted);
@@ -356,10 +357,6 @@ void Connection_Links(std::vector<std::string>& links) {
   const account::Run_Info& run = account::Run();
   if (run.source_connection.lost) links.push_back("Verbindung zur Quelle verloren");
   if (run.target_connection.lost) links.push_back("Verbindung zum Ziel verloren");
-  for (bool target : {false, true}) {
-    const account::Connection_Info& c = target ? run.target_connection : run.source_connection;
-    if (!c.warning.empty()) links.push_back(Connection_Side(target) + ": " + c.warning);
-  }
 }
 
 // Source -> export: the rows each counted table held were read, unless a
@@ -485,11 +482,18 @@ void Check_Links(std::vector<std::string>& links) {
   }
 }
 
-// What the rules leave out, and what the run took from an earlier run:
-// lines of their own that do not make the run incomplete.
+// What the rules leave out, what the run took from an earlier run, and
+// warnings on the connections: lines of their own that do not make the run
+// incomplete.
 std::vector<std::string> Notes() {
   std::vector<std::string> notes;
   if (!account::Run().target_reached) return notes;
+  // What the read-back cannot see: both sides of a comparison went through
+  // the same connection.
+  for (bool target : {false, true}) {
+    const account::Connection_Info& c = target ? account::Run().target_connection : account::Run().source_connection;
+    if (!c.warning.empty()) notes.push_back("Warnung: " + Connection_Side(target) + ": " + c.warning);
+  }
   constexpr std::pair<account::Reason, const char*> kByRule[] = {
       {account::Reason::No_Communication, "ohne Kommunikationsparameter (OhneKomm)"},
       {account::Reason::No_Terminal, "keinem Terminal zugeordnet (KeinTerminal)"}};

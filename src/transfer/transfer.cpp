@@ -260,9 +260,8 @@ bool Transfer_Reader::Open(const char* path) {
   const int counted = account::File_Of(path);
   if (counted >= 0 && !account::File_May_Be_Read(static_cast<account::File>(counted))) {
     // What lies there is an earlier run's file, perhaps cut by a write that
-    // failed then: this run's records are not in it.
+    // failed then: this run's records are not in it. The account names it.
     Close();
-    log::Log_Printf("%s: in diesem Lauf nicht erzeugt -> nicht übernehmen.", path);
     return false;
   }
   if (!Open_Again(path)) return false;

@@ -9,10 +9,12 @@
 
 #include "balances/balance_import.h"
 #include "balances/balance_records.h"
+#include "db/census.h"
 #include "db/columns.h"
 #include "db/connection.h"
 #include "db/record.h"
 #include "db/statement.h"
+#include "db/text.h"
 #include "keyboards/keyboard_import.h"
 #include "keyboards/keyboard_records.h"
 #include "log/account.h"
@@ -46,10 +48,6 @@ struct Check_Table {
   std::span<const db::Column> partial;    // the columns of a Write::Tables update
   std::span<const int> grid_fields;       // worked out by the import
   int uvw_field;                          // worked out by the import; -1 none
-  // The rows of one first key value (a balance or keyboard table's rows) lie
-  // together in the file and in the target's index: they are read back by
-  // that value alone, each row once (see Flush_Group), not in batches.
-  bool read_by_first_key = false;
 };
 
 constexpr int kNoField = -1;
@@ -67,13 +65,13 @@ const Check_Table kTables[] = {
      balances::kHeadTenantColumns, true, true, {}, {}, kNoField},
     {Target::Zcs119Msd, "ZCSYSTEM.Zcs119Msd", balances::kPositionFile, Line_Kind::Any, balances::kPositionFields,
      balances::Read_Position_Line, balances::kPositionTargetColumns, balances::kPositionKeyColumns,
-     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw, true},
+     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw},
     {Target::Zcs110Ttb, "ZCSYSTEM.Zcs110Ttb", keyboards::kHeaderFile, Line_Kind::Any,
      keyboards::kKeyboardHeaderFields, keyboards::Read_Header_Line, keyboards::kHeaderTargetColumns,
      keyboards::kHeaderKeyColumns, keyboards::kHeaderTenantColumns, true, false, {}, {}, kNoField},
     {Target::Zcs112Tta, "ZCSYSTEM.Zcs112Tta", keyboards::kItemFile, Line_Kind::Any, keyboards::kKeyboardItemFields,
      keyboards::Read_Item_Line, keyboards::kItemTargetColumns, keyboards::kItemKeyColumns,
-     keyboards::kItemTenantColumns, true, false, {}, {}, kNoField, true},
+     keyboards::kItemTenantColumns, true, false, {}, {}, kNoField},
 };
 
 // Tenant codes and numbers are read back into fields this wide.
@@ -124,128 +122,395 @@ bool Parse_Decimal(std::string_view text, Decimal& number) {
   return true;
 }
 
-// Texts agree byte for byte after right-trimming; numbers as numbers; NULL
-// reads back as an empty text, so it agrees with an empty value.
-bool Agree(std::string_view written, std::string_view found) {
+// Texts agree byte for byte after right-trimming; in a column the driver
+// describes as numeric, numbers agree as numbers ("05" and "5"). NULL reads
+// back as an empty text, so it agrees with an empty value.
+bool Agree(std::string_view written, std::string_view found, bool numeric) {
   written = Trimmed(written);
   found = Trimmed(found);
   if (written == found) return true;
   Decimal a;
   Decimal b;
-  return Parse_Decimal(written, a) && Parse_Decimal(found, b) && a == b;
+  return numeric && Parse_Decimal(written, a) && Parse_Decimal(found, b) && a == b;
 }
 
-// A digest of a row's key values (FNV-1a).
-class Key_Digest {
+// A digest of texts, each by its exact bytes (FNV-1a).
+class Digest {
  public:
-  // The value's bytes after right-trimming.
-  void Add_Text(std::string_view value) {
-    Mix(Trimmed(value));
-    Mix("\xFF");
-  }
-  // As Add_Text, but a number by its value: values that Agree have one
-  // digest.
-  void Add_Value(std::string_view value) {
-    Decimal number;
-    if (!Parse_Decimal(Trimmed(value), number)) return Add_Text(value);
-    Mix(number.negative ? "-" : "+");
-    Mix(number.integer);
-    Mix(".");
-    Mix(number.fraction);
-    Mix("\xFF");
+  Digest& Add(std::string_view value) {
+    for (unsigned char c : value) Mix(c);
+    Mix(0xFF);
+    return *this;
   }
   std::uint64_t Value() const { return hash_; }
 
  private:
-  void Mix(std::string_view text) {
-    for (unsigned char c : text) hash_ = (hash_ ^ c) * 1099511628211ULL;
-  }
+  void Mix(unsigned char c) { hash_ = (hash_ ^ c) * 1099511628211ULL; }
   std::uint64_t hash_ = 1469598103934665603ULL;
 };
 
-// One row as the run meant it, kept until its batch has been read back: the
-// value of each select-list column, right-trimmed, whether the last write set
-// it, and the key it is found by.
+// One row as a write meant it, or as the writes that landed on one target
+// row meant it together: the value of each select-list column, right-trimmed,
+// whether a write set it, and the key it is found by (the bytes of the last
+// write, as written).
 struct Expected_Row {
   account::Journal_Entry entry;
   std::vector<std::string> values;
   std::vector<bool> compared;
   std::vector<std::string> key;
-  bool agrees = false;
+  std::size_t write = 0;  // the write's place among the table's writes
+};
+
+// What the read-back by its key found for one write.
+struct Found_For_Write {
+  std::uint64_t row = 0;        // the digest of the target row's key as the server gave it
+  std::uint64_t written = 0;    // the digest of the key as written
+  std::uint32_t rows = 0;       // rows under the key
+  bool agrees = false;          // one of them agrees with this write alone
 };
 
 class Table_Check {
  public:
   explicit Table_Check(const Check_Table& table)
-      : t_(table),
-        record_(table.fields),
-        fetch_fields_(Fetch_Fields(table)),
-        found_(fetch_fields_),
+      : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_),
         closest_(fetch_fields_) {
-    select_ = "SELECT " + db::Column_List(t_.columns);
-    if (t_.tenant_columns != nullptr) select_ += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
-    select_ += std::string(" FROM ") + t_.name + " WHERE ";
+    std::string list = db::Column_List(t_.columns);
+    if (t_.tenant_columns != nullptr) list += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
+    select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
     for (const db::Column& k : t_.key) {
       for (std::size_t i = 0; i < t_.columns.size(); ++i) {
         if (t_.columns[i].field == k.field) key_index_.push_back(i);
       }
     }
-    if (t_.read_by_first_key) {
-      group_text_ = select_ + t_.key[0].name + " = ?";
-    } else {
-      batch_.resize(std::min(kBatchRows, db::Params::kCapacity / Params_Per_Row()));
-      batch_text_ = Batch_Text();
-    }
+    batch_.resize(std::min(kBatchRows, db::Params::kCapacity / Params_Per_Row()));
+    slot_text_ = Slot_Text(list);
   }
 
   // False when the check had to stop (a file or a query failed).
   bool Run() {
-    // Under a unique key a later write replaced an earlier one; where the
-    // key is not unique, the import only inserts and every row it wrote is
-    // a row of its own.
-    if (t_.unique_key) {
-      if (!Hash_Keys()) return false;
-      Mark_Last_Writes();
-    }
-    const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
-      log::progress::Step();
-      if (t_.unique_key && superseded_[k]) return true;
-      Expect(entry, next_);
-      // A key written as NULL is found by IS NULL, which the batch's one
-      // statement text does not say.
-      if (Has_Empty_Key(next_)) return Flush_All() && Conclude(std::span(&next_, 1));
-      if (t_.read_by_first_key) return Add_To_Group();
-      return Add_To_Batch();
-    });
-    return walked && Flush_All();
+    numeric_ = db::Numeric_Columns(select_ + "1 = 0");
+    numeric_.resize(fetch_fields_.size(), false);
+    return t_.unique_key ? Run_Unique() : Run_Insert_Only();
   }
 
  private:
-  // Rows read back by one query at most.
+  // Writes read back by one query at most.
   static constexpr std::size_t kBatchRows = 32;
-  // Rows of one first key value kept for one query at most; a larger table
-  // is read back again for each further part of its rows.
-  static constexpr std::size_t kGroupRows = 512;
 
-  bool Add_To_Batch() {
-    std::swap(batch_[used_++], next_);
-    return used_ < batch_.size() || Flush();
+  // ---- Tables under a unique key: the writes that land on one target row
+  // (the server says which) make its expected state together, in order.
+
+  bool Run_Unique() {
+    const bool read = Walk([&](std::size_t, const account::Journal_Entry& entry) {
+      log::progress::Step();
+      Expected_Row& row = Next_Slot();
+      Expect(entry, row);
+      row.write = found_for_.size();
+      found_for_.emplace_back();
+      found_for_.back().written = Written_Digest(row);
+      return used_ < batch_.size() || Flush_Unique();
+    });
+    if (!read || !Flush_Unique()) return false;
+    return Conclude_Unique();
   }
 
-  bool Add_To_Group() {
-    if (group_used_ > 0 && (next_.key[0] != group_[0].key[0] || group_used_ == kGroupRows)) {
-      if (!Flush_Group()) return false;
+  bool Flush_Unique() {
+    return Read_Slots([&](std::size_t slot, const db::Record& found) {
+      Found_For_Write& result = found_for_[batch_[slot].write];
+      const bool agrees = Agrees(batch_[slot], found);
+      if (result.rows == 0 || (agrees && !result.agrees)) result.row = Found_Digest(found);
+      result.agrees = result.agrees || agrees;
+      ++result.rows;
+    });
+  }
+
+  // The writes of one target row: those whose read-back found the same key,
+  // and among them those the server finds under both keys as written.
+  bool Conclude_Unique() {
+    const std::size_t n = found_for_.size();
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return found_for_[a].row != found_for_[b].row ? found_for_[a].row < found_for_[b].row : a < b;
+    });
+    // For each write: the last write of its group of writes with the same
+    // row found; a write that found nothing stands alone.
+    last_of_group_.assign(n, 0);
+    std::vector<bool> needs_walk(n, false);
+    bool any_walk = false;
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      const Found_For_Write& first = found_for_[order[i]];
+      while (first.rows > 0 && j < n && found_for_[order[j]].rows > 0 && found_for_[order[j]].row == first.row) ++j;
+      const bool alone = j == i + 1;
+      for (std::size_t g = i; g < j; ++g) {
+        last_of_group_[order[g]] = order[j - 1];
+        if (!alone || !found_for_[order[g]].agrees) needs_walk[order[g]] = true;
+      }
+      if (alone) {
+        const Found_For_Write& only = found_for_[order[i]];
+        if (only.agrees && only.rows > 1) extra_writes_.push_back(order[i]);
+        if (only.agrees) account::Checked();
+      }
+      any_walk = any_walk || needs_walk[order[i]];
+      i = j;
     }
-    if (group_used_ == group_.size()) group_.emplace_back();
-    std::swap(group_[group_used_++], next_);
+    if (!any_walk && extra_writes_.empty()) return true;
+    std::sort(extra_writes_.begin(), extra_writes_.end());
+    return Walk_Again(needs_walk);
+  }
+
+  // Builds the expected state of each row that needs a look of its own from
+  // its writes in order, and checks it once its last write is merged.
+  bool Walk_Again(const std::vector<bool>& needs_walk) {
+    std::vector<Merged> open;
+    return Walk([&](std::size_t k, const account::Journal_Entry& entry) {
+      if (std::binary_search(extra_writes_.begin(), extra_writes_.end(), static_cast<std::uint32_t>(k))) {
+        Expect(entry, next_);
+        List_Extra_Rows(next_);
+      }
+      if (!needs_walk[k]) return true;
+      Expect(entry, next_);
+      next_.write = k;
+      const std::uint32_t group = last_of_group_[k];
+      Merged* merged = nullptr;
+      for (Merged& m : open) {
+        if (m.group == group && (m.written == found_for_[k].written || Same_Row(m.row, next_))) {
+          merged = &m;
+          break;
+        }
+      }
+      if (merged == nullptr) {
+        open.push_back(Merged{group, found_for_[k].written, next_});
+      } else {
+        Merge(next_, merged->row);
+        merged->written = found_for_[k].written;
+      }
+      if (k != group) return true;
+      // The group's last write: every row of the group is complete.
+      for (Merged& m : open) {
+        if (m.group != group) continue;
+        account::Checked();
+        if (!Check_Alone(m.row)) return false;
+      }
+      open.erase(std::remove_if(open.begin(), open.end(), [&](const Merged& m) { return m.group == group; }),
+                 open.end());
+      return true;
+    });
+  }
+
+  struct Merged {
+    std::uint32_t group;
+    std::uint64_t written;  // the key digest of its last write
+    Expected_Row row;
+  };
+
+  // A later write sets the columns it wrote; the key is the later write's.
+  static void Merge(const Expected_Row& later, Expected_Row& row) {
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      if (!later.compared[i]) continue;
+      row.values[i] = later.values[i];
+      row.compared[i] = true;
+    }
+    row.key = later.key;
+    row.entry = later.entry;
+    row.write = later.write;
+  }
+
+  // Whether the server finds one of its rows under the keys of both rows as
+  // written: then both writes landed on it.
+  bool Same_Row(const Expected_Row& a, const Expected_Row& b) {
+    if (Has_Empty_Key(a) || Has_Empty_Key(b)) return false;
+    db::Params params;
+    Bind_Key(params, a);
+    Bind_Key(params, b);
+    bool same = false;
+    const std::string text = select_ + Key_Conditions(&a) + " AND " + Key_Conditions(&b);
+    if (db::Query_Rows("SQL_Check_Row", text, params, found_, [&](const db::Record&) { same = true; }) != 0) {
+      return false;
+    }
+    return same;
+  }
+
+  void List_Extra_Rows(const Expected_Row& row) {
+    std::size_t rows = 0;
+    db::Params params;
+    Bind_Key(params, row);
+    db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_,
+                   [&](const db::Record&) { ++rows; });
+    for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
+  }
+
+  // ---- Insert-only tables: every write is a row of its own, and one target
+  // row satisfies one write only. The writes of one first key value (a
+  // balance or keyboard table) are read back together.
+
+  bool Run_Insert_Only() {
+    const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
+      log::progress::Step();
+      Expect(entry, next_);
+      next_.write = k;
+      if (!chunk_.empty() && next_.key[0] != chunk_.front().key[0] && !Conclude_Chunk()) return false;
+      chunk_.push_back(next_);
+      return true;
+    });
+    return walked && Conclude_Chunk();
+  }
+
+  // The rows found under each written key of the chunk; each write takes a
+  // row that agrees with it, and no row serves two writes.
+  bool Conclude_Chunk() {
+    if (chunk_.empty()) return true;
+    chunk_rows_.assign(chunk_.size(), {});
+    for (std::size_t w = 0; w < chunk_.size(); ++w) {
+      if (Has_Empty_Key(chunk_[w])) {
+        if (!Read_Alone(w)) return false;
+        continue;
+      }
+      Next_Slot() = chunk_[w];
+      batch_[used_ - 1].write = w;
+      if (used_ == batch_.size() && !Flush_Chunk()) return false;
+    }
+    if (!Flush_Chunk()) return false;
+    Match_Chunk();
+    chunk_.clear();
     return true;
   }
 
-  // The table is read back in batches or in groups, never both.
-  bool Flush_All() { return Flush() && Flush_Group(); }
+  bool Flush_Chunk() {
+    return Read_Slots([&](std::size_t slot, const db::Record& found) { chunk_rows_[batch_[slot].write].push_back(found); });
+  }
+
+  bool Read_Alone(std::size_t w) {
+    db::Params params;
+    Bind_Key(params, chunk_[w]);
+    return db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&chunk_[w]), params, found_,
+                          [&](const db::Record& found) { chunk_rows_[w].push_back(found); }) == 0;
+  }
+
+  void Match_Chunk() {
+    // Writes of one key as written share the rows found under it.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_key;
+    for (std::size_t w = 0; w < chunk_.size(); ++w) {
+      by_key.emplace_back(Written_Digest(chunk_[w]), static_cast<std::uint32_t>(w));
+    }
+    std::sort(by_key.begin(), by_key.end());
+    // Each key's writes, listed in the order of their first write.
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
+    for (std::size_t i = 0; i < by_key.size();) {
+      std::size_t j = i + 1;
+      while (j < by_key.size() && by_key[j].first == by_key[i].first) ++j;
+      keys.emplace_back(i, j);
+      i = j;
+    }
+    std::sort(keys.begin(), keys.end(),
+              [&](const auto& a, const auto& b) { return by_key[a.first].second < by_key[b.first].second; });
+    for (const auto& [from, to] : keys) Match_Key(by_key, from, to);
+  }
+
+  void Match_Key(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& by_key, std::size_t from,
+                 std::size_t to) {
+    const std::vector<db::Record>& rows = chunk_rows_[by_key[from].second];
+    std::vector<bool> used(rows.size(), false);
+    std::vector<std::uint32_t> unmatched;
+    for (std::size_t i = from; i < to; ++i) {
+      const Expected_Row& write = chunk_[by_key[i].second];
+      account::Checked();
+      bool matched = false;
+      for (std::size_t r = 0; r < rows.size() && !matched; ++r) {
+        if (!used[r] && Agrees(write, rows[r])) used[r] = matched = true;
+      }
+      if (!matched) unmatched.push_back(by_key[i].second);
+    }
+    // A write no row agrees with is shown against the closest row left, or
+    // is missing; the rows left after that are beyond what the run wrote.
+    for (std::uint32_t w : unmatched) {
+      const Expected_Row& write = chunk_[w];
+      std::size_t best = rows.size();
+      std::size_t fewest = 0;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (used[r]) continue;
+        const std::size_t differing = Differing_Columns(write, rows[r]);
+        if (best == rows.size() || differing < fewest) {
+          best = r;
+          fewest = differing;
+        }
+      }
+      if (best == rows.size()) {
+        account::Missing(t_.table, Tenant_Text(write), Key_Text(write));
+      } else {
+        used[best] = true;
+        List_Differences(write, rows[best]);
+      }
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (!used[r]) account::Extra(t_.table, Tenant_Text(chunk_[by_key[from].second]), Key_Text(chunk_[by_key[from].second]));
+    }
+  }
+
+  // ---- Reading back.
+
+  Expected_Row& Next_Slot() { return batch_[used_++]; }
+
+  // Reads the batch's writes back with one query: each select of the union
+  // finds the rows under one write's key as written, and says which write by
+  // its slot number. A write whose key holds an empty value (written as NULL)
+  // is found by IS NULL, which the one statement text does not say: it is
+  // read back alone.
+  template <typename OnRow>
+  bool Read_Slots(OnRow&& on_row) {
+    if (used_ == 0) return true;
+    std::size_t slots = 0;
+    for (std::size_t r = 0; r < used_; ++r) {
+      if (Has_Empty_Key(batch_[r])) {
+        db::Params params;
+        Bind_Key(params, batch_[r]);
+        const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&batch_[r]), params, found_,
+                                          [&](const db::Record& found) { on_row(r, found); });
+        if (status != 0) return false;
+      } else {
+        ++slots;
+      }
+    }
+    if (slots > 0) {
+      db::Params params;
+      std::size_t last = 0;
+      for (std::size_t r = 0; r < used_; ++r) {
+        if (!Has_Empty_Key(batch_[r])) last = r;
+      }
+      // A batch of fewer writes repeats the last one's key; its rows are
+      // taken once.
+      std::vector<std::size_t> slot_row(batch_.size(), last);
+      std::size_t s = 0;
+      for (std::size_t r = 0; r < used_; ++r) {
+        if (!Has_Empty_Key(batch_[r])) slot_row[s++] = r;
+      }
+      for (std::size_t k = 0; k < batch_.size(); ++k) Bind_Key(params, batch_[slot_row[k]]);
+      const std::size_t slot_field = fetch_fields_.size() - 1;
+      const int status = db::Query_Rows("SQL_Check_Rows", slot_text_, params, found_, [&](const db::Record& found) {
+        const std::size_t k = static_cast<std::size_t>(db::Decimal_Value(found.View(static_cast<int>(slot_field))));
+        if (k < s) on_row(slot_row[k], found);
+      });
+      if (status != 0) return false;
+    }
+    used_ = 0;
+    return true;
+  }
+
+  // One text for every batch of the table, so that the server compiles it
+  // once (kept prepared).
+  std::string Slot_Text(const std::string& list) const {
+    std::string text;
+    const std::string conditions = Key_Conditions(nullptr);
+    for (std::size_t r = 0; r < batch_.size(); ++r) {
+      if (r > 0) text += " UNION ALL ";
+      text += "SELECT " + list + ", " + std::to_string(r) + " FROM " + t_.name + " WHERE " + conditions;
+    }
+    return text;
+  }
 
   // Each column read back one byte wider than the record holds it, so that
-  // a longer value shows as different.
+  // a longer value shows as different; the slot number last.
   static std::vector<db::FieldSpec> Fetch_Fields(const Check_Table& t) {
     std::vector<db::FieldSpec> fields;
     for (const db::Column& c : t.columns) {
@@ -254,6 +519,7 @@ class Table_Check {
     if (t.tenant_columns != nullptr) {
       for (int k = 0; k < 2; ++k) fields.push_back(db::FieldSpec{t.tenant_columns[k], kTenantWidth});
     }
+    fields.push_back(db::FieldSpec{"slot", 12});
     return fields;
   }
 
@@ -286,34 +552,6 @@ class Table_Check {
     return from;
   }
 
-  std::uint64_t Key_Hash(const account::Journal_Entry& entry) const {
-    Key_Digest hash;
-    for (const db::Column& c : t_.key) hash.Add_Text(record_.View(c.field));
-    if (t_.tenant_in_key) hash.Add_Text(std::to_string(entry.tenant));
-    return hash.Value();
-  }
-
-  bool Hash_Keys() {
-    return Walk([&](std::size_t, const account::Journal_Entry& entry) {
-      hashes_.push_back(Key_Hash(entry));
-      return true;
-    });
-  }
-
-  // Where the run wrote a key more than once, only its last write counts.
-  void Mark_Last_Writes() {
-    std::vector<std::uint32_t> order(hashes_.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return hashes_[a] != hashes_[b] ? hashes_[a] < hashes_[b] : a < b;
-    });
-    superseded_.assign(hashes_.size(), false);
-    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-      if (hashes_[order[i]] == hashes_[order[i + 1]]) superseded_[order[i]] = true;
-    }
-    std::vector<std::uint64_t>().swap(hashes_);
-  }
-
   // The import's own values beside the line. A value the journal could not
   // hold is not compared.
   void Apply_Work_Values(const account::Journal_Entry& entry, std::vector<int>& unknown) {
@@ -340,11 +578,11 @@ class Table_Check {
     auto in = [](std::span<const db::Column> columns, int field) {
       return std::any_of(columns.begin(), columns.end(), [&](const db::Column& c) { return c.field == field; });
     };
+    const std::size_t n = t_.columns.size();
     row.entry = entry;
-    row.agrees = false;
-    row.values.resize(fetch_fields_.size());
-    row.compared.resize(fetch_fields_.size());
-    for (std::size_t i = 0; i < t_.columns.size(); ++i) {
+    row.values.resize(n + (t_.tenant_columns != nullptr ? 2 : 0));
+    row.compared.resize(row.values.size());
+    for (std::size_t i = 0; i < n; ++i) {
       const db::Column& c = t_.columns[i];
       row.values[i].assign(Trimmed(record_.View(c.field)));
       bool compared = std::find(unknown.begin(), unknown.end(), c.field) == unknown.end();
@@ -353,7 +591,6 @@ class Table_Check {
     }
     if (t_.tenant_columns != nullptr) {
       const account::Tenant_Key& tenant = account::Tenants()[entry.tenant];
-      const std::size_t n = t_.columns.size();
       row.values[n].assign(Trimmed(tenant.code));
       row.values[n + 1].assign(Trimmed(tenant.number));
       row.compared[n] = row.compared[n + 1] = entry.write == account::Write::Full;
@@ -385,6 +622,7 @@ class Table_Check {
     return text;
   }
 
+  // The key's bytes as written: the server compares them as it compares.
   void Bind_Key(db::Params& params, const Expected_Row& row) const {
     for (const std::string& value : row.key) {
       if (!value.empty()) params.Add_Text(value);
@@ -395,114 +633,46 @@ class Table_Check {
     }
   }
 
-  // One text for every batch of the table, so that the server compiles it
-  // once (kept prepared): a batch of fewer rows repeats its last row's key.
-  std::string Batch_Text() const {
-    std::string text = select_;
-    const std::string conditions = Key_Conditions(nullptr);
-    for (std::size_t r = 0; r < batch_.size(); ++r) text += (r == 0 ? "(" : " OR (") + conditions + ")";
-    return text;
+  std::uint64_t Written_Digest(const Expected_Row& row) const {
+    Digest digest;
+    for (const std::string& value : row.key) digest.Add(value);
+    if (t_.tenant_in_key) digest.Add(std::to_string(row.entry.tenant));
+    return digest.Value();
   }
 
-  void Bind_Batch(db::Params& params) const {
-    for (std::size_t r = 0; r < batch_.size(); ++r) Bind_Key(params, batch_[std::min(r, used_ - 1)]);
-  }
-
-  bool Differs_From(const Expected_Row& row, const db::Record& found, std::size_t i) const {
-    return row.compared[i] && !Agree(row.values[i], found.View(static_cast<int>(i)));
-  }
-
-  // Whether the row read back carries the key of row as written (a
-  // collation may find it under another spelling).
-  bool Same_Key(const Expected_Row& row, const db::Record& found) const {
-    for (std::size_t i = 0; i < key_index_.size(); ++i) {
-      if (!Agree(row.key[i], found.View(static_cast<int>(key_index_[i])))) return false;
+  // The key of a row read back, as the server gave it.
+  std::uint64_t Found_Digest(const db::Record& found) const {
+    Digest digest;
+    for (std::size_t column : key_index_) digest.Add(found.View(static_cast<int>(column)));
+    if (t_.tenant_in_key) {
+      digest.Add(found.View(static_cast<int>(t_.columns.size())));
+      digest.Add(found.View(static_cast<int>(t_.columns.size() + 1)));
     }
-    if (!t_.tenant_in_key) return true;
-    const std::size_t n = t_.columns.size();
-    return Agree(row.values[n], found.View(static_cast<int>(n))) &&
-           Agree(row.values[n + 1], found.View(static_cast<int>(n + 1)));
+    return digest.Value();
+  }
+
+  bool Value_Agrees(const Expected_Row& row, const db::Record& found, std::size_t i) const {
+    return Agree(row.values[i], found.View(static_cast<int>(i)), numeric_[i]);
+  }
+
+  // Whether column i of found differs from row: a key column always counts
+  // (a collation may have found the key under another spelling).
+  bool Column_Differs(const Expected_Row& row, const db::Record& found, std::size_t i) const {
+    const bool key_column = std::find(key_index_.begin(), key_index_.end(), i) != key_index_.end();
+    return (key_column || row.compared[i]) && !Value_Agrees(row, found, i);
   }
 
   bool Agrees(const Expected_Row& row, const db::Record& found) const {
-    if (!Same_Key(row, found)) return false;
     for (std::size_t i = 0; i < row.values.size(); ++i) {
-      if (Differs_From(row, found, i)) return false;
+      if (Column_Differs(row, found, i)) return false;
     }
     return true;
   }
 
-  // Reads the rows of the batch back with one query; a row that agrees with
-  // what was written is done, any other is looked at on its own.
-  bool Flush() {
-    if (used_ == 0) return true;
-    db::Params params;
-    Bind_Batch(params);
-    const int status = db::Query_Rows("SQL_Check_Rows", batch_text_, params, found_, [&](const db::Record& found) {
-      for (std::size_t r = 0; r < used_; ++r) {
-        if (!batch_[r].agrees && Agrees(batch_[r], found)) batch_[r].agrees = true;
-      }
-    });
-    if (status != 0 || !Conclude(std::span(batch_).first(used_))) return false;
-    used_ = 0;
-    return true;
-  }
-
-  // Counts the rows as checked and lists each that no row read back agreed
-  // with.
-  bool Conclude(std::span<const Expected_Row> rows) {
-    for (const Expected_Row& row : rows) {
-      account::Checked();
-      if (!row.agrees && !Check_Alone(row)) return false;
-    }
-    return true;
-  }
-
-  // Reads back every row the target holds under the group's first key
-  // value; each is compared with the rows of the group that carry its key.
-  bool Flush_Group() {
-    if (group_used_ == 0) return true;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>>& by_key = group_keys_;
-    by_key.clear();
-    for (std::size_t r = 0; r < group_used_; ++r) {
-      by_key.emplace_back(Written_Key_Hash(group_[r]), static_cast<std::uint32_t>(r));
-    }
-    std::sort(by_key.begin(), by_key.end());
-    db::Params params;
-    params.Add_Text(group_[0].key[0]);
-    const int status = db::Query_Rows("SQL_Check_Rows", group_text_, params, found_, [&](const db::Record& found) {
-      const std::uint64_t hash = Found_Key_Hash(found);
-      auto it = std::lower_bound(by_key.begin(), by_key.end(), std::make_pair(hash, std::uint32_t{0}));
-      for (; it != by_key.end() && it->first == hash; ++it) {
-        Expected_Row& row = group_[it->second];
-        if (!row.agrees && Agrees(row, found)) row.agrees = true;
-      }
-    });
-    if (status != 0 || !Conclude(std::span(group_).first(group_used_))) return false;
-    group_used_ = 0;
-    return true;
-  }
-
-  // The digest under which a row as written and the rows read back that
-  // carry its key (Same_Key) meet; value(i) is select-list column i of
-  // either.
-  template <typename Value>
-  std::uint64_t Select_Key_Digest(Value&& value) const {
-    Key_Digest hash;
-    for (std::size_t column : key_index_) hash.Add_Value(value(column));
-    if (t_.tenant_in_key) {
-      hash.Add_Value(value(t_.columns.size()));
-      hash.Add_Value(value(t_.columns.size() + 1));
-    }
-    return hash.Value();
-  }
-
-  std::uint64_t Written_Key_Hash(const Expected_Row& row) const {
-    return Select_Key_Digest([&](std::size_t i) -> std::string_view { return row.values[i]; });
-  }
-
-  std::uint64_t Found_Key_Hash(const db::Record& found) const {
-    return Select_Key_Digest([&](std::size_t i) { return found.View(static_cast<int>(i)); });
+  std::size_t Differing_Columns(const Expected_Row& row, const db::Record& found) const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < row.values.size(); ++i) count += Column_Differs(row, found, i) ? 1 : 0;
+    return count;
   }
 
   std::string Key_Text(const Expected_Row& row) const {
@@ -520,54 +690,46 @@ class Table_Check {
     return tenant.code + "/" + tenant.number;
   }
 
-  // Whether column i of found differs from row: a key column always counts
-  // (a collation may have found the key under another spelling).
-  bool Column_Differs(const Expected_Row& row, const db::Record& found, std::size_t i) const {
-    const bool key_column = std::find(key_index_.begin(), key_index_.end(), i) != key_index_.end();
-    return key_column ? !Agree(row.values[i], found.View(static_cast<int>(i))) : Differs_From(row, found, i);
-  }
-
-  std::size_t Differing_Columns(const Expected_Row& row, const db::Record& found) const {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < row.values.size(); ++i) count += Column_Differs(row, found, i) ? 1 : 0;
-    return count;
+  void List_Differences(const Expected_Row& row, const db::Record& found) {
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      if (Column_Differs(row, found, i)) {
+        account::Differs(t_.table, Tenant_Text(row), Key_Text(row), fetch_fields_[i].name, row.values[i],
+                         found.View(static_cast<int>(i)));
+      }
+    }
   }
 
   // Reads back the rows the target holds under the key of row with a query
-  // of their own. Unless one agrees, the closest of them (fewest differing
+  // of its own. Unless one agrees, the closest of them (fewest differing
   // columns, the first of equals) shows how the row differs, or the row is
-  // missing.
+  // missing; rows beyond the first under a unique key are extra.
   bool Check_Alone(const Expected_Row& row) {
     db::Params params;
     Bind_Key(params, row);
     bool agrees = false;
     std::size_t fewest = 0;
-    bool found_any = false;
+    std::size_t rows = 0;
     const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_,
                                       [&](const db::Record& found) {
+                                        ++rows;
                                         if (agrees) return;
                                         if (Agrees(row, found)) {
                                           agrees = true;
                                           return;
                                         }
                                         const std::size_t differing = Differing_Columns(row, found);
-                                        if (found_any && differing >= fewest) return;
+                                        if (rows > 1 && differing >= fewest) return;
                                         closest_ = found;
                                         fewest = differing;
-                                        found_any = true;
                                       });
     if (status != 0) return false;
+    for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
     if (agrees) return true;
-    if (!found_any) {
+    if (rows == 0) {
       account::Missing(t_.table, Tenant_Text(row), Key_Text(row));
       return true;
     }
-    for (std::size_t i = 0; i < row.values.size(); ++i) {
-      if (Column_Differs(row, closest_, i)) {
-        account::Differs(t_.table, Tenant_Text(row), Key_Text(row), fetch_fields_[i].name, row.values[i],
-                         closest_.View(static_cast<int>(i)));
-      }
-    }
+    List_Differences(row, closest_);
     return true;
   }
 
@@ -577,17 +739,21 @@ class Table_Check {
   db::Record found_;
   db::Record closest_;  // of the rows found under one key
   std::string select_;
+  std::string slot_text_;
   std::vector<std::size_t> key_index_;  // select-list index of each key column
+  std::vector<bool> numeric_;           // per select-list column: numeric in the target
   std::vector<Expected_Row> batch_;
-  std::string batch_text_;
-  Expected_Row next_;  // the row being added
-  std::vector<Expected_Row> group_;  // rows of one first key value
-  std::size_t group_used_ = 0;
-  std::string group_text_;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> group_keys_;  // key hash, row of group_
   std::size_t used_ = 0;
-  std::vector<std::uint64_t> hashes_;
-  std::vector<bool> superseded_;
+  Expected_Row next_;
+  // Unique tables: per write what its read-back found, the last write of its
+  // group, and the writes whose key found more than one row.
+  std::vector<Found_For_Write> found_for_;
+  std::vector<std::uint32_t> last_of_group_;
+  std::vector<std::uint32_t> extra_writes_;
+  // Insert-only tables: the writes of one first key value and the rows found
+  // under each one's key.
+  std::vector<Expected_Row> chunk_;
+  std::vector<std::vector<db::Record>> chunk_rows_;
 };
 
 }  // namespace

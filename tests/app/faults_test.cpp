@@ -332,9 +332,9 @@ TEST_P(Faults, FailedSourceLookupsNameWhatTheyLeaveOut) {
   // reader cursors that never opened.
   test::Expect_Account_Reconciles(root);
   EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs1140Trm"),
-            (std::vector<std::string>{"Zcs1140Trm", "Device.dat", "2", "0", "2", "0", "0", "2", "0"}));
+            (std::vector<std::string>{"Zcs1140Trm", "Device.dat", "2", "0", "2", "0", "0", "2", "0", "2", "0"}));
   EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs401Zls"),
-            (std::vector<std::string>{"Zcs401Zls", "Device.dat", "0", "0", "0", "0", "0", "0", "5"}));
+            (std::vector<std::string>{"Zcs401Zls", "Device.dat", "0", "0", "0", "0", "0", "0", "5", "-", "-"}));
 }
 
 // A target that refuses to change its rows: a terminal on the grid keeps
