@@ -37,7 +37,7 @@ const Keyed_Table kKeyedTables[] = {
      "ein zweiter Lauf fügt jede Saldoposition noch einmal ein, mit neuer Uvw-Nummer"},
     {account::Target::Zcs110Ttb, keyboards::kHeaderKeyColumns, keyboards::kHeaderTenantColumns,
      "ein zweiter Lauf fügt jeden Tastaturtabellenkopf noch einmal ein"},
-    {account::Target::Zcs112Tta, keyboards::kItemUniqueColumns, keyboards::kItemTenantColumns,
+    {account::Target::Zcs112Tta, keyboards::kItemKeyColumns, keyboards::kItemTenantColumns,
      "ein zweiter Lauf fügt jede Taste noch einmal ein"},
 };
 

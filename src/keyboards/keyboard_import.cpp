@@ -39,7 +39,7 @@ constexpr std::span<const int> kItemFieldsAfterDate{kItemLineFields + kItemDateE
 
 const db::Row_Shape kHeaderShape{"Zcsystem.Zcs110Ttb", "Zcs110Ttb", kHeaderTargetColumns, kHeaderKeyColumns,
                                  kHeaderTenantColumns, true};
-const db::Row_Shape kItemShape{"Zcsystem.Zcs112Tta", "Zcs112Tta", kItemTargetColumns, kItemUniqueColumns,
+const db::Row_Shape kItemShape{"Zcsystem.Zcs112Tta", "Zcs112Tta", kItemTargetColumns, kItemKeyColumns,
                                kItemTenantColumns, true};
 
 // Reads every line of file that holds a whole record into record and inserts

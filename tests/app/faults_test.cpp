@@ -636,11 +636,9 @@ void Expect_Tables_Reported(const Target_Rows& rows, const Log_Survey& log) {
   }
 }
 
-TEST(ServerFaults, TargetStoppedDuringTheImport) {
-  WENDRO_REQUIRE_CLUSTER();
-  test::Pg_Cluster cluster;
-  ASSERT_TRUE(cluster.Running()) << cluster.Error();
-  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
+// The target database "tgt" of a cluster of the test's own, with the schema
+// and the tenants, and a SQLite source of the given terminals.
+void Prepare_Target_And_Source(test::Pg_Cluster& cluster, int terminals) {
   test::SqlSession(cluster.Dsn("WFADMIN")).Exec("CREATE DATABASE tgt ENCODING 'UTF8' TEMPLATE template0");
   {
     test::SqlSession target(cluster.Dsn("WFTGT"));
@@ -651,11 +649,17 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
   test::Reset_Databases(sqlite);
   test::Apply_Schema(sqlite, "source");
+  test::SqlSession source("WSRC");
+  Load_Source(source, terminals);
+}
+
+TEST(ServerFaults, TargetStoppedDuringTheImport) {
+  WENDRO_REQUIRE_CLUSTER();
+  test::Pg_Cluster cluster;
+  ASSERT_TRUE(cluster.Running()) << cluster.Error();
+  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
   constexpr int kTerminals = 1000;  // a few seconds of import
-  {
-    test::SqlSession source("WSRC");
-    Load_Source(source, kTerminals);
-  }
+  Prepare_Target_And_Source(cluster, kTerminals);
 
   test::Tool_Root root;
   test::Background_Program tool;
@@ -726,20 +730,7 @@ TEST(ServerFaults, CtrlCFinishesTheAccount) {
   test::Pg_Cluster cluster;
   ASSERT_TRUE(cluster.Running()) << cluster.Error();
   const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
-  test::SqlSession(cluster.Dsn("WFADMIN")).Exec("CREATE DATABASE tgt ENCODING 'UTF8' TEMPLATE template0");
-  {
-    test::SqlSession target(cluster.Dsn("WFTGT"));
-    target.Exec("CREATE SCHEMA zcsystem");
-    test::Apply_Schema_To(target, "target");
-    Load_Tenants(target);
-  }
-  const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
-  test::Reset_Databases(sqlite);
-  test::Apply_Schema(sqlite, "source");
-  {
-    test::SqlSession source("WSRC");
-    Load_Source(source, 1000);
-  }
+  Prepare_Target_And_Source(cluster, 1000);
 
   test::Tool_Root root;
   test::Background_Program tool;
