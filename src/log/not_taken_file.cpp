@@ -37,7 +37,7 @@ void Write_Line(const std::string& line) {
 }  // namespace
 
 void Start_Not_Taken_File() {
-  File().reset(std::fopen(kNotTakenPath, "wb"));
+  File().reset(std::fopen(kNotTakenPath, "w"));
   if (File() == nullptr) {
     account::Run().names_failed = true;
     return;
