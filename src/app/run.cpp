@@ -52,18 +52,7 @@ namespace {
 
 namespace account = log::account;
 
-std::string Local_Time() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
-  return text;
-}
+std::string Local_Time() { return account::Local_Time_Text(std::time(nullptr)); }
 
 // The transfer lines the export wrote for the given source tables: the
 // lines the import then reads.

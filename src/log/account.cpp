@@ -235,6 +235,7 @@ std::vector<std::string> Key_Fields(std::string_view key) {
 }  // namespace
 
 void Check_Broken() { S().check.broken = true; }
+void Writes_Checked(long long writes) { S().check.writes += writes; }
 
 void Missing(Target table, std::string_view tenant, std::string_view key) {
   Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen nicht gefunden");
@@ -333,6 +334,18 @@ void Tenant_Repeated(std::string_view code, std::string_view number) {
 const std::vector<std::string>& Repeated_Tenants() { return S().repeated_tenants; }
 
 Run_Info& Run() { return S().run; }
+
+std::string Local_Time_Text(std::time_t time) {
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &time);
+#else
+  localtime_r(&time, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+  return text;
+}
 
 const Source_Counts& Of(Source table) { return At(table); }
 const Target_Counts& Of(Target table) { return At(table); }

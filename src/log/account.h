@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,7 @@ struct Check_Counts {
   long long missing = 0;
   long long differing = 0;  // values, not rows
   long long extra = 0;      // rows under a written key beyond those the run wrote
+  long long writes = 0;     // writes the check accounted for, each in a row checked
   std::vector<Difference> listed;  // the first kListedDifferences, rows missing included
   long long unlisted = 0;
   // The import's connection was lost and the target could not be reached
@@ -267,9 +269,12 @@ void Missing(Target table, std::string_view tenant, std::string_view key);
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found);
 void Extra(Target table, std::string_view tenant, std::string_view key);
+void Writes_Checked(long long writes);
 
 // The run.
 Run_Info& Run();
+// A time as the account shows it: local, "DD.MM.YYYY HH:MM:SS".
+std::string Local_Time_Text(std::time_t time);
 
 const Source_Counts& Of(Source table);
 const Target_Counts& Of(Target table);

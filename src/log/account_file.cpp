@@ -359,6 +359,19 @@ void Connection_Links(std::vector<std::string>& links) {
   if (run.target_connection.lost) links.push_back("Verbindung zum Ziel verloren");
 }
 
+// The source tables the export counts: those it reads as a whole (the
+// others it reads per row of these); the new system as the source gives its
+// terminals only.
+bool Counted_Table(account::Source table) {
+  switch (table) {
+    case account::Source::Zcs1140Trm: return true;
+    case account::Source::Zcs114Tsm:
+    case account::Source::O2101SalTab:
+    case account::Source::O2100TastTab: return !account::Run().new_system_source;
+    default: return false;
+  }
+}
+
 // Source -> export: the rows each counted table held were read, unless a
 // cursor broke off.
 void Source_Links(std::vector<std::string>& links) {
@@ -366,6 +379,7 @@ void Source_Links(std::vector<std::string>& links) {
     const auto table = static_cast<account::Source>(i);
     const account::Source_Counts& c = account::Of(table);
     const std::string name = account::Source_Name(table);
+    if (c.held < 0 && Counted_Table(table)) links.push_back(name + ": Bestand nicht gezählt");
     if (c.held >= 0 && c.held != c.read) {
       links.push_back(name + ": " + std::to_string(c.read) + " von " + Count_Of(c.held, "Zeile", "Zeilen") +
                       " gelesen" + (c.broken_cursors > 0 ? " (Leseabbruch)" : ""));
@@ -415,6 +429,10 @@ void File_Links(std::vector<std::string>& links) {
     if (f.created && (f.write_failed || f.in_file != exported)) {
       links.push_back(name + ": " + std::to_string(f.in_file) + " von " + Count_Of(exported, "Zeile", "Zeilen") +
                       " in der Datei" + (f.write_failed ? " (Schreibfehler)" : ""));
+      continue;
+    }
+    if (!f.created && exported > 0) {
+      links.push_back(name + ": " + Count_Of(exported, "Zeile", "Zeilen") + " geschrieben, Datei nicht erzeugt");
       continue;
     }
     if (f.created && !f.opened) {
@@ -471,7 +489,18 @@ void Check_Links(std::vector<std::string>& links) {
   const account::Check_Counts& check = account::Check();
   if (check.unreachable) links.push_back("Rücklesen nicht durchgeführt: Ziel nach Verbindungsverlust nicht erreichbar");
   if (!check.made) return;
-  if (check.broken) links.push_back("Rücklesen abgebrochen, nicht alles geprüft");
+  long long written = 0;
+  for (int i = 0; i < account::kTargetCount; ++i) {
+    for (const account::Tenant_Counts& row : account::Of(static_cast<account::Target>(i)).tenants) {
+      written += row.inserted + row.updated;
+    }
+  }
+  if (check.broken) {
+    links.push_back("Rücklesen abgebrochen, nicht alles geprüft");
+  } else if (check.writes != written) {
+    links.push_back("Rücklesen: " + std::to_string(check.writes) + " von " +
+                    Count_Of(written, "geschriebenen Satz", "geschriebenen Sätzen") + " geprüft");
+  }
   if (check.missing > 0) links.push_back("Rücklesen: " + Count_Of(check.missing, "Satz fehlt", "Sätze fehlen"));
   if (check.differing > 0) {
     links.push_back("Rücklesen: " + Count_Of(check.differing, "Abweichung", "Abweichungen"));

@@ -84,16 +84,7 @@ std::string Modified_Time(const char* path) {
   if (error) return {};
   const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
       written - std::filesystem::file_time_type::clock::now() + std::chrono::system_clock::now());
-  const std::time_t time = std::chrono::system_clock::to_time_t(system);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &time);
-#else
-  localtime_r(&time, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
-  return text;
+  return account::Local_Time_Text(std::chrono::system_clock::to_time_t(system));
 }
 
 // The end of a cut file: what the failed write left of its last line.

@@ -184,6 +184,7 @@ class Table_Check {
     }
     batch_.resize(std::min(kBatchRows, db::Params::kCapacity / Params_Per_Row()));
     slot_text_ = Slot_Text(list);
+    for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) row_columns_.push_back(static_cast<int>(i));
   }
 
   // False when the check had to stop (a file or a query failed).
@@ -211,6 +212,7 @@ class Table_Check {
       return used_ < batch_.size() || Flush_Unique();
     });
     if (!read || !Flush_Unique()) return false;
+    account::Writes_Checked(static_cast<long long>(found_for_.size()));
     return Conclude_Unique();
   }
 
@@ -326,7 +328,8 @@ class Table_Check {
     Bind_Key(params, b);
     bool same = false;
     const std::string text = select_ + Key_Conditions(&a) + " AND " + Key_Conditions(&b);
-    if (db::Query_Rows("SQL_Check_Row", text, params, found_, [&](const db::Record&) { same = true; }) != 0) {
+    if (db::Query_Rows("SQL_Check_Row", text, params, found_, [&](const db::Record&) { same = true; }, row_columns_) !=
+        0) {
       return false;
     }
     return same;
@@ -337,13 +340,16 @@ class Table_Check {
     db::Params params;
     Bind_Key(params, row);
     db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_,
-                   [&](const db::Record&) { ++rows; });
+                   [&](const db::Record&) { ++rows; }, row_columns_);
     for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
   }
 
   // ---- Insert-only tables: every write is a row of its own, and one target
-  // row satisfies one write only. The writes of one first key value (a
-  // balance or keyboard table) are read back together.
+  // row satisfies one write only. The rows under one first key value (a
+  // balance or keyboard table) are read back together, by that value as
+  // written; a write whose key's bytes are among them as they were written
+  // takes one of those rows. Any other write is looked up by its whole key,
+  // and the server says which of the table's rows it finds.
 
   bool Run_Insert_Only() {
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
@@ -357,23 +363,61 @@ class Table_Check {
     return walked && Conclude_Chunk();
   }
 
-  // The rows found under each written key of the chunk; each write takes a
-  // row that agrees with it, and no row serves two writes.
   bool Conclude_Chunk() {
     if (chunk_.empty()) return true;
-    chunk_rows_.assign(chunk_.size(), {});
+    if (!Read_First_Key()) return false;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_key;  // the rows' keys as found
+    for (std::size_t r = 0; r < table_rows_.size(); ++r) {
+      by_key.emplace_back(Found_Exact_Key(table_rows_[r]), static_cast<std::uint32_t>(r));
+    }
+    std::sort(by_key.begin(), by_key.end());
+    row_used_.assign(table_rows_.size(), false);
+    std::vector<std::uint32_t> asked;  // writes the server is asked about
     for (std::size_t w = 0; w < chunk_.size(); ++w) {
-      if (Has_Empty_Key(chunk_[w])) {
-        if (!Read_Alone(w)) return false;
-        continue;
+      auto it = std::lower_bound(by_key.begin(), by_key.end(), std::make_pair(Written_Exact_Key(chunk_[w]), 0u));
+      bool matched = false;
+      for (; it != by_key.end() && it->first == Written_Exact_Key(chunk_[w]) && !matched; ++it) {
+        if (!row_used_[it->second] && Agrees(chunk_[w], table_rows_[it->second])) row_used_[it->second] = matched = true;
       }
+      if (matched) {
+        account::Checked();
+      } else {
+        asked.push_back(static_cast<std::uint32_t>(w));
+      }
+    }
+    if (!Ask_Server(asked)) return false;
+    List_Extra_Rows_Of_Chunk(by_key);
+    account::Writes_Checked(static_cast<long long>(chunk_.size()));
+    chunk_.clear();
+    return true;
+  }
+
+  // Every row of the table under the chunk's first key value as written.
+  bool Read_First_Key() {
+    table_rows_.clear();
+    const std::string& first = chunk_.front().key[0];
+    db::Params params;
+    if (!first.empty()) params.Add_Text(first);
+    const std::string text = select_ + t_.key[0].name + (first.empty() ? " IS NULL" : " = ?");
+    return db::Query_Rows("SQL_Check_Rows", text, params, found_,
+                          [&](const db::Record& found) { table_rows_.push_back(found); }, row_columns_) == 0;
+  }
+
+  // The writes whose key was not found as written: the rows the server finds
+  // under each key, of those not taken yet, serve them in order.
+  bool Ask_Server(const std::vector<std::uint32_t>& asked) {
+    if (asked.empty()) return true;
+    chunk_rows_.assign(chunk_.size(), {});
+    for (std::uint32_t w : asked) {
       Next_Slot() = chunk_[w];
       batch_[used_ - 1].write = w;
       if (used_ == batch_.size() && !Flush_Chunk()) return false;
     }
     if (!Flush_Chunk()) return false;
-    Match_Chunk();
-    chunk_.clear();
+    for (std::uint32_t w : asked) {
+      account::Checked();
+      Serve_From_Server(chunk_[w], chunk_rows_[w]);
+    }
     return true;
   }
 
@@ -381,72 +425,73 @@ class Table_Check {
     return Read_Slots([&](std::size_t slot, const db::Record& found) { chunk_rows_[batch_[slot].write].push_back(found); });
   }
 
-  bool Read_Alone(std::size_t w) {
-    db::Params params;
-    Bind_Key(params, chunk_[w]);
-    return db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&chunk_[w]), params, found_,
-                          [&](const db::Record& found) { chunk_rows_[w].push_back(found); }) == 0;
+  // The row of the table that is found equals, column by column, a row the
+  // server found; the first of them not taken yet.
+  std::size_t Unused_Row_Like(const db::Record& found) const {
+    for (std::size_t r = 0; r < table_rows_.size(); ++r) {
+      if (!row_used_[r] && Same_Values(table_rows_[r], found)) return r;
+    }
+    return table_rows_.size();
   }
 
-  void Match_Chunk() {
-    // Writes of one key as written share the rows found under it.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_key;
-    for (std::size_t w = 0; w < chunk_.size(); ++w) {
-      by_key.emplace_back(Written_Digest(chunk_[w]), static_cast<std::uint32_t>(w));
+  bool Same_Values(const db::Record& a, const db::Record& b) const {
+    for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) {
+      if (a.View(static_cast<int>(i)) != b.View(static_cast<int>(i))) return false;
     }
-    std::sort(by_key.begin(), by_key.end());
-    // Each key's writes, listed in the order of their first write.
-    std::vector<std::pair<std::size_t, std::size_t>> keys;
-    for (std::size_t i = 0; i < by_key.size();) {
-      std::size_t j = i + 1;
-      while (j < by_key.size() && by_key[j].first == by_key[i].first) ++j;
-      keys.emplace_back(i, j);
-      i = j;
-    }
-    std::sort(keys.begin(), keys.end(),
-              [&](const auto& a, const auto& b) { return by_key[a.first].second < by_key[b.first].second; });
-    for (const auto& [from, to] : keys) Match_Key(by_key, from, to);
+    return true;
   }
 
-  void Match_Key(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& by_key, std::size_t from,
-                 std::size_t to) {
-    const std::vector<db::Record>& rows = chunk_rows_[by_key[from].second];
-    std::vector<bool> used(rows.size(), false);
-    std::vector<std::uint32_t> unmatched;
-    for (std::size_t i = from; i < to; ++i) {
-      const Expected_Row& write = chunk_[by_key[i].second];
-      account::Checked();
-      bool matched = false;
-      for (std::size_t r = 0; r < rows.size() && !matched; ++r) {
-        if (!used[r] && Agrees(write, rows[r])) used[r] = matched = true;
+  void Serve_From_Server(const Expected_Row& write, const std::vector<db::Record>& found) {
+    std::size_t best = table_rows_.size();
+    std::size_t fewest = 0;
+    for (const db::Record& row : found) {
+      const std::size_t r = Unused_Row_Like(row);
+      if (r == table_rows_.size()) continue;
+      if (Agrees(write, row)) {
+        row_used_[r] = true;
+        return;
       }
-      if (!matched) unmatched.push_back(by_key[i].second);
-    }
-    // A write no row agrees with is shown against the closest row left, or
-    // is missing; the rows left after that are beyond what the run wrote.
-    for (std::uint32_t w : unmatched) {
-      const Expected_Row& write = chunk_[w];
-      std::size_t best = rows.size();
-      std::size_t fewest = 0;
-      for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (used[r]) continue;
-        const std::size_t differing = Differing_Columns(write, rows[r]);
-        if (best == rows.size() || differing < fewest) {
-          best = r;
-          fewest = differing;
-        }
-      }
-      if (best == rows.size()) {
-        account::Missing(t_.table, Tenant_Text(write), Key_Text(write));
-      } else {
-        used[best] = true;
-        List_Differences(write, rows[best]);
+      const std::size_t differing = Differing_Columns(write, row);
+      if (best == table_rows_.size() || differing < fewest) {
+        best = r;
+        fewest = differing;
       }
     }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (!used[r]) account::Extra(t_.table, Tenant_Text(chunk_[by_key[from].second]), Key_Text(chunk_[by_key[from].second]));
+    if (best == table_rows_.size()) {
+      account::Missing(t_.table, Tenant_Text(write), Key_Text(write));
+      return;
+    }
+    row_used_[best] = true;
+    List_Differences(write, table_rows_[best]);
+  }
+
+  // Rows left under a key the chunk wrote are beyond what the run wrote.
+  void List_Extra_Rows_Of_Chunk(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& by_key) {
+    std::vector<std::uint64_t> written;
+    for (const Expected_Row& write : chunk_) written.push_back(Written_Exact_Key(write));
+    std::sort(written.begin(), written.end());
+    for (const auto& [key, r] : by_key) {
+      if (row_used_[r] || !std::binary_search(written.begin(), written.end(), key)) continue;
+      const std::size_t w = static_cast<std::size_t>(
+          std::find_if(chunk_.begin(), chunk_.end(), [&](const Expected_Row& e) { return Written_Exact_Key(e) == key; }) -
+          chunk_.begin());
+      account::Extra(t_.table, Tenant_Text(chunk_[w]), Key_Text(chunk_[w]));
     }
   }
+
+  // A key's bytes as written, the tenant's included, and as a row read back
+  // holds them.
+  std::uint64_t Written_Exact_Key(const Expected_Row& row) const {
+    Digest digest;
+    for (const std::string& value : row.key) digest.Add(value);
+    if (t_.tenant_in_key) {
+      const account::Tenant_Key& tenant = account::Tenants()[row.entry.tenant];
+      digest.Add(tenant.code).Add(tenant.number);
+    }
+    return digest.Value();
+  }
+
+  std::uint64_t Found_Exact_Key(const db::Record& found) const { return Found_Digest(found); }
 
   // ---- Reading back.
 
@@ -466,7 +511,7 @@ class Table_Check {
         db::Params params;
         Bind_Key(params, batch_[r]);
         const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&batch_[r]), params, found_,
-                                          [&](const db::Record& found) { on_row(r, found); });
+                                          [&](const db::Record& found) { on_row(r, found); }, row_columns_);
         if (status != 0) return false;
       } else {
         ++slots;
@@ -721,7 +766,8 @@ class Table_Check {
                                         if (rows > 1 && differing >= fewest) return;
                                         closest_ = found;
                                         fewest = differing;
-                                      });
+                                      },
+                                      row_columns_);
     if (status != 0) return false;
     for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
     if (agrees) return true;
@@ -742,6 +788,7 @@ class Table_Check {
   std::string slot_text_;
   std::vector<std::size_t> key_index_;  // select-list index of each key column
   std::vector<bool> numeric_;           // per select-list column: numeric in the target
+  std::vector<int> row_columns_;        // the fields a query of one key fills: all but the slot
   std::vector<Expected_Row> batch_;
   std::size_t used_ = 0;
   Expected_Row next_;
@@ -750,9 +797,12 @@ class Table_Check {
   std::vector<Found_For_Write> found_for_;
   std::vector<std::uint32_t> last_of_group_;
   std::vector<std::uint32_t> extra_writes_;
-  // Insert-only tables: the writes of one first key value and the rows found
-  // under each one's key.
+  // Insert-only tables: the writes of one first key value, the table's rows
+  // under it and which of them a write took, and the rows the server found
+  // under the keys of the writes it was asked about.
   std::vector<Expected_Row> chunk_;
+  std::vector<db::Record> table_rows_;
+  std::vector<bool> row_used_;
   std::vector<std::vector<db::Record>> chunk_rows_;
 };
 

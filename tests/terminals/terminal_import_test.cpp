@@ -333,6 +333,16 @@ TEST_P(TerminalImportTest, FullGridLeavesLaterItemsWithoutPositions) {
       << log::Verdict_Text();
 }
 
+// Free-position queries that fail find no place, but not a full grid: the
+// account counts the item as left without a place by the failed queries.
+TEST_P(TerminalImportTest, FailedGridQueriesAreNotAFullGrid) {
+  session_->Exec("DROP TABLE Zcs1140Trm");
+  Import({{kTerminalKind, Terminal("A")}});
+  namespace account = log::account;
+  EXPECT_EQ(account::Grid_Full(), 0);
+  EXPECT_EQ(account::Grid_Failed(), 1);
+}
+
 // A line of values at their full widths is far longer than one read of the
 // original line buffer; it arrives whole. A value beyond its width is cut.
 TEST_P(TerminalImportTest, LongLinesAreReadWhole) {

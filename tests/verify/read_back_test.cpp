@@ -3,6 +3,7 @@
 // case-insensitive collation merges) is found, with its key and both values.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,8 @@ TEST_P(ReadBack, TriggerThatCutsAValueSilently) {
                                 }));
 }
 
-// The positions of a balance table are read back together by their table
-// number; a changed one among them is found, the others agree.
+// The positions of a balance table are read back together, each by its own
+// key; a changed one among them is found, the others agree.
 TEST_P(ReadBack, ChangedPositionAmongItsTablesPositions) {
   Trigger("Zcs119Msd", "IF NEW.msdlfd = '2' AND NEW.msdmnd = '2' THEN NEW.msdanz := '9'; END IF;",
           "UPDATE Zcs119Msd SET MsdAnz = '9' WHERE NEW.MsdLfd = '2' AND NEW.MsdMnd = '2' AND");
@@ -117,8 +118,8 @@ TEST_P(ReadBack, ChangedPositionAmongItsTablesPositions) {
   EXPECT_EQ(account::Check().differing, 1);
 }
 
-// A balance table of 300 positions for 2 tenants is more than one query
-// reads back by its number: a change is found in either part.
+// A balance table of 300 positions for 2 tenants takes many queries to read
+// back: a change is found at either end.
 TEST_P(ReadBack, ChangedPositionsOfALargeBalanceTable) {
   std::string positions;
   for (int n = 1; n <= 300; ++n) {
@@ -260,27 +261,37 @@ TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
+// The SQLite target with its terminal tables made anew, one column as
+// declared in to instead of from, a scheme tenant, and the tool connected.
+void Sqlite_Terminal_Tables_With(std::unique_ptr<test::SqlSession>& target, const std::string& from,
+                                 const std::string& to) {
+  const test::Backend sqlite = test::All_Backends().front();
+  ASSERT_FALSE(sqlite.postgres);
+  test::Reset_Tool_State();
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "target");
+  target = std::make_unique<test::SqlSession>(sqlite.target_dsn);
+  test::SqlSession& session = *target;
+  std::string schema = test::Read_File(test::Fixture_Path("schema/target_terminals.sql"));
+  ASSERT_NE(schema.find(from), std::string::npos);
+  schema.replace(schema.find(from), from.size(), to);
+  session.Exec("DROP TABLE Zcs1140Trm");
+  session.Exec("DROP TABLE Zcs401Zls");
+  session.Exec_Script(schema);
+  session.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('01000', '1', 'QUORVALIS')");
+  ASSERT_EQ(test::Connect_Tool(sqlite.target_dsn), 0);
+}
+
 // Two terminals whose names differ only in letter case, against a key that
 // ignores letter case: the second finds the first on the grid and replaces
 // its tables. The server finds one row under both names: its expected state
 // is both writes merged, and the name it holds is not the one written last.
 // A terminal written twice under one name is one row, checked once.
 TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
-  const test::Backend sqlite = test::All_Backends().front();
-  ASSERT_FALSE(sqlite.postgres);
-  test::Reset_Tool_State();
-  test::Reset_Databases(sqlite);
-  test::Apply_Schema(sqlite, "target");
-  test::SqlSession session(sqlite.target_dsn);
-  std::string schema = test::Read_File(test::Fixture_Path("schema/target_terminals.sql"));
-  const std::string key = "TrmNam VARCHAR(255) NOT NULL PRIMARY KEY";
-  ASSERT_NE(schema.find(key), std::string::npos);
-  schema.replace(schema.find(key), key.size(), "TrmNam VARCHAR(255) COLLATE NOCASE NOT NULL PRIMARY KEY");
-  session.Exec("DROP TABLE Zcs1140Trm");
-  session.Exec("DROP TABLE Zcs401Zls");
-  session.Exec_Script(schema);
-  session.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('01000', '1', 'QUORVALIS')");
-  ASSERT_EQ(test::Connect_Tool(sqlite.target_dsn), 0);
+  std::unique_ptr<test::SqlSession> target;
+  Sqlite_Terminal_Tables_With(target, "TrmNam VARCHAR(255) NOT NULL PRIMARY KEY",
+                              "TrmNam VARCHAR(255) COLLATE NOCASE NOT NULL PRIMARY KEY");
+  if (HasFatalFailure()) return;
 
   const std::string line = "TRM,NAME,TAS,SALDO1,15,30,DE,1,ZEIT 3527,,,1,,,,,,Halle 1,Text,Halle 1,1,ZCImport,1,"
                            "3527-010,0,0,TCP,3001,1,8,10.1.0.21,255.255.255.0,10.1.0.1,10.1.0.5,30,1,,0,,1,\n";
@@ -318,20 +329,10 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
 // server stores one row, which both writes made; the number read back agrees
 // with both spellings, and nothing differs.
 TEST(ReadBackSqlite, ReaderNumbersThatANumericColumnMakesOneRow) {
-  const test::Backend sqlite = test::All_Backends().front();
-  test::Reset_Tool_State();
-  test::Reset_Databases(sqlite);
-  test::Apply_Schema(sqlite, "target");
-  test::SqlSession session(sqlite.target_dsn);
-  std::string schema = test::Read_File(test::Fixture_Path("schema/target_terminals.sql"));
-  const std::string number = "ZlsLes VARCHAR(5) NOT NULL";
-  ASSERT_NE(schema.find(number), std::string::npos);
-  schema.replace(schema.find(number), number.size(), "ZlsLes INTEGER NOT NULL");
-  session.Exec("DROP TABLE Zcs1140Trm");
-  session.Exec("DROP TABLE Zcs401Zls");
-  session.Exec_Script(schema);
-  session.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('01000', '1', 'QUORVALIS')");
-  ASSERT_EQ(test::Connect_Tool(sqlite.target_dsn), 0);
+  std::unique_ptr<test::SqlSession> target;
+  Sqlite_Terminal_Tables_With(target, "ZlsLes VARCHAR(5) NOT NULL", "ZlsLes INTEGER NOT NULL");
+  if (HasFatalFailure()) return;
+  test::SqlSession& session = *target;
   test::Tool_Root root;
   test::Write_File(root.Work_File("Device.dat"), "LESINT,TOR,1,1,1,5,0,1,1,Leser eins,Tor,1,ZCImport,\n"
                                                  "LESINT,TOR,01,1,1,5,0,1,1,Leser null eins,Tor,1,ZCImport,\n");
