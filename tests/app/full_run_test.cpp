@@ -157,6 +157,36 @@ TEST_P(FullRun, SecondRunDoublesNothingAndNamesNothing) {
             "Tabelle\tMandant\tSchlüssel\tGrund\n");
 }
 
+// A row changed in the target after the first run: the second run's insert
+// is refused on the key, the row there is not what it would write, so the
+// record is named, and the account and the not-taken file say which column
+// differs. Its other tenant's copy is already there.
+TEST_P(FullRun, SecondRunNamesARowThatDiffers) {
+  test::Tool_Root first;
+  ASSERT_EQ(test::Run_Wendro(first, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  test::SqlSession(GetParam().target_dsn)
+      .Exec("UPDATE Zcs119Msd SET MsdAnz = '99' WHERE MsdSal = 'SALDO2' AND MsdLfd = '2' AND MsdMnd = '2'");
+  test::Tool_Root second;
+  ASSERT_EQ(test::Run_Wendro(second, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  std::vector<std::string> named;
+  for (const std::string& line : Log_Lines(second.Run_Log())) {
+    if (line.find("nicht übernommen.") != std::string::npos) named.push_back(line);
+  }
+  EXPECT_EQ(named, std::vector<std::string>{"Saldotab. SALDO2 Pos. 2 Mandant 02000/2 : nicht übernommen."});
+  const std::string account = test::Account(second);
+  EXPECT_NE(account.find("\nIM ZIEL SCHON VORHANDEN, MIT ANDEREN WERTEN\nSätze                             :        1\n"),
+            std::string::npos)
+      << account;
+  EXPECT_NE(account.find("\nZcs119Msd    02000/2     SALDO2 2                                 MsdAnz  1"),
+            std::string::npos)
+      << account;
+  EXPECT_EQ(test::Account_Row(second, "IMPORT", "Zcs119Msd", "02000/2"),
+            (std::vector<std::string>{"Zcs119Msd", "02000/2", "3", "0", "0", "0", "2", "1"}));
+  const std::string names = test::Read_File(second.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+  EXPECT_NE(names.find("\nZcs119Msd\t02000/2\tSALDO2\t2\tabweichend vorhanden: MsdAnz\n"), std::string::npos)
+      << names;
+}
+
 // A target whose keyboard heads have no unique key takes every head of a
 // second run once more: the run says so before it writes anything.
 TEST_P(FullRun, TargetWithoutAKeyIsNamed) {
