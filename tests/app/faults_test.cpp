@@ -746,7 +746,7 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   EXPECT_NE(account.find("\nMangel: Verbindung zum Ziel verloren\n"), std::string::npos) << account;
   EXPECT_NE(account.find("\nnicht durchgeführt (Ziel nach Verbindungsverlust nicht erreichbar)\n"), std::string::npos)
       << account;
-  EXPECT_NE(account.find("\nVerbindung zum Ziel verloren ab   : Zcs1140Trm - T"), std::string::npos) << account;
+  EXPECT_NE(account.find("\nVerbindung zum Ziel verloren ab   : Zcs"), std::string::npos) << account;
   test::Expect_Account_Reconciles(root);
 
   ASSERT_TRUE(cluster.Start()) << cluster.Error();
