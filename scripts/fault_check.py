@@ -29,6 +29,7 @@ ERF = {"Zcs119Mst": 5, "Zcs119Msd": 5}  # the target's own type balance tables c
 UVW = 8  # MsdUvw among the columns of Zcs119Msd
 CLEAN = "ERGEBNIS: Alles übernommen und geprüft."
 UNREACHABLE = "nicht durchgeführt (Ziel nach Verbindungsverlust nicht erreichbar)"
+UNFINISHED = "ERGEBNIS: Lauf nicht beendet\n"
 
 
 def rows(path):
@@ -113,7 +114,12 @@ def main():
             false_alarms += 1
             problems.append("run 1 names a row that arrived: %s" % "\t".join(entry[:2] + entry[2] + (entry[3],)))
     unreachable = UNREACHABLE in account1
-    if unnamed and not unreachable:
+    # A run killed itself leaves its account's head, which says so, and the
+    # names it wrote until then.
+    killed = account1.endswith(UNFINISHED) and "\nEXPORT\n" not in account1
+    if "(tool killed)" in label and not killed:
+        problems.append("the killed run did not leave the account's head: %s" % account1[-200:])
+    if unnamed and not unreachable and not killed:
         problems.append("%d rows missing after run 1 are not named, e.g. %s" % (len(unnamed), unnamed[:3]))
     if missing and CLEAN in account1:
         problems.append("run 1 lost rows and its account is clean")
@@ -165,9 +171,12 @@ def main():
                             % (table, who, n, already))
 
     named = len(missing) - len(unnamed)
-    print("| %s | %s | %d | %d%s | %d | %s |" % (label, server, len(missing), named,
-                                                 " (check not made: target unreachable)" if unreachable else "",
-                                                 false_alarms, equal))
+    note = ""
+    if unreachable:
+        note = " (check not made: target unreachable)"
+    elif killed:
+        note = " (account: \"Lauf nicht beendet\")"
+    print("| %s | %s | %d | %d%s | %d | %s |" % (label, server, len(missing), named, note, false_alarms, equal))
     for problem in problems:
         print(problem)
     return 1 if problems else 0

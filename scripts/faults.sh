@@ -5,6 +5,8 @@
 # Each cell checks that
 #  - every target row missing after the first run is named in that run's
 #    not-taken file, and no row that arrived is named;
+#    (a cell that kills the tool instead checks that its account is the head
+#    that says "Lauf nicht beendet");
 #  - the second run leaves the target equal to a fault-free run's (fresh Uvw
 #    numbers aside where the first run left a position in some tenants only),
 #    its account clean, its not-taken file empty, and every row the first run
@@ -15,12 +17,13 @@
 #
 #   fault_setup WORK SQLRUN WENDRO ENCIPHER
 #                                         compiles the helpers, builds the source
-#   fault_cell SERVER MOMENT FRAGMENT AT [down]
+#   fault_cell SERVER MOMENT FRAGMENT AT [down|tool]
 #                                         one cell: SERVER postgres or mariadb; the
 #                                         server is killed just before the AT-th
 #                                         execution of a statement whose text holds
 #                                         FRAGMENT; "down" leaves it down until the
-#                                         first run has ended
+#                                         first run has ended; "tool" kills the tool
+#                                         there instead, and the server stays up
 #   fault_matrix                          every moment on both servers
 #
 # Each cell prints one line of the matrix and returns 1 when a check failed;
@@ -238,6 +241,7 @@ fault_cell() {
   local server="$1" moment="$2" fragment="$3" at="$4" mode="${5:-restarted}"
   local label="$moment"
   [[ "$mode" == down ]] && label="$moment (left down)"
+  [[ "$mode" == tool ]] && label="$moment (tool killed)"
   local root
   root="$FAULT_WORK/$server-$(tr -c 'a-z0-9\n' '_' <<<"$label")"
   if ! fault_reference "$server"; then
@@ -251,8 +255,9 @@ fault_cell() {
   fi
   # The first run, stopped at its moment: the server dies, comes back (or
   # not yet), and the run goes on.
+  # (Its shell's word on a killed tool goes nowhere: the cell reports.)
   fault_run "$root" run1 LD_PRELOAD="$FAULT_WORK/statement_pause.so" WENDRO_PAUSE_STATEMENT="$fragment" \
-    WENDRO_PAUSE_AT="$at" &
+    WENDRO_PAUSE_AT="$at" 2>/dev/null &
   local run=$! tool="" waited=0 state=""
   while [[ "$waited" -lt 1200 ]]; do
     [[ -n "$tool" ]] || tool="$(cat "$root/run1.pid" 2>/dev/null || true)"
@@ -264,7 +269,10 @@ fault_cell() {
     waited=$((waited + 1))
   done
   local reached=0
-  if [[ "$state" == T ]]; then
+  if [[ "$state" == T && "$mode" == tool ]]; then
+    reached=1
+    kill -9 "$tool"
+  elif [[ "$state" == T ]]; then
     reached=1
     fault_kill_server "$server"
     [[ "$mode" == down ]] || fault_start_server "$server" || true
@@ -303,9 +311,12 @@ fault_matrix() {
       fi
     done
   done
-  if fault_cell postgres positions "INSERT INTO Zcsystem.Zcs119Msd" 161 down; then
-    FAULT_PASSED=$((FAULT_PASSED + 1))
-  else
-    FAULT_FAILED=$((FAULT_FAILED + 1))
-  fi
+  local extra
+  for extra in down tool; do
+    if fault_cell postgres positions "INSERT INTO Zcsystem.Zcs119Msd" 161 "$extra"; then
+      FAULT_PASSED=$((FAULT_PASSED + 1))
+    else
+      FAULT_FAILED=$((FAULT_FAILED + 1))
+    fi
+  done
 }
