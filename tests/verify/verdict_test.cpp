@@ -25,7 +25,7 @@ struct Verdict_Case {
   std::string target = "WTGT";
   int exit_code = 0;
   std::vector<std::string> lines;  // in the account, in this order
-  std::string console;             // contained in what the run printed
+  std::string console = {};        // contained in what the run printed
 };
 
 void PrintTo(const Verdict_Case& c, std::ostream* os) { *os << c.name; }
@@ -71,6 +71,14 @@ const std::vector<Verdict_Case>& Cases() {
        },
        "WSRC", "WTGT", 0,
        {kClean, "Hinweis: Mandant 02000/2 steht mehrfach in ZCS112MND, einmal beschrieben\n"}},
+      // A tenant row without a number: the keyboard heads go to the scheme
+      // tenant in its place, and still count for that row.
+      {"TenantWithoutNumber",
+       [](test::SqlSession&, test::SqlSession& target, const test::Tool_Root&) {
+         target.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('03000', NULL, 'WERK3')");
+       },
+       "WSRC", "WTGT", 0,
+       {kClean}},
   };
   return cases;
 }
@@ -109,6 +117,44 @@ TEST_P(Verdict, AccountShowsItsLines) {
 
 INSTANTIATE_TEST_SUITE_P(WholeRuns, Verdict, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Verdict_Case>& info) { return std::string(info.param.name); });
+
+// A connection whose character set does not carry the installation's code
+// page is named in a warning line; one that does is not. The PostgreSQL
+// data sources pin WIN1252, the MariaDB ones latin1 (cp1252 to MariaDB).
+TEST(ConnectionCharset, MismatchIsAWarning) {
+  const struct {
+    std::string name;
+    std::vector<std::string> env;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"PostgreSQL", {}, "Warnung: Ziel: Zeichensatz der Verbindung WIN1252 passt nicht zur Codepage 65001"},
+      {"PostgreSQL", {"WENDRO_CODEPAGE=CP1252"}, ""},
+      {"MariaDB", {}, "Warnung: Ziel: Zeichensatz der Verbindung latin1 passt nicht zur Codepage 65001"},
+      {"MariaDB", {"WENDRO_CODEPAGE=CP1252"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + (c.env.empty() ? "" : " " + c.env.front()));
+    test::Backend backend;
+    for (const test::Backend& b : test::Whole_Run_Backends()) {
+      if (b.name == c.name) backend = b;
+    }
+    ASSERT_FALSE(backend.name.empty());
+    WENDRO_REQUIRE_SERVERS(backend);
+    test::Reset_Databases(backend);
+    test::Apply_Schema(backend, "source");
+    test::Apply_Schema(backend, "target");
+    test::Tool_Root root;
+    ASSERT_EQ(test::Run_Wendro(root, {backend.source_dsn, backend.target_dsn}, c.env).exit_code, 0);
+    const std::string account = test::Account(root);
+    if (c.warning.empty()) {
+      EXPECT_EQ(account.find("\nWarnung: "), std::string::npos) << account;
+      EXPECT_NE(account.find("\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"), std::string::npos)
+          << account;  // in cp1252
+    } else {
+      EXPECT_NE(account.find("\n" + c.warning + ", Umlaute werden verf"), std::string::npos) << account;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace wendro
