@@ -470,7 +470,10 @@ class Table_Check {
     std::vector<std::uint64_t> written;
     for (const Expected_Row& write : chunk_) written.push_back(Written_Exact_Key(write));
     std::sort(written.begin(), written.end());
-    for (const auto& [key, r] : by_key) {
+    for (const auto& entry : by_key) {
+      // Named, not bound: a lambda cannot capture a structured binding on every compiler.
+      const std::uint64_t key = entry.first;
+      const std::uint32_t r = entry.second;
       if (row_used_[r] || !std::binary_search(written.begin(), written.end(), key)) continue;
       const std::size_t w = static_cast<std::size_t>(
           std::find_if(chunk_.begin(), chunk_.end(), [&](const Expected_Row& e) { return Written_Exact_Key(e) == key; }) -
