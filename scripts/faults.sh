@@ -30,6 +30,10 @@
 # fault_matrix prints the table and sets FAULT_PASSED and FAULT_FAILED.
 # shellcheck shell=bash
 
+# What the matrix needs beyond the build and the servers: the checker, and
+# ps to find the server's processes.
+FAULT_PACKAGES=(python3-minimal procps)
+
 FAULT_WORK=""
 FAULT_SQLRUN=""
 FAULT_WENDRO=""

@@ -63,6 +63,7 @@ step "Debian packages"
 packages=("${WENDRO_BUILD_PACKAGES[@]}" "${WENDRO_DRIVER_PACKAGES[@]}" "${WENDRO_SERVER_PACKAGES[@]}")
 [[ "$skip_sanitizers" == 1 && "$skip_fuzz" == 1 ]] || packages+=("${WENDRO_CLANG_PACKAGES[@]}")
 [[ "$skip_valgrind" == 1 ]] || packages+=("${WENDRO_VALGRIND_PACKAGES[@]}")
+[[ "$skip_faults" == 1 ]] || packages+=("${FAULT_PACKAGES[@]}")
 [[ "$skip_windows" == 1 ]] || packages+=("${WENDRO_WINDOWS_PACKAGES[@]}")
 if [[ "$skip_windows32" != 1 ]]; then
   ensure_architecture i386 || exit 1
