@@ -219,7 +219,7 @@ run_case() {
   for side in "$native_root" "$windows_root"; do
     [[ ! -e "$side/$account" ]] ||
       sed -E -e 's/^(Beginn|Ende|Exit-Status)( +): +[-0-9.: ]*[0-9]/\1\2: */' \
-        -e 's/^((Quelle|Ziel) (Treiber|Server))( +): [^\r]*/\1\4: */' "$side/$account" >"$side/account.masked"
+        -e 's/^((Quelle|Ziel) (Treiber|Server))( +): .*[^[:cntrl:]]/\1\4: */' "$side/$account" >"$side/account.masked"
   done
   message="$(same_text_file "$native_root/account.masked" "$windows_root/account.masked")" || problems+=("$message")
   local file rel

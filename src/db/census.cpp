@@ -89,7 +89,9 @@ void Count_Held(log::account::Source table) {
 std::vector<bool> Numeric_Columns(std::string_view query) {
   Quiet_Statement statement;
   std::vector<bool> numeric;
-  if (!statement.Prepare(query)) return numeric;
+  // Described after an execution: psqlODBC describes a statement only
+  // prepared by running it on the side, and loses what that allocates.
+  if (!statement.Prepare(query) || !SQL_SUCCEEDED(SQLExecute(statement.Get()))) return numeric;
   SQLSMALLINT columns = 0;
   if (!SQL_SUCCEEDED(SQLNumResultCols(statement.Get(), &columns))) return numeric;
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {

@@ -27,7 +27,8 @@ void Count_Held(log::account::Source table);
 std::optional<std::string> Quiet_Text(std::string_view query);
 
 // For each result column of query, whether the driver describes it as a
-// number; empty when the query could not be prepared.
+// number; empty when the query could not be run. The query is run: it should
+// find no row ("... WHERE 1 = 0").
 std::vector<bool> Numeric_Columns(std::string_view query);
 
 }  // namespace wendro::db

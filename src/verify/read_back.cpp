@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "balances/balance_import.h"
@@ -265,7 +266,8 @@ class Table_Check {
   // Builds the expected state of each row that needs a look of its own from
   // its writes in order, and checks it once its last write is merged.
   bool Walk_Again(const std::vector<bool>& needs_walk) {
-    std::vector<Merged> open;
+    // The rows of each group whose last write is still to come, by group.
+    std::unordered_map<std::uint32_t, std::vector<Merged>> open;
     return Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       if (std::binary_search(extra_writes_.begin(), extra_writes_.end(), static_cast<std::uint32_t>(k))) {
         Expect(entry, next_);
@@ -275,34 +277,32 @@ class Table_Check {
       Expect(entry, next_);
       next_.write = k;
       const std::uint32_t group = last_of_group_[k];
+      std::vector<Merged>& rows = open[group];
       Merged* merged = nullptr;
-      for (Merged& m : open) {
-        if (m.group == group && (m.written == found_for_[k].written || Same_Row(m.row, next_))) {
+      for (Merged& m : rows) {
+        if (m.written == found_for_[k].written || Same_Row(m.row, next_)) {
           merged = &m;
           break;
         }
       }
       if (merged == nullptr) {
-        open.push_back(Merged{group, found_for_[k].written, next_});
+        rows.push_back(Merged{found_for_[k].written, next_});
       } else {
         Merge(next_, merged->row);
         merged->written = found_for_[k].written;
       }
       if (k != group) return true;
       // The group's last write: every row of the group is complete.
-      for (Merged& m : open) {
-        if (m.group != group) continue;
+      for (Merged& m : rows) {
         account::Checked();
         if (!Check_Alone(m.row)) return false;
       }
-      open.erase(std::remove_if(open.begin(), open.end(), [&](const Merged& m) { return m.group == group; }),
-                 open.end());
+      open.erase(group);
       return true;
     });
   }
 
   struct Merged {
-    std::uint32_t group;
     std::uint64_t written;  // the key digest of its last write
     Expected_Row row;
   };
@@ -470,10 +470,8 @@ class Table_Check {
     std::vector<std::uint64_t> written;
     for (const Expected_Row& write : chunk_) written.push_back(Written_Exact_Key(write));
     std::sort(written.begin(), written.end());
-    for (const auto& entry : by_key) {
-      // Named, not bound: a lambda cannot capture a structured binding on every compiler.
-      const std::uint64_t key = entry.first;
-      const std::uint32_t r = entry.second;
+    for (const auto& [found_key, r] : by_key) {
+      const std::uint64_t key = found_key;
       if (row_used_[r] || !std::binary_search(written.begin(), written.end(), key)) continue;
       const std::size_t w = static_cast<std::size_t>(
           std::find_if(chunk_.begin(), chunk_.end(), [&](const Expected_Row& e) { return Written_Exact_Key(e) == key; }) -
