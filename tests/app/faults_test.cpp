@@ -700,6 +700,19 @@ void Prepare_Target_And_Source(test::Pg_Cluster& cluster, int terminals) {
   Load_Source(source, terminals);
 }
 
+// Whether the tool, started against the cluster's target, is caught while
+// its terminals arrive (ten of them are there).
+bool Caught_Importing(test::Pg_Cluster& cluster, test::Background_Program& tool) {
+  test::SqlSession watch(cluster.Dsn("WFTGT"));
+  const bool importing = test::Poll_Until(
+      [&] {
+        const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
+        return (count.size() == 1 && std::stoi(count[0]) >= 10) || !tool.Running();
+      },
+      kBound);
+  return importing && tool.Running();
+}
+
 TEST(ServerFaults, TargetStoppedDuringTheImport) {
   WENDRO_REQUIRE_CLUSTER();
   test::Pg_Cluster cluster;
@@ -713,17 +726,8 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   test::Run_Options options;
   options.extra_env = {ini.Env()};
   ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-  {
-    test::SqlSession watch(cluster.Dsn("WFTGT"));
-    const bool importing = test::Poll_Until(
-        [&] {
-          const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
-          return (count.size() == 1 && std::stoi(count[0]) >= 10) || !tool.Running();
-        },
-        kBound);
-    ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
-    ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
-  }
+  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
   ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
   EXPECT_LT(tool.Seconds(), 30.0);
   // Each phase read its files; statement failures go to the run log only.
@@ -788,19 +792,9 @@ TEST(ServerFaults, CtrlCFinishesTheAccount) {
   test::Run_Options options;
   options.extra_env = {ini.Env()};
   ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-  std::string head;
-  {
-    test::SqlSession watch(cluster.Dsn("WFTGT"));
-    const bool importing = test::Poll_Until(
-        [&] {
-          const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
-          return (count.size() == 1 && std::stoi(count[0]) >= 10) || !tool.Running();
-        },
-        kBound);
-    ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
-    head = test::Account(root);
-    tool.Signal(SIGINT);
-  }
+  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  const std::string head = test::Account(root);
+  tool.Signal(SIGINT);
   ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool did not end on Ctrl-C";
   EXPECT_EQ(tool.Exit_Code(), 130);
   EXPECT_NE(head.find("\nERGEBNIS: Lauf nicht beendet\n"), std::string::npos) << head;
