@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "db/connection.h"
+#include "db/not_taken.h"
 #include "log/account.h"
+#include "log/not_taken_file.h"
 #include "log/run_log.h"
 
 namespace wendro::db::batch {
@@ -28,6 +30,7 @@ struct State {
   std::size_t rows = 0;  // written since the last commit
 };
 State g_state;
+Records* g_open_records = nullptr;  // the phase whose records are batched now
 
 Server Server_Of_Connection() {
   char name[128] = {0};
@@ -50,7 +53,7 @@ bool End_Transaction(SQLSMALLINT how) {
 }
 
 bool Connection_Gone(const Diagnostics& d, Server server) {
-  if (std::strncmp(d.sql_state, "08", 2) == 0) return true;
+  if (Is_Connection_Lost(d)) return true;
   if (server == Server::Postgres) return d.native == 35;
   if (server == Server::Mariadb) return d.native == 2006 || d.native == 2013 || d.native == 2055;
   return false;
@@ -100,6 +103,7 @@ Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
   if (g_state.rows_per_batch <= 1 || g_state.open || Connection_Handle() == SQL_NULL_HDBC) return;
   if (!Set_Autocommit(false)) return;
   batched_ = true;
+  g_open_records = this;
   g_state.open = true;
   g_state.server = Server_Of_Connection();
   g_state.transaction = Transaction::Holding;
@@ -107,6 +111,7 @@ Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
 }
 
 Records::~Records() {
+  if (g_open_records == this) g_open_records = nullptr;
   if (!batched_) return;
   if (!lines_.empty()) Commit();
   g_state.open = false;
@@ -121,15 +126,23 @@ void Records::Run(const Fields& fields) {
   if (lines_.empty()) Start_Batch();
   const std::size_t first_outcome = account::Pending().size();
   hooks_.work(fields);
-  Line line{fields, {}, first_outcome};
-  if (account::Pending().size() > first_outcome) line.name = hooks_.name();
+  Line line{fields, {}, {}, first_outcome};
+  if (account::Pending().size() > first_outcome) {
+    line.name = hooks_.name();
+    if (hooks_.key) line.key = hooks_.key();
+  }
   lines_.push_back(std::move(line));
   Finish_Line();
+}
+
+void Records::Commit_Lines_Done() {
+  if (batched_ && !lines_.empty()) Commit();
 }
 
 void Records::Start_Batch() {
   account::Begin_Batch();
   log::Hold_Lines();
+  log::Hold_Names();
   if (hooks_.save) hooks_.save();
 }
 
@@ -146,6 +159,7 @@ void Records::Commit() {
   if (g_state.transaction == Transaction::Holding && End_Transaction(SQL_COMMIT)) {
     account::Batch_Committed();
     log::Write_Held_Lines();
+    log::Write_Held_Names();
     Clear_Batch();
     return;
   }
@@ -153,6 +167,8 @@ void Records::Commit() {
     Redo();
     return;
   }
+  // Why the commit failed is the reason each record of the batch is named for.
+  if (g_state.transaction == Transaction::Holding) Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
   Give_Up();
 }
 
@@ -162,6 +178,8 @@ void Records::Redo() {
   End_Transaction(SQL_ROLLBACK);
   log::Drop_Held_Lines();
   log::Write_Held_Lines();  // nothing left to write: the lines of the redo go out as they come
+  log::Drop_Held_Names();
+  log::Write_Held_Names();
   account::Batch_Undone();
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
@@ -178,26 +196,34 @@ void Records::Redo() {
 }
 
 // Nothing of the batch arrived: the records its statements reported as
-// written are named, and counted as not taken.
+// written are named, in the run log and in the not-taken file with the
+// failure that lost them, and counted as not taken.
 void Records::Give_Up() {
+  const std::string reason = Failure_Reason();
   End_Transaction(SQL_ROLLBACK);
   log::Write_Held_Lines();
+  log::Write_Held_Names();
+  const std::string met_the_loss = account::Reopen_Lost_From();
   const std::vector<account::Pending_Outcome>& pending = account::Pending();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::size_t end = i + 1 < lines_.size() ? lines_[i + 1].first_outcome : pending.size();
-    for (std::size_t k = lines_[i].first_outcome; k < end; ++k) {
-      const account::Pending_Outcome& outcome = pending[k];
-      if (account::Per_Tenant(outcome.table)) {
-        const account::Tenant_Key& tenant = account::Tenants()[outcome.tenant];
-        log::Log_Printf("%s Mandant %s/%s : nicht übernommen.", lines_[i].name.c_str(), tenant.code.c_str(),
-                        tenant.number.c_str());
-      } else {
-        log::Log_Printf("%s : nicht übernommen.", lines_[i].name.c_str());
-      }
-    }
+    for (std::size_t k = lines_[i].first_outcome; k < end; ++k) Name_Lost(lines_[i], pending[k], reason);
   }
+  if (account::Run().lost_from.empty()) account::Lost_From(met_the_loss);
   account::Batch_Lost();
   Clear_Batch();
+}
+
+void Records::Name_Lost(const Line& line, const account::Pending_Outcome& outcome, const std::string& reason) {
+  std::string tenant;
+  if (account::Per_Tenant(outcome.table)) {
+    const account::Tenant_Key& key = account::Tenants()[outcome.tenant];
+    tenant = key.code + "/" + key.number;
+    log::Log_Printf("%s Mandant %s : nicht übernommen.", line.name.c_str(), tenant.c_str());
+  } else {
+    log::Log_Printf("%s : nicht übernommen.", line.name.c_str());
+  }
+  Record_Not_Taken(outcome.table, tenant, line.key, reason);
 }
 
 void Records::Clear_Batch() {
@@ -222,6 +248,13 @@ void Statement_Failed() {
   }
 }
 
-void Reset_Batch_State() { g_state = State{}; }
+void Settle_Open_Batch() {
+  if (g_open_records != nullptr) g_open_records->Commit_Lines_Done();
+}
+
+void Reset_Batch_State() {
+  g_state = State{};
+  g_open_records = nullptr;
+}
 
 }  // namespace wendro::db::batch

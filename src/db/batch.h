@@ -18,12 +18,15 @@
 //     outcome is so logged once.
 //   - A failed commit or a connection lost inside the batch: every record of
 //     the batch that its statements reported as inserted or updated is named
-//     in the run log and counted as not taken.
+//     in the run log and the not-taken file and counted as not taken.
+// The not-taken file's lines are held and dropped with the run log's.
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "log/account.h"
 
 namespace wendro::db::batch {
 
@@ -48,6 +51,8 @@ class Records {
     // The name of the record just done, as its "nicht übernommen." line
     // begins ("Terminal T1", "Saldotab. S1 Pos. 2").
     std::function<std::string()> name;
+    // The key values of the record just done, as the not-taken file names it.
+    std::function<std::vector<std::string>()> key = {};
     // The import's own state that a line changes beside the target (a
     // search position): saved at a batch's start, put back before its lines
     // are done again.
@@ -60,11 +65,15 @@ class Records {
   Records& operator=(const Records&) = delete;
 
   void Run(const Fields& fields);
+  // Commits the lines done so far, as the next line's start would once the
+  // batch is full.
+  void Commit_Lines_Done();
 
  private:
   struct Line {
     Fields fields;
     std::string name;
+    std::vector<std::string> key;
     std::size_t first_outcome = 0;  // its outcomes in the account's pending list
   };
   void Start_Batch();
@@ -72,6 +81,7 @@ class Records {
   void Commit();
   void Redo();
   void Give_Up();
+  void Name_Lost(const Line& line, const log::account::Pending_Outcome& outcome, const std::string& reason);
   void Clear_Batch();
 
   Hooks hooks_;
@@ -85,6 +95,11 @@ bool Refused();
 void Row_Written();
 // Judges the failure whose diagnostics were read last.
 void Statement_Failed();
+
+// Ctrl-C between two records: the records of the batch under way are
+// committed, or named as not taken when the commit fails, so that the
+// account the run ends with tells what arrived.
+void Settle_Open_Batch();
 
 // Back to the start state (tests).
 void Reset_Batch_State();

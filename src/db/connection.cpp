@@ -27,6 +27,8 @@ bool g_schema_qualified = true;
 bool g_new_system_source = false;
 bool g_debug = false;
 bool g_statement_rollback_off = false;
+bool g_connection_lost = false;
+bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
 std::string g_db_system;
 
@@ -203,6 +205,7 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
     result = Connect_Without_Statement_Rollback(user_copy, password_copy, dsn_copy);
   }
   Wipe(password_copy, sizeof password_copy);
+  if (result == 0) g_connection_lost = false;
   if (result == 0 && !Attach_Sqlite_Schema()) {
     log::Console_Printf(stdout, "Datenquelle %s: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) - abgelehnt\n",
                         dsn_copy);
@@ -252,7 +255,7 @@ int Connect_Dsn(char* dsn) {
   const int result = Connect_Odbc(user, password, dsn_copy);
   Wipe(password, sizeof password);
   if (result != 0) {
-    log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
+    if (!g_quiet_connect) log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
     return result;
   }
   return 0;
@@ -279,6 +282,18 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
   }
   // A connect that fails is no connection lost.
   if (!g_connecting && Is_Connection_Lost(g_diagnostics)) log::account::Connection_Lost();
+  // A commit that fails on a gone link is a loss as a statement's is.
+  const bool of_the_connection = handle_type == SQL_HANDLE_STMT || (handle_type == SQL_HANDLE_DBC && !g_connecting);
+  if (of_the_connection && Is_Connection_Lost(g_diagnostics)) g_connection_lost = true;
+}
+
+bool Connection_Lost() { return g_connection_lost; }
+
+int Reconnect_Dsn(char* dsn) {
+  g_quiet_connect = true;
+  const int result = Connect_Dsn(dsn);
+  g_quiet_connect = false;
+  return result;
 }
 
 const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
@@ -384,6 +399,7 @@ void Reset_Connection_State() {
   g_new_system_source = false;
   g_debug = false;
   g_statement_rollback_off = false;
+  g_connection_lost = false;
   g_db_system.clear();
 }
 

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "db/existing_row.h"
+#include "db/not_taken.h"
+#include "db/record.h"
 #include "log/account.h"
 
 namespace wendro::db {
@@ -97,25 +100,31 @@ bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert) {
 
 // Insert_For_Each_Tenant with every copy counted in the run's account for
 // its tenant, and the record counted once more when the walk broke off or
-// found no tenant at all.
+// found no tenant at all. A copy refused on its key whose row in the target
+// equals it (fields in skipped aside) is already there: counted so, and not
+// named as not taken. Every copy not taken goes into the not-taken file.
 template <typename Insert>
-void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view record, Insert&& insert) {
+void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view name, const Row_Shape& shape,
+                                    const Record& record, std::span<const int> skipped, Insert&& insert) {
   bool any_tenant = false;
-  const bool walked = Insert_For_Each_Tenant(record, [&] {
+  const bool walked = Insert_For_Each_Tenant(name, [&] {
     any_tenant = true;
     // The copy counts for the tenant of the walk, also where the insert
     // writes the scheme tenant in its place (a tenant row without number).
     log::account::Walk_Tenant(Tenant_Code(), Tenant_Number());
     const int status = insert();
-    log::account::Imported(table, status == 0 ? log::account::Outcome::Inserted : log::account::Outcome::Not_Taken,
-                           Tenant_Code(), Tenant_Number());
+    const log::account::Outcome outcome =
+        Insert_Outcome(table, status, shape, record, skipped, Tenant_Code(), Tenant_Number());
+    log::account::Imported(table, outcome, Tenant_Code(), Tenant_Number());
     log::account::End_Walk_Tenant();
-    return status;
+    return outcome == log::account::Outcome::Not_Taken ? status : 0;
   });
   if (!walked) {
     log::account::Not_Reached(table);
+    Record_Not_Taken(table, "", Key_Values(shape, record), "Mandantenliste abgebrochen");
   } else if (!any_tenant) {
     log::account::No_Tenant(table);
+    Record_Not_Taken(table, "", Key_Values(shape, record), "kein Mandant im Ziel");
   }
 }
 

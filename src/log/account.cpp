@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "log/not_taken_file.h"
 #include "log/progress.h"
 
 namespace wendro::log::account {
@@ -18,6 +19,8 @@ struct State {
   long long grid_full = 0;
   std::array<long long, kUvwCount> uvw{};
   Check_Counts check;
+  std::vector<Missing_Key> missing_keys;
+  Present_Counts present;
   Run_Info run;
   std::vector<Journal_Entry> journal;
   std::vector<Tenant_Key> tenants;
@@ -39,6 +42,8 @@ struct Batch_Start {
   long long grid_full = 0;
   long long grid_failed = 0;
   std::array<long long, kUvwCount> uvw{};
+  Present_Counts present;
+  std::string lost_from;
   std::size_t journal = 0;
   std::vector<Pending_Outcome> pending;
 };
@@ -130,6 +135,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
     case Outcome::Inserted: ++row.inserted; break;
     case Outcome::Updated: ++row.updated; break;
     case Outcome::Not_Taken: ++row.not_taken; return;
+    case Outcome::Already_There: ++row.already; return;
   }
   if (B().open) B().pending.push_back(Pending_Outcome{table, outcome, Tenant_Index(tenant_code, tenant_number)});
   if (!S().journal_on) return;
@@ -194,7 +200,34 @@ long long Grid_Failed() { return S().grid_failed; }
 
 void Numbered(Uvw how) { ++S().uvw[static_cast<std::size_t>(how)]; }
 
+void Key_Missing(Target table, std::string_view columns, std::string_view consequence) {
+  S().missing_keys.push_back(Missing_Key{table, std::string(columns), std::string(consequence)});
+}
+const std::vector<Missing_Key>& Missing_Keys() { return S().missing_keys; }
+
+void Present_Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
+                     std::string_view written, std::string_view found, bool row_first) {
+  Present_Counts& present = S().present;
+  if (row_first) ++present.rows;
+  if (present.listed.size() >= kListedDifferences) {
+    ++present.unlisted;
+    return;
+  }
+  present.listed.push_back(Difference{table, std::string(tenant), std::string(key), std::string(column),
+                                      std::string(written), std::string(found)});
+}
+const Present_Counts& Present() { return S().present; }
+
+void Lost_From(std::string_view record) {
+  if (S().run.lost_from.empty()) S().run.lost_from = record;
+}
+
 void Check_Made() { S().check.made = true; }
+void Check_Reset() { S().check = Check_Counts{}; }
+void Check_Unreachable() {
+  S().check = Check_Counts{};
+  S().check.unreachable = true;
+}
 void Checked() { ++S().check.checked; }
 
 namespace {
@@ -208,16 +241,32 @@ void List(Difference difference) {
 }
 }  // namespace
 
+namespace {
+// The read-back names a key as its values joined by '/'; the not-taken file
+// has a field for each.
+std::vector<std::string> Key_Fields(std::string_view key) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = key.find('/', at);
+    fields.emplace_back(key.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at));
+    if (slash == std::string_view::npos) return fields;
+    at = slash + 1;
+  }
+}
+}  // namespace
+
 void Check_Broken() { S().check.broken = true; }
 void Writes_Checked(long long writes) { S().check.writes += writes; }
 
 void Missing(Target table, std::string_view tenant, std::string_view key) {
+  Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen nicht gefunden");
   ++S().check.missing;
   List(Difference{table, std::string(tenant), std::string(key), "", "", ""});
 }
 
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found) {
+  Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen abweichend: " + std::string(column));
   ++S().check.differing;
   List(Difference{table, std::string(tenant), std::string(key), std::string(column), std::string(written),
                   std::string(found)});
@@ -372,6 +421,8 @@ void Begin_Batch() {
   batch.grid_full = state.grid_full;
   batch.grid_failed = state.grid_failed;
   batch.uvw = state.uvw;
+  batch.present = state.present;
+  batch.lost_from = state.run.lost_from;
   batch.journal = state.journal.size();
   batch.pending.clear();
 }
@@ -379,6 +430,12 @@ void Begin_Batch() {
 const std::vector<Pending_Outcome>& Pending() { return B().pending; }
 
 void Batch_Committed() { B() = Batch_Start{}; }
+
+std::string Reopen_Lost_From() {
+  std::string found = S().run.lost_from;
+  S().run.lost_from = B().lost_from;
+  return found;
+}
 
 void Batch_Lost() {
   for (const Pending_Outcome& lost : B().pending) {
@@ -405,6 +462,7 @@ void Batch_Undone() {
   state.grid_full = batch.grid_full;
   state.grid_failed = batch.grid_failed;
   state.uvw = batch.uvw;
+  state.present = batch.present;
   if (state.journal.size() > batch.journal) state.journal.resize(batch.journal);
   batch = Batch_Start{};
 }

@@ -9,7 +9,9 @@
 
 #include "db/connection.h"
 #include "db/statement.h"
+#include "db/not_taken.h"
 #include "log/account.h"
+#include "log/not_taken_file.h"
 #include "log/run_log.h"
 #include "support/pg_cluster.h"
 #include "support/test_env.h"
@@ -30,11 +32,15 @@ batch::Records::Hooks Terminal_Hooks(std::string& current) {
             const int status =
                 Execute("SQL_Insert_Trm", "INSERT INTO Zcsystem.Zcs1140Trm (TrmNam, TrmTxt) VALUES (?, 'neu')",
                         Params{Text_Param(current)});
-            if (status != 0) log::Log_Printf("Terminal %s : nicht übernommen.", current.c_str());
+            if (status != 0) {
+              log::Log_Printf("Terminal %s : nicht übernommen.", current.c_str());
+              Record_Not_Taken(account::Target::Zcs1140Trm, "", std::vector<std::string>{current}, Failure_Reason());
+            }
             account::Imported(account::Target::Zcs1140Trm,
                               status == 0 ? account::Outcome::Inserted : account::Outcome::Not_Taken);
           },
       .name = [&current] { return "Terminal " + current; },
+      .key = [&current] { return std::vector<std::string>{current}; },
   };
 }
 
@@ -57,6 +63,21 @@ std::vector<std::string> Reported(const std::string& log) {
   return lines;
 }
 
+// The not-taken file's lines after its header, each cut after the reason's
+// first word.
+std::vector<std::string> Names(const test::Tool_Root& root) {
+  const std::string file = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+  std::vector<std::string> lines;
+  for (std::size_t at = file.find('\n') + 1; at < file.size();) {
+    const std::size_t end = file.find('\n', at);
+    const std::string line = file.substr(at, end - at);
+    const std::size_t reason = line.rfind('\t');
+    lines.push_back(line.substr(0, line.find(' ', reason)));
+    at = end + 1;
+  }
+  return lines;
+}
+
 class BatchTest : public test::Target_Test {
  protected:
   void SetUp() override {
@@ -64,8 +85,10 @@ class BatchTest : public test::Target_Test {
     if (IsSkipped() || HasFatalFailure()) return;
     Disconnect_Odbc();
     session_->Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmTxt) VALUES ('T3', 'alt')");
+    log::Start_Not_Taken_File();
   }
   void TearDown() override {
+    log::Close_Not_Taken_File();
     batch::Reset_Batch_State();
     test::Target_Test::TearDown();
   }
@@ -100,6 +123,7 @@ TEST_P(BatchTest, FailedStatementInsideABatchFailsAlone) {
     session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
     account::Reset_Account();
     std::remove(root_.Run_Log_Path().c_str());
+    log::Start_Not_Taken_File();
     batch::Set_Rows(4);
     Set_Statement_Rollback_Off(connection.rollback_off);
     ASSERT_EQ(test::Connect_Tool(connection.dsn), 0);
@@ -108,6 +132,7 @@ TEST_P(BatchTest, FailedStatementInsideABatchFailsAlone) {
     EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmTxt FROM Zcs1140Trm ORDER BY TrmNam"),
               (std::vector<std::string>{"T1|neu", "T2|neu", "T3|alt", "T4|neu", "T5|neu", "T6|neu"}));
     EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T3 : nicht übernommen."}));
+    EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\tSQL-Fehler"}));
     EXPECT_EQ(Terminals().inserted, 5);
     EXPECT_EQ(Terminals().not_taken, 1);
   }
@@ -135,10 +160,45 @@ TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
             (std::vector<std::string>{"T1", "T2", "T5", "T6"}));
   EXPECT_EQ(Reported(root_.Run_Log()),
             (std::vector<std::string>{"Terminal T3 : nicht übernommen.", "Terminal T4 : nicht übernommen."}));
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\tSQL-Fehler", "Zcs1140Trm\t-\tT4\tSQL-Fehler"}));
+  EXPECT_EQ(account::Run().lost_from, "");
   EXPECT_EQ(Terminals().inserted, 4);
   EXPECT_EQ(Terminals().not_taken, 2);
   // The read-back looks only for the rows that arrived.
   EXPECT_EQ(account::Journal().size(), 4u);
+}
+
+// The tool's connection ends while a batch holds T5 and T6 meets the loss:
+// both are named with the loss as their reason, and the account says the
+// loss began at T5, the batch's first record, not at the one that met it.
+TEST_P(PostgresBatchTest, ConnectionLostInsideABatchNamesItsRecordsFromTheFirst) {
+  session_->Exec("DELETE FROM Zcs1140Trm");
+  batch::Set_Rows(4);
+  Set_Statement_Rollback_Off(true);
+  ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+  static constexpr FieldSpec kPidField[] = {{"pid", 16}};
+  Record pid(kPidField);
+  ASSERT_EQ(Query_Row("Backend", "SELECT pg_backend_pid()", {}, pid), 0);
+  std::string current;
+  batch::Records::Hooks hooks = Terminal_Hooks(current);
+  hooks.work = [&, insert = hooks.work](const batch::Fields& fields) {
+    if (fields[0] == "T6") session_->Exec(std::string("SELECT pg_terminate_backend(") + pid.Text(0) + ")");
+    insert(fields);
+  };
+  {
+    batch::Records records(hooks);
+    for (const char* name : {"T1", "T2", "T3", "T4", "T5", "T6"}) records.Run({name});
+  }
+  Disconnect_Odbc();
+  EXPECT_EQ(session_->Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
+            (std::vector<std::string>{"T1", "T2", "T3", "T4"}));
+  EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T6 : nicht übernommen.",
+                                                                  "Terminal T5 : nicht übernommen."}));
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT6\tVerbindung",
+                                                    "Zcs1140Trm\t-\tT5\tVerbindung"}));
+  EXPECT_EQ(account::Run().lost_from, "Zcs1140Trm - T5");
+  EXPECT_EQ(Terminals().inserted, 4);
+  EXPECT_EQ(Terminals().not_taken, 2);
 }
 
 // The rows a transaction of the tool's connection keeps when a statement

@@ -20,6 +20,7 @@
 #include "config/credentials.h"
 #include "db/batch.h"
 #include "db/connection.h"
+#include "db/existing_row.h"
 #include "db/odbc.h"
 #include "db/statement.h"
 #include "db/tenant.h"
@@ -488,6 +489,7 @@ void Reset_Tool_State() {
   db::Reset_Connection_State();
   db::Reset_Statement_State();
   db::batch::Reset_Batch_State();
+  db::Forget_Target_Tables();
   terminals::Reset_Grid_Search();
   log::account::Reset_Account();
   log::progress::Reset_Progress();
