@@ -6,6 +6,7 @@
 WENDRO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WENDRO_BUILD_DIR="${WENDRO_BUILD_DIR:-$WENDRO_ROOT/build}"
 WENDRO_WINDOWS_BUILD_DIR="${WENDRO_WINDOWS_BUILD_DIR:-$WENDRO_ROOT/build-windows}"
+WENDRO_WINDOWS32_BUILD_DIR="${WENDRO_WINDOWS32_BUILD_DIR:-$WENDRO_ROOT/build-windows32}"
 WENDRO_ASAN_BUILD_DIR="${WENDRO_ASAN_BUILD_DIR:-$WENDRO_ROOT/build-asan}"
 WENDRO_FUZZ_BUILD_DIR="${WENDRO_FUZZ_BUILD_DIR:-$WENDRO_ROOT/build-fuzz}"
 WENDRO_CLANG="${WENDRO_CLANG:-clang++}"
@@ -16,6 +17,15 @@ WENDRO_BUILD_PACKAGES=(cmake make g++ libgtest-dev unixodbc-dev)
 WENDRO_DRIVER_PACKAGES=(libsqliteodbc odbc-postgresql odbc-mariadb)
 WENDRO_SERVER_PACKAGES=(postgresql mariadb-server mariadb-client)
 WENDRO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+# The 32-bit build and its checks: the compiler, and wine's 32-bit loader
+# with the 32-bit unixODBC and SQLite driver it hands the ODBC calls to (the
+# driver reads its data source's settings through libodbcinst: without it,
+# it opens an empty database in memory).
+# They come from the i386 architecture (ensure_architecture). Installing
+# wine32 makes /usr/bin/wine the 32-bit loader, which starts 64-bit programs
+# too, but only in a prefix made by it: the checks make their own prefixes.
+WENDRO_WINDOWS32_PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i386 libodbc2:i386
+  libodbcinst2:i386 libsqliteodbc:i386)
 # The sanitizer build and the fuzz targets (clang with its sanitizer and
 # libFuzzer runtimes), and the whole-run memory check.
 WENDRO_CLANG_PACKAGES=(clang libclang-rt-14-dev)
@@ -25,13 +35,26 @@ step() { printf '\n==> %s\n' "$*"; }
 info() { printf '    %s\n' "$*"; }
 fail() { printf 'ERROR: %s\n' "$*"; }
 
+# Whether a Debian package is installed: "name:arch" in that architecture,
+# a plain name in the machine's own (or as an architecture-independent
+# package). A library installed for two architectures has a status line for
+# each.
+package_installed() {
+  local pkg="$1"
+  if [[ "$pkg" == *:* ]]; then
+    [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" == "install ok installed" ]]
+    return
+  fi
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$pkg" 2>/dev/null |
+    grep -qxE "($(dpkg --print-architecture)|all) install ok installed"
+}
+
 # Installs the Debian packages that are missing. As root it runs apt-get
 # (after one apt-get update); otherwise it prints the command and returns 1.
 ensure_packages() {
-  local missing=() pkg status
+  local missing=() pkg
   for pkg in "$@"; do
-    status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+    package_installed "$pkg" || missing+=("$pkg")
   done
   if [[ ${#missing[@]} -eq 0 ]]; then
     info "packages present: $*"
@@ -52,6 +75,23 @@ ensure_packages() {
     return 1
   fi
   rm -f "$log"
+}
+
+# Adds a foreign architecture to dpkg (its packages can then be installed
+# beside the machine's own). As root it runs dpkg --add-architecture (the
+# next ensure_packages runs apt-get update anyway); otherwise it prints the
+# command and returns 1.
+ensure_architecture() {
+  local arch="$1"
+  [[ "$(dpkg --print-architecture)" == "$arch" ]] && return 0
+  dpkg --print-foreign-architectures | grep -qx "$arch" && return 0
+  if [[ "$(id -u)" -ne 0 ]]; then
+    fail "the $arch architecture is not enabled for dpkg"
+    printf 'Enable it with:\n  sudo dpkg --add-architecture %s\n' "$arch"
+    return 1
+  fi
+  info "adding the $arch architecture"
+  dpkg --add-architecture "$arch" || { fail "dpkg --add-architecture $arch failed"; return 1; }
 }
 
 # Runs a command with its output in a log file; shows the end of the log when
@@ -79,15 +119,18 @@ build_native() {
   info "built $(relative "$WENDRO_BUILD_DIR")/Wendro"
 }
 
-# Cross-build for Windows with mingw-w64: build-windows/Wendro.exe.
+# Cross-build for Windows with mingw-w64: build-windows/Wendro.exe, or with
+# "32" the 32-bit build-windows32/Wendro.exe.
 build_windows() {
-  mkdir -p "$WENDRO_WINDOWS_BUILD_DIR"
-  run_logged "$WENDRO_WINDOWS_BUILD_DIR/configure.log" \
-    cmake -S "$WENDRO_ROOT" -B "$WENDRO_WINDOWS_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$WENDRO_ROOT/cmake/mingw-w64.cmake" || return 1
-  run_logged "$WENDRO_WINDOWS_BUILD_DIR/build.log" \
-    cmake --build "$WENDRO_WINDOWS_BUILD_DIR" -j "$WENDRO_JOBS" || return 1
-  info "built $(relative "$WENDRO_WINDOWS_BUILD_DIR")/Wendro.exe"
+  local dir="$WENDRO_WINDOWS_BUILD_DIR" toolchain="$WENDRO_ROOT/cmake/mingw-w64.cmake"
+  if [[ "${1:-64}" == 32 ]]; then
+    dir="$WENDRO_WINDOWS32_BUILD_DIR" toolchain="$WENDRO_ROOT/cmake/mingw-w64-i686.cmake"
+  fi
+  mkdir -p "$dir"
+  run_logged "$dir/configure.log" \
+    cmake -S "$WENDRO_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" || return 1
+  run_logged "$dir/build.log" cmake --build "$dir" -j "$WENDRO_JOBS" || return 1
+  info "built $(relative "$dir")/Wendro.exe"
 }
 
 # Sanitizer build with clang: build-asan/ with the same targets as the
@@ -401,11 +444,13 @@ my_as_owner() {
 }
 
 # The server's own options, for the data folder's initialisation and for
-# the start alike; a test server trades durability for speed.
+# the start alike; a test server trades durability for speed. Each instance
+# has a temporary folder of its own: two bootstraps at once in the system's
+# one folder remove each other's temporary tables.
 my_server_options() {
   local dir="$1"
   printf '%s\n' --no-defaults --datadir="$dir/data" --socket="$dir/socket" --pid-file="$dir/server.pid" \
-    --log-error="$dir/server.log" --skip-networking --lower-case-table-names=1 \
+    --tmpdir="$dir/tmp" --log-error="$dir/server.log" --skip-networking --lower-case-table-names=1 \
     --sql-mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_bin --skip-log-bin \
     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-buffer-pool-size=64M \
@@ -420,21 +465,35 @@ my_admin() {
   mariadb --no-defaults --socket="$dir/socket" -u "$(id -un)" "$@"
 }
 
+# The server's own log of a failed start: the reason is there, not in the
+# installer's output.
+my_show_server_log() {
+  local dir="$1"
+  [[ -f "$dir/server.log" ]] || return 0
+  printf '    ---- last lines of %s ----\n' "$dir/server.log"
+  tail -n 30 "$dir/server.log"
+  printf '    ----\n'
+}
+
 # Makes, starts and prepares one instance in dir.
 my_start_instance() {
   local dir="$1" options=()
   mapfile -t options < <(my_server_options "$dir")
-  chmod 700 "$dir"
-  [[ "$(id -u)" -ne 0 ]] || chown mysql:mysql "$dir"
+  mkdir -p "$dir/tmp"
+  chmod 700 "$dir" "$dir/tmp"
+  [[ "$(id -u)" -ne 0 ]] || chown mysql:mysql "$dir" "$dir/tmp"
   run_logged "$dir/install.log" my_as_owner "$dir" mariadb-install-db "${options[@]}" \
-    --auth-root-authentication-method=socket --skip-test-db || return 1
+    --auth-root-authentication-method=socket --skip-test-db || {
+    my_show_server_log "$dir"
+    return 1
+  }
   my_as_owner "$dir" mariadbd "${options[@]}" >"$dir/mariadbd.out" 2>&1 </dev/null &
   local waited=0
   until my_admin "$dir" -e 'SELECT 1' >/dev/null 2>&1 </dev/null; do
     waited=$((waited + 1))
     if [[ "$waited" -gt 600 ]]; then
       fail "MariaDB in $dir did not start"
-      tail -n 20 "$dir/server.log" 2>/dev/null
+      my_show_server_log "$dir"
       return 1
     fi
     sleep 0.1

@@ -12,7 +12,8 @@
 #  - the libFuzzer targets of fuzz/ (build-fuzz/), each for
 #    WENDRO_FUZZ_SECONDS seconds (default 60): a crash, leak or timeout fails
 #    the run, and the crashing input is kept in build-fuzz/artifacts/;
-#  - the Windows cross-build and its checks under wine.
+#  - the Windows cross-builds, 64-bit and 32-bit, and their checks under
+#    wine (each in a prefix of its own).
 #
 #   scripts/test.sh
 #
@@ -21,7 +22,8 @@
 # but another part failed, it is 1.
 # For a quick local run, parts can be left out: WENDRO_SKIP_SANITIZERS=1,
 # WENDRO_SKIP_VALGRIND=1, WENDRO_SKIP_FUZZ=1 (or WENDRO_FUZZ_SECONDS=0),
-# WENDRO_SKIP_WINDOWS=1. WENDRO_JOBS sets the parallel build and test jobs
+# WENDRO_SKIP_WINDOWS=1 (both Windows builds), WENDRO_SKIP_WINDOWS32=1 (the
+# 32-bit one). WENDRO_JOBS sets the parallel build and test jobs
 # (default: the number of cores). scripts/fuzz.sh fuzzes for longer.
 set -euo pipefail
 
@@ -30,6 +32,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$WENDRO_ROOT"
 
 skip_windows="${WENDRO_SKIP_WINDOWS:-0}"
+skip_windows32="${WENDRO_SKIP_WINDOWS32:-$skip_windows}"
 skip_sanitizers="${WENDRO_SKIP_SANITIZERS:-0}"
 skip_valgrind="${WENDRO_SKIP_VALGRIND:-0}"
 skip_fuzz="${WENDRO_SKIP_FUZZ:-0}"
@@ -55,6 +58,10 @@ packages=("${WENDRO_BUILD_PACKAGES[@]}" "${WENDRO_DRIVER_PACKAGES[@]}" "${WENDRO
 [[ "$skip_sanitizers" == 1 && "$skip_fuzz" == 1 ]] || packages+=("${WENDRO_CLANG_PACKAGES[@]}")
 [[ "$skip_valgrind" == 1 ]] || packages+=("${WENDRO_VALGRIND_PACKAGES[@]}")
 [[ "$skip_windows" == 1 ]] || packages+=("${WENDRO_WINDOWS_PACKAGES[@]}")
+if [[ "$skip_windows32" != 1 ]]; then
+  ensure_architecture i386 || exit 1
+  packages+=("${WENDRO_WINDOWS32_PACKAGES[@]}")
+fi
 ensure_packages "${packages[@]}" || exit 1
 
 # A step that leaves nothing to test ends the run with a summary of its own.
@@ -284,32 +291,48 @@ fi
 
 # --- Windows ------------------------------------------------------------------
 
-windows_line="left out (WENDRO_SKIP_WINDOWS=1)"
-windows_rc=0
-windows_passed=0
-windows_failed=0
-if [[ "$skip_windows" != 1 ]]; then
-  step "Windows cross-build ($(relative "$WENDRO_WINDOWS_BUILD_DIR"), mingw-w64)"
-  if build_windows; then
-    step "Windows checks (wine)"
-    check_log="$WENDRO_WINDOWS_BUILD_DIR/windows-check.log"
+# Cross-builds one Windows build (64 or 32) and runs its checks; sets
+# windows<bits>_line (with the time the build and its checks took), _rc,
+# _passed and _failed.
+windows_part() {
+  local bits="$1" dir="$WENDRO_WINDOWS_BUILD_DIR" started passed=0 failed=0 rc=0 line
+  [[ "$bits" == 32 ]] && dir="$WENDRO_WINDOWS32_BUILD_DIR"
+  started="$(date +%s)"
+  step "Windows cross-build, $bits-bit ($(relative "$dir"), mingw-w64)"
+  if build_windows "$bits"; then
+    step "Windows checks, $bits-bit (wine)"
+    local check_log="$dir/windows-check.log" counts
     set +e
-    "$WENDRO_ROOT/scripts/windows-check.sh" 2>&1 | tee "$check_log"
-    windows_rc=${PIPESTATUS[0]}
+    "$WENDRO_ROOT/scripts/windows-check.sh" "$bits" 2>&1 | tee "$check_log"
+    rc=${PIPESTATUS[0]}
     set -e
     counts="$(grep -E '^windows: [0-9]+ passed, [0-9]+ failed' "$check_log" | tail -n 1 || true)"
     if [[ -n "$counts" ]]; then
-      windows_passed="$(sed -E 's/^windows: ([0-9]+) passed.*/\1/' <<<"$counts")"
-      windows_failed="$(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$counts")"
+      passed="$(sed -E 's/^windows: ([0-9]+) passed.*/\1/' <<<"$counts")"
+      failed="$(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$counts")"
     fi
-    [[ "$windows_rc" -eq 0 || "$windows_failed" -gt 0 ]] || windows_failed=1
-    windows_line="$windows_passed passed, $windows_failed failed"
+    [[ "$rc" -eq 0 || "$failed" -gt 0 ]] || failed=1
+    line="$passed passed, $failed failed"
   else
-    windows_rc=1
-    windows_failed=1
-    windows_line="cross-build FAILED"
+    rc=1
+    failed=1
+    line="cross-build FAILED"
   fi
-fi
+  printf -v "windows${bits}_line" '%s (%s s)' "$line" "$(($(date +%s) - started))"
+  printf -v "windows${bits}_rc" '%s' "$rc"
+  printf -v "windows${bits}_passed" '%s' "$passed"
+  printf -v "windows${bits}_failed" '%s' "$failed"
+}
+
+windows64_line="left out (WENDRO_SKIP_WINDOWS=1)"
+windows32_line="left out (WENDRO_SKIP_WINDOWS=1 or WENDRO_SKIP_WINDOWS32=1)"
+windows64_rc=0 windows64_passed=0 windows64_failed=0
+windows32_rc=0 windows32_passed=0 windows32_failed=0
+[[ "$skip_windows" == 1 ]] || windows_part 64
+[[ "$skip_windows32" == 1 ]] || windows_part 32
+windows_rc=$((windows64_rc + windows32_rc))
+windows_passed=$((windows64_passed + windows32_passed))
+windows_failed=$((windows64_failed + windows32_failed))
 
 step "Summary"
 info "build:          ok ($(relative "$WENDRO_BUILD_DIR")/Wendro)"
@@ -322,7 +345,8 @@ info "sanitizers:     $asan_line"
 info "valgrind:       $valgrind_line"
 info "fuzzing:        $fuzz_line"
 for line in "${fuzz_lines[@]}"; do info "  $line"; done
-info "windows:        $windows_line"
+info "windows 64-bit: $windows64_line"
+info "windows 32-bit: $windows32_line"
 
 rc=$ctest_rc
 if [[ "$rc" -eq 0 ]] &&

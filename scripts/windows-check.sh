@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Checks the Windows build (build-windows/Wendro.exe) under wine:
+# Checks a Windows build under wine: the 64-bit one (build-windows/) in a
+# 64-bit wine prefix, or with "32" the 32-bit one (build-windows32/) in a
+# 32-bit prefix, where it loads the 32-bit unixODBC and SQLite driver
+# (libodbc2:i386, libsqliteodbc:i386) as a 32-bit program loads the drivers
+# of the 32-bit ODBC administrator on Windows. Each run makes a prefix of
+# its own.
 #  - the executables import only KERNEL32.dll, msvcrt.dll and ODBC32.dll;
 #  - each case runs the Windows tool and the Linux tool (build/Wendro) in
 #    production-style working areas of their own with the same SQLite data
@@ -16,7 +21,7 @@
 # Wine's odbc32 hands the ODBC calls to the host's unixODBC, so an odbc.ini
 # named by ODBCINI serves both tools.
 #
-#   scripts/windows-check.sh        (after scripts/test.sh has built both)
+#   scripts/windows-check.sh [64|32]    (after scripts/test.sh has built them)
 #
 # Prints one line per check and "windows: N passed, N failed" at the end;
 # exits 1 when a check failed.
@@ -25,12 +30,17 @@ set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-win_exe="$WENDRO_WINDOWS_BUILD_DIR/Wendro.exe"
-win_encipher="$WENDRO_WINDOWS_BUILD_DIR/wendro-encipher.exe"
+bits="${1:-64}"
+case "$bits" in
+  64) windows_build_dir="$WENDRO_WINDOWS_BUILD_DIR" objdump="x86_64-w64-mingw32-objdump" wine_arch=win64 ;;
+  32) windows_build_dir="$WENDRO_WINDOWS32_BUILD_DIR" objdump="i686-w64-mingw32-objdump" wine_arch=win32 ;;
+  *) printf 'usage: %s [64|32]\n' "$0" >&2; exit 2 ;;
+esac
+win_exe="$windows_build_dir/Wendro.exe"
+win_encipher="$windows_build_dir/wendro-encipher.exe"
 native_exe="$WENDRO_BUILD_DIR/Wendro"
 native_encipher="$WENDRO_BUILD_DIR/wendro-encipher"
 sqlrun="$WENDRO_BUILD_DIR/tests/sqlrun"
-objdump="x86_64-w64-mingw32-objdump"
 allowed_dlls="KERNEL32.DLL MSVCRT.DLL ODBC32.DLL"
 
 passed=0
@@ -61,6 +71,7 @@ done
 
 work="$(mktemp -d /tmp/wendro-wine.XXXXXX)"
 export WINEPREFIX="$work/prefix"
+export WINEARCH="$wine_arch"
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs in a fresh prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -78,7 +89,14 @@ trap 'exit 143' TERM
 # --- imports -----------------------------------------------------------------
 
 check_imports() {
-  local exe="$1" dlls bad="" dll
+  local exe="$1" dlls bad="" dll format
+  format="$("$objdump" -f "$exe" | awk '/file format/ {print $NF}')"
+  local expected_format=pei-x86-64
+  [[ "$bits" == 32 ]] && expected_format=pei-i386
+  if [[ "$format" != "$expected_format" ]]; then
+    failure "$(basename "$exe") is a $bits-bit program" "file format: ${format:-unknown}, expected $expected_format"
+    return
+  fi
   dlls="$("$objdump" -p "$exe" | awk '/DLL Name:/ {print $3}' | tr '\n' ' ')"
   dlls="${dlls% }"
   for dll in $dlls; do
@@ -101,7 +119,7 @@ check_imports "$win_exe"
 started=$(date +%s)
 if timeout 300 wine wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
   timeout 120 wineserver -w >/dev/null 2>&1 || true
-  pass "wine prefix ready ($(($(date +%s) - started)) s, $(wine --version 2>/dev/null))"
+  pass "$bits-bit wine prefix ready ($(($(date +%s) - started)) s, $(wine --version 2>/dev/null))"
 else
   failure "wine prefix" "wineboot failed or took longer than 300 s:" "$(tail -n 5 "$work/wineboot.log")"
   finish
@@ -340,6 +358,97 @@ check_console_text() {
   fi
 }
 if command -v script >/dev/null; then check_console_text; fi
+
+# on_console KEYS COMMAND: runs COMMAND under wine on a console (a pseudo
+# terminal) with KEYS typed ahead; prints what the console showed, escape
+# sequences removed, and returns the command's exit status.
+on_console() {
+  local keys="$1" command="$2" rc=0
+  printf '%s' "$keys" | LC_ALL=C.UTF-8 timeout 120 script -q -e -c "$command" /dev/null >"$work/console.out" 2>&1 ||
+    rc=$?
+  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.out"
+  return "$rc"
+}
+
+# The helper at a German console (input code page 850): the value typed is
+# read as characters and enciphered in the installation's code page (1252),
+# so its cipher text is the Linux helper's for the cp1252 bytes; nothing
+# typed shows after the prompt. (Keys shown before the prompt are the pseudo
+# terminal's echo of the keys typed ahead, before the helper runs.)
+check_encipher_at_console() {
+  local name="wendro-encipher.exe at a cp850 console: Passwörter as in cp1252, asked twice, not shown"
+  local native_hex shown exe
+  native_hex="$(printf 'Passw\xF6rter\n' | WENDRO_CIPHER_KEY="$check_key" WENDRO_CODEPAGE=CP1252 "$native_encipher")"
+  exe="$(winepath -w "$win_encipher" 2>/dev/null)"
+  shown="$(WENDRO_CIPHER_KEY="$check_key" on_console $'Passw\xC3\xB6rter\rPassw\xC3\xB6rter\r' \
+    "wine cmd /c 'chcp 850 & $exe'")" || true
+  local after_prompt="${shown#*Wert (wird nicht angezeigt):}"
+  if [[ "$shown" != *"code page: 850"* ]]; then
+    failure "$name" "the console's code page is not 850: ${shown//$'\r'/}"
+  elif [[ "$after_prompt" == "$shown" || "$after_prompt" != *"Wert noch einmal:"* ]]; then
+    failure "$name" "no prompts: ${shown//$'\r'/}"
+  elif [[ "$after_prompt" == *Passw* ]]; then
+    failure "$name" "the value shows: ${after_prompt//$'\r'/}"
+  elif ! grep -q "^$native_hex"$'\r' <<<"$after_prompt"; then
+    failure "$name" "Linux helper (cp1252 bytes): $native_hex" "console: ${after_prompt//$'\r'/}"
+  else
+    pass "$name ($native_hex)"
+  fi
+}
+
+# Entries that differ, an input that cannot be read (a folder) or ends
+# before a value, an empty value: each named on standard error, nothing
+# enciphered, a status other than 0.
+check_encipher_refusals() {
+  local shown rc=0
+  shown="$(WENDRO_CIPHER_KEY="$check_key" on_console $'geheim\rgeheiM\r' "wine '$win_encipher'")" || rc=$?
+  if [[ "$rc" -eq 2 && "$shown" == *"Die beiden Eingaben sind verschieden: es wird nichts verschlüsselt"* ]]; then
+    pass "wendro-encipher.exe: differing entries at the console are refused (exit 2)"
+  else
+    failure "wendro-encipher.exe: differing entries at the console are refused" "exit $rc: ${shown//$'\r'/}"
+  fi
+  local input expected_rc expected output
+  while IFS='|' read -r input expected_rc expected; do
+    rc=0
+    case "$input" in
+      folder) output="$(WENDRO_CIPHER_KEY="$check_key" timeout 120 wine "$win_encipher" 2>&1 <"$work")" || rc=$? ;;
+      nothing) output="$(WENDRO_CIPHER_KEY="$check_key" timeout 120 wine "$win_encipher" 2>&1 </dev/null)" || rc=$? ;;
+      empty) output="$(printf '\r\n' | WENDRO_CIPHER_KEY="$check_key" timeout 120 wine "$win_encipher" 2>&1)" || rc=$? ;;
+    esac
+    output="$(iconv -f CP1252 -t UTF-8 <<<"$output" | tr -d '\r')"
+    # shellcheck disable=SC2053  # the expected text is a pattern
+    if [[ "$rc" -eq "$expected_rc" && "$output" == $expected ]]; then
+      pass "wendro-encipher.exe: $input as standard input is refused (exit $rc)"
+    else
+      failure "wendro-encipher.exe: $input as standard input is refused" "exit $rc, expected $expected_rc" \
+        "output: $output"
+    fi
+  done <<'EOF'
+folder|4|Standardeingabe nicht lesbar (*): es wird nichts verschlüsselt
+nothing|4|Eingabe zu Ende, bevor ein Wert kam: es wird nichts verschlüsselt
+empty|2|Leerer Wert: ein Wert der Zugangsdaten ist nie leer
+EOF
+}
+
+# Run from a folder whose name holds an umlaut, the console's last line
+# names the account file with the folder's name as it is (the console is 80
+# columns wide: the line's end may be cut).
+check_account_path_on_console() {
+  local root="$work/Übergabe" shown
+  make_tool_root "$root"
+  shown="$(cd "$root/run/work" && on_console "" "wine '$win_exe' NO_SUCH_DSN NO_SUCH_DSN")" || true
+  if grep -q 'Bilanz: .*\\Übergabe\\Quorvalis_php\\log\\' <<<"$shown"; then
+    pass "console: the account's path keeps the folder's umlaut"
+  else
+    failure "console: the account's path keeps the folder's umlaut" "shown: $(grep -a 'Bilanz:' <<<"$shown" | tr -d '\r')"
+  fi
+}
+
+if command -v script >/dev/null; then
+  [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_at_console
+  [[ -f "$win_encipher" ]] && check_encipher_refusals
+  check_account_path_on_console
+fi
 
 run_case "no arguments: banner, command format, Parameterfehler" expect_parameter_error
 run_case "one argument: parameter error, run log untouched" expect_parameter_error WSRC

@@ -4,6 +4,7 @@
 
 #include "config/cipher.h"
 #include "config/settings.h"
+#include "log/codepage.h"
 #include "log/console.h"
 
 namespace wendro::config {
@@ -11,23 +12,49 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-enum class Line_Status { Ok, Too_Long, Zero_Byte };
+// A console entry is asked for twice; the two must match.
+Input_Status Read_Typed_Twice(std::FILE* in, std::FILE* err, Secret_Value& value, int& error_number,
+                              bool& entries_differ) {
+  entries_differ = false;
+  log::Console_Printf(err, "Wert (wird nicht angezeigt): ");
+  Input_Status status = Read_Typed_Line(in, value, error_number);
+  log::Console_Printf(err, "\n");
+  if (status != Input_Status::Ok) return status;
+  log::Console_Printf(err, "Wert noch einmal: ");
+  Secret_Value again;
+  status = Read_Typed_Line(in, again, error_number);
+  log::Console_Printf(err, "\n");
+  if (status != Input_Status::Ok) return status;
+  entries_differ = again.length != value.length || std::memcmp(again.bytes, value.bytes, value.length) != 0;
+  return Input_Status::Ok;
+}
 
-// Reads the first line of in into line (capacity kMaxPlainLength + 2: the
-// value, a CR, and one byte more to tell an over-long line).
-Line_Status Read_Value_Line(std::FILE* in, char* line, std::size_t capacity, std::size_t& length) {
-  length = 0;
-  bool zero_byte = false;
-  for (int c = std::getc(in); c != EOF && c != '\n'; c = std::getc(in)) {
-    if (length == capacity) return Line_Status::Too_Long;
-    if (c == 0) zero_byte = true;
-    line[length++] = static_cast<char>(c);
+// The message for a value that is not enciphered, and the exit status.
+int Refuse(std::FILE* err, Input_Status status, int error_number) {
+  switch (status) {
+    case Input_Status::End_Of_Input:
+      log::Console_Printf(err, "Eingabe zu Ende, bevor ein Wert kam: es wird nichts verschlüsselt\n");
+      return kEncipherNoInput;
+    case Input_Status::Read_Failed:
+      log::Console_Printf(err, "Standardeingabe nicht lesbar (%s): es wird nichts verschlüsselt\n",
+                          std::strerror(error_number));
+      return kEncipherNoInput;
+    case Input_Status::Empty:
+      log::Console_Printf(err, "Leerer Wert: ein Wert der Zugangsdaten ist nie leer\n");
+      break;
+    case Input_Status::Too_Long:
+      log::Console_Printf(err, "Wert zu lang: höchstens %u Zeichen\n", static_cast<unsigned>(kMaxPlainLength));
+      break;
+    case Input_Status::Zero_Byte:
+      log::Console_Printf(err, "Wert enthält ein Nullbyte\n");
+      break;
+    case Input_Status::Not_In_Code_Page:
+      log::Console_Printf(err, "Wert enthält ein Zeichen, das die Codepage %u nicht hat\n", log::Code_Page_Number());
+      break;
+    case Input_Status::Ok:
+      break;
   }
-  if (length > 0 && line[length - 1] == '\r') --length;
-  if (length > kMaxPlainLength) return Line_Status::Too_Long;
-  // The tool takes a deciphered value up to its first zero byte.
-  if (zero_byte) return Line_Status::Zero_Byte;
-  return Line_Status::Ok;
+  return kEncipherBadValue;
 }
 
 }  // namespace
@@ -69,29 +96,25 @@ int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key)
     log::Console_Printf(err, "Einstellung %s fehlt: es wird nichts verschlüsselt\n", kCipherKeySetting);
     return kEncipherNoKey;
   }
-  char line[kMaxPlainLength + 2];
-  std::size_t length = 0;
-  const Line_Status status = Read_Value_Line(in, line, sizeof line, length);
-  int result = kEncipherBadValue;
-  if (status == Line_Status::Too_Long) {
-    log::Console_Printf(err, "Wert zu lang: höchstens %u Zeichen\n", static_cast<unsigned>(kMaxPlainLength));
-  } else if (status == Line_Status::Zero_Byte) {
-    log::Console_Printf(err, "Wert enthält ein Nullbyte\n");
-  } else {
-    char hex[kMaxCipherTextCapacity];
-    Encipher_Value(line, length, key, hex, sizeof hex);
-    // A value lost on its way out (a full disk) would later read as an empty
-    // login: only a line that reached its file counts.
-    const bool written = std::fprintf(out, "%s\n", hex) > 0 && std::fflush(out) == 0 && std::ferror(out) == 0;
-    if (written) {
-      result = kEncipherOk;
-    } else {
-      log::Console_Printf(err, "Ausgabe nicht geschrieben: der Wert fehlt\n");
-      result = kEncipherWriteFailed;
-    }
+  Secret_Value value;
+  int error_number = 0;
+  bool entries_differ = false;
+  const Input_Status status = Is_Console_Input(in)
+                                  ? Read_Typed_Twice(in, err, value, error_number, entries_differ)
+                                  : Read_Value_Line(in, value, error_number);
+  if (status != Input_Status::Ok) return Refuse(err, status, error_number);
+  if (entries_differ) {
+    log::Console_Printf(err, "Die beiden Eingaben sind verschieden: es wird nichts verschlüsselt\n");
+    return kEncipherBadValue;
   }
-  Secure_Clear(line, sizeof line);
-  return result;
+  char hex[kMaxCipherTextCapacity];
+  Encipher_Value(value.bytes, value.length, key, hex, sizeof hex);
+  // A value lost on its way out (a full disk) would later read as an empty
+  // login: only a line that reached its file counts.
+  const bool written = std::fprintf(out, "%s\n", hex) > 0 && std::fflush(out) == 0 && std::ferror(out) == 0;
+  if (written) return kEncipherOk;
+  log::Console_Printf(err, "Ausgabe nicht geschrieben: der Wert fehlt\n");
+  return kEncipherWriteFailed;
 }
 
 }  // namespace wendro::config

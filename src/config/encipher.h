@@ -6,13 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 
-namespace wendro::config {
+#include "config/value_input.h"
 
-// The longest value the helper accepts. A value fills whole 8-byte blocks, and
-// a credentials value holds at most 200 hexadecimal digits, i.e. 12 blocks:
-// a value of 97 to 100 characters would need 13 blocks (208 digits), which
-// the credentials reader cuts and refuses.
-inline constexpr std::size_t kMaxPlainLength = 96;
+namespace wendro::config {
 
 // Capacity of a hexadecimal text for kMaxPlainLength characters, terminator
 // included.
@@ -29,11 +25,15 @@ inline constexpr int kEncipherOk = 0;
 inline constexpr int kEncipherNoKey = 1;
 inline constexpr int kEncipherBadValue = 2;
 inline constexpr int kEncipherWriteFailed = 3;
+inline constexpr int kEncipherNoInput = 4;
 
 // The helper: reads one line from in (its line end, LF or CR LF, removed),
 // writes its enciphered text and a line end to out, and messages to err.
-// Returns the exit status; kEncipherWriteFailed when the line could not be
-// written and flushed.
+// At a console it asks for the value twice, on err, and takes it only when
+// both entries are the same. A credentials value is never empty: an empty
+// line is refused. Returns the exit status; kEncipherNoInput when the input
+// could not be read or ended before a line, kEncipherWriteFailed when the
+// enciphered text could not be written and flushed.
 int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key);
 
 }  // namespace wendro::config

@@ -123,6 +123,26 @@ std::string Convert(std::string_view text, unsigned from, unsigned to) {
   return From_Wide(To_Wide(text, from), to);
 }
 
+bool Convert_Exactly(std::string_view utf8, unsigned to, std::string& converted) {
+  const int size = static_cast<int>(utf8.size());
+  const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (wide <= 0) return false;
+  std::wstring text(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, text.data(), wide);
+  // No best fit: an "ł" must not quietly become an "l" in a password.
+  BOOL defaulted = FALSE;
+  const int bytes =
+      WideCharToMultiByte(to, WC_NO_BEST_FIT_CHARS, text.data(), wide, nullptr, 0, nullptr, &defaulted);
+  bool ok = bytes > 0 && !defaulted;
+  if (ok) {
+    converted.assign(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(to, WC_NO_BEST_FIT_CHARS, text.data(), wide, converted.data(), bytes, nullptr, &defaulted);
+    ok = !defaulted;
+  }
+  SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+  return ok;
+}
+
 #else
 
 const CodePage* Entry_Of(unsigned number) {
@@ -165,6 +185,21 @@ std::string Convert(std::string_view text, unsigned from, unsigned to) {
   }
   iconv_close(cd);
   return result;
+}
+
+bool Convert_Exactly(std::string_view utf8, unsigned to, std::string& converted) {
+  iconv_t cd = iconv_open(Iconv_Name(to), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  // Every code page here takes at most four bytes for a UTF-8 character.
+  converted.assign(utf8.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* out = converted.data();
+  std::size_t out_left = converted.size();
+  const bool ok = iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
+  iconv_close(cd);
+  converted.resize(ok ? converted.size() - out_left : 0);
+  return ok;
 }
 
 #endif
@@ -233,6 +268,18 @@ std::size_t Format_Own_Text(char* buffer, std::size_t capacity, const char* form
 std::string Code_Page_To_Utf8(std::string_view text) {
   if (Code_Page_Is_Utf8() || Is_Ascii(text)) return std::string(text);
   return Convert(text, g_number, kUtf8CodePage);
+}
+
+bool Utf8_To_Code_Page_Exactly(std::string_view utf8, std::string& converted) {
+  if (Code_Page_Is_Utf8() || Is_Ascii(utf8)) {
+    for (std::size_t i = 0, step = 0; i < utf8.size(); i += step) {
+      step = Sequence_Length(utf8, i);
+      if (step == 0) return false;
+    }
+    converted.assign(utf8);
+    return true;
+  }
+  return Convert_Exactly(utf8, g_number, converted);
 }
 
 #if defined(_WIN32)

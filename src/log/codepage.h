@@ -59,6 +59,11 @@ std::size_t Format_Own_Text(char* buffer, std::size_t capacity, const char* form
 // Bytes the code page does not define become '?'.
 std::string Code_Page_To_Utf8(std::string_view text);
 
+// A text typed by a person (UTF-8) in the installation's code page, every
+// character kept: false when the text is not well-formed UTF-8 or holds a
+// character the code page lacks, where Own_Text would put a '?'.
+bool Utf8_To_Code_Page_Exactly(std::string_view utf8, std::string& converted);
+
 #if defined(_WIN32)
 // A text in the installation's code page as UTF-16 (a Windows console).
 std::wstring Code_Page_To_Wide(std::string_view text);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "log/codepage.h"
+#include "log/progress.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -16,15 +17,6 @@ namespace {
 constexpr std::size_t kConsoleLineCapacity = 5000;
 
 #if defined(_WIN32)
-
-// The console behind the stream, or nullptr when it goes to a file or pipe.
-HANDLE Console_Of(std::FILE* stream) {
-  const intptr_t os_handle = _get_osfhandle(_fileno(stream));
-  if (os_handle == -1) return nullptr;
-  HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) ? handle : nullptr;
-}
 
 bool Write_Wide(HANDLE console, std::string_view text) {
   const std::wstring converted = Code_Page_To_Wide(text);
@@ -44,10 +36,20 @@ bool Write_Wide(HANDLE console, std::string_view text) {
 
 }  // namespace
 
+#if defined(_WIN32)
+void* Console_Of(std::FILE* stream) {
+  const intptr_t os_handle = _get_osfhandle(_fileno(stream));
+  if (os_handle == -1) return nullptr;
+  HANDLE handle = reinterpret_cast<HANDLE>(os_handle);
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+#endif
+
 void Write_Console(std::FILE* stream, std::string_view text) {
   if (text.empty()) return;
 #if defined(_WIN32)
-  if (HANDLE console = Console_Of(stream)) {
+  if (HANDLE console = static_cast<HANDLE>(Console_Of(stream))) {
     std::fflush(stream);
     if (Write_Wide(console, text)) return;
   }
@@ -64,7 +66,14 @@ void Console_Printf(std::FILE* stream, const char* format, ...) {
   va_start(args, format);
   const std::size_t length = Format_Own_Text(line, sizeof line, format, args);
   va_end(args);
+  // A message never continues the progress line, and the line comes back
+  // below a finished message.
+  const bool progress_shown = progress::Make_Room();
   Write_Console(stream, std::string_view(line, length));
+  if (progress_shown && length > 0 && line[length - 1] == '\n') {
+    std::fflush(stream);
+    progress::Resume();
+  }
 }
 
 }  // namespace wendro::log

@@ -26,4 +26,10 @@ void Console_Printf(std::FILE* stream, const char* format, ...)
 // Writes a text that is already in the installation's code page.
 void Write_Console(std::FILE* stream, std::string_view text);
 
+#if defined(_WIN32)
+// The console (a HANDLE) behind a stream, input or output, or nullptr when
+// the stream is a file or a pipe.
+void* Console_Of(std::FILE* stream);
+#endif
+
 }  // namespace wendro::log

@@ -75,6 +75,22 @@ void Draw() {
   s.last = std::chrono::steady_clock::now();
 }
 
+// Where a file named relative to the working directory is, in the bytes the
+// file functions take: on Windows the ANSI code page of the installation's
+// own file names (a path put through std::filesystem comes back as UTF-8).
+std::string Absolute_Path(const char* relative) {
+#if defined(_WIN32)
+  char buffer[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(relative, sizeof buffer, buffer, nullptr);
+  if (length == 0 || length >= sizeof buffer) return relative;
+  return std::string(buffer, length);
+#else
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(relative, error).lexically_normal();
+  return error ? std::string(relative) : path.string();
+#endif
+}
+
 }  // namespace
 
 void Start(bool on) { S().showing = on && Interactive_Error_Output(); }
@@ -97,23 +113,28 @@ void Step() {
   if (std::chrono::steady_clock::now() - s.last >= kRedrawInterval) Draw();
 }
 
-void Clear() {
-  if (!S().showing || S().drawn == 0) return;
+void Clear() { Make_Room(); }
+
+bool Make_Room() {
+  if (!S().showing || S().drawn == 0) return false;
   Overwrite("");
   Write_Console(stderr, "\r");
   std::fflush(stderr);
+  return true;
+}
+
+void Resume() {
+  if (S().showing) Draw();
 }
 
 void Finish(const std::string& verdict_line, const char* account_path) {
   State& s = S();
   if (!s.showing) return;
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(account_path, error).lexically_normal();
-  if (error) path = account_path;
   Overwrite("");
-  // The verdict is in the installation's code page already, as is the path.
+  // The verdict is in the installation's code page already; the path is a
+  // value and stays as the file functions know it.
   Write_Console(stderr, "\r" + verdict_line);
-  Write_Console(stderr, "Bilanz: " + path.string() + "\n");
+  Write_Console(stderr, "Bilanz: " + Absolute_Path(account_path) + "\n");
   std::fflush(stderr);
   s = State{};
 }

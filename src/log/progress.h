@@ -21,6 +21,11 @@ void Step();
 // own; the next record done draws it again.
 void Clear();
 
+// Around every console message: Make_Room blanks the line and tells whether
+// it was on the console; Resume draws it again below the message.
+bool Make_Room();
+void Resume();
+
 // Replaces the line with the account's verdict line and where the account
 // file is.
 void Finish(const std::string& verdict_line, const char* account_path);

@@ -4,15 +4,14 @@
 // bytes stay what they were.
 #include <gtest/gtest.h>
 
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/account_check.h"
+#include "support/terminal.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -23,27 +22,43 @@ namespace {
 test::Tool_Result Run_On_Terminal(const test::Tool_Root& root, const std::vector<std::string>& args,
                                   const std::vector<std::string>& extra_env = {}) {
   test::Tool_Result result;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) return result;
-  if (pid == 0) {
-    if (chdir(root.Work().c_str()) != 0) _exit(126);
-    for (const std::string& e : extra_env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(WENDRO_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(WENDRO_EXE, argv.data());
-    _exit(127);
-  }
-  char buf[4096];
-  ssize_t n;
-  // The read ends with an error once the tool has closed the terminal.
-  while ((n = read(master, buf, sizeof buf)) > 0) result.console.append(buf, static_cast<std::size_t>(n));
-  close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  test::Terminal_Program tool;
+  if (!tool.Start(WENDRO_EXE, args, root.Work(), extra_env)) return result;
+  result.exit_code = tool.Finish();
+  result.console = tool.Shown();
   return result;
+}
+
+// The lines as they stay on the screen: a CR returns to the line's start and
+// what follows writes over it; blanks at a line's end do not show.
+std::vector<std::string> Screen_Lines(const std::string& shown) {
+  std::vector<std::string> lines(1);
+  std::vector<std::string> cells;
+  std::size_t column = 0;
+  const auto finish_line = [&] {
+    std::string line;
+    for (const std::string& cell : cells) line += cell;
+    lines.back() = line.substr(0, line.find_last_not_of(' ') + 1);
+  };
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const char c = shown[i];
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      finish_line();
+      lines.emplace_back();
+      cells.clear();
+      column = 0;
+    } else {
+      std::size_t length = 1;  // a UTF-8 character takes one cell
+      while (i + length < shown.size() && (static_cast<unsigned char>(shown[i + length]) & 0xC0) == 0x80) ++length;
+      if (column == cells.size()) cells.emplace_back();
+      cells[column++] = shown.substr(i, length);
+      i += length - 1;
+    }
+  }
+  finish_line();
+  return lines;
 }
 
 class Progress : public testing::Test {
@@ -74,6 +89,35 @@ TEST_F(Progress, InteractiveConsoleShowsPhasesAndEndsWithTheVerdict) {
   ASSERT_GE(shown.size(), ending.size()) << shown;
   EXPECT_EQ(shown.substr(shown.size() - ending.size()), ending) << shown;
   EXPECT_EQ(shown.find('\n'), shown.size() - ending.size() + ending.find('\n')) << "one line until the verdict";
+}
+
+// A console message stands on a line of its own, not after the progress
+// line's count, and the progress line comes back below it.
+TEST_F(Progress, ConsoleMessagesStartOnACleanLineAndTheLineComesBack) {
+  struct Case {
+    std::string target;
+    bool transfer_file_blocked;
+    const char* message;
+    const char* phase_after;
+  };
+  for (const Case& c : {
+           Case{"NO_SUCH_DSN", false, "Datenbankverbindung fehlgeschlagen, Fehler: -1",
+                "\rTastaturtabellen exportieren: 0"},
+           Case{sqlite_.target_dsn, true, "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen",
+                "\rTerminals exportieren: 0"},
+       }) {
+    SCOPED_TRACE(c.message);
+    test::Tool_Root root;
+    // A folder where the transfer file would go.
+    if (c.transfer_file_blocked) {
+      ASSERT_EQ(mkdir(root.Work_File("Device.dat").c_str(), 0700), 0);
+    }
+    const test::Tool_Result result = Run_On_Terminal(root, {sqlite_.source_dsn, c.target});
+    const std::vector<std::string> lines = Screen_Lines(result.console);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << result.console;
+    EXPECT_NE(result.console.find(std::string(c.message) + "\r\n" + c.phase_after), std::string::npos)
+        << result.console;
+  }
 }
 
 TEST_F(Progress, SwitchedOffOrRedirectedTheConsoleStaysSilent) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/cipher.h"
+#include "support/terminal.h"
 #include "support/test_env.h"
 
 namespace wendro::config {
@@ -31,7 +32,7 @@ std::string Value_Of_Length(std::size_t length) {
 }
 
 TEST(EncipherTest, EveryAcceptedLengthDeciphersBack) {
-  for (std::size_t length = 0; length <= kMaxPlainLength; ++length) {
+  for (std::size_t length = 1; length <= kMaxPlainLength; ++length) {
     SCOPED_TRACE("length " + std::to_string(length));
     const std::string value = Value_Of_Length(length);
     const test::Tool_Result result = Encipher_Program(value + "\n");
@@ -51,12 +52,30 @@ TEST(EncipherTest, LineEndsDoNotBelongToTheValue) {
   EXPECT_EQ(Encipher_Program("geheim\r\n").console, expected);
   EXPECT_EQ(Encipher_Program("geheim").console, expected);
   EXPECT_EQ(Encipher_Program("geheim\nzweite Zeile\n").console, expected);
+}
 
-  for (const char* input : {"\n", "\r\n", ""}) {
-    const test::Tool_Result empty = Encipher_Program(input);
-    EXPECT_EQ(empty.exit_code, 0);
-    EXPECT_EQ(empty.console, "\n");
+// A credentials value is never empty, and a value that never came is not
+// one: nothing reaches the output, and the exit status tells a script.
+TEST(EncipherTest, NoValueIsRefusedWithItsCause) {
+  struct Case {
+    const char* input;
+    int exit_code;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"\n", kEncipherBadValue, "Leerer Wert: ein Wert der Zugangsdaten ist nie leer\n"},
+           Case{"\r\n", kEncipherBadValue, "Leerer Wert: ein Wert der Zugangsdaten ist nie leer\n"},
+           Case{"", kEncipherNoInput, "Eingabe zu Ende, bevor ein Wert kam: es wird nichts verschlüsselt\n"},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
+    const test::Tool_Result result = Encipher_Program(c.input);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.console, c.message);
   }
+  const test::Tool_Result folder = test::Run_Program(
+      "/bin/sh", {"-c", std::string("exec '") + WENDRO_ENCIPHER_EXE + "' < ."}, test::Test_Dir(), {kKeyEnv});
+  EXPECT_EQ(folder.exit_code, kEncipherNoInput);
+  EXPECT_EQ(folder.console, "Standardeingabe nicht lesbar (Is a directory): es wird nichts verschlüsselt\n");
 }
 
 TEST(EncipherTest, RefusesWithoutKeyAndOverlongValues) {
@@ -89,6 +108,59 @@ TEST(EncipherTest, LostOutputIsReported) {
       "geheim\n");
   EXPECT_EQ(result.exit_code, kEncipherWriteFailed);
   EXPECT_EQ(result.console, "Ausgabe nicht geschrieben: der Wert fehlt\n");
+}
+
+// At a terminal the value is asked for twice and never shown; typed UTF-8
+// is enciphered in the installation's code page, as the same value's bytes
+// from a pipe are.
+TEST(EncipherTest, TypedAtATerminalAskedTwiceUnseenInTheCodePage) {
+  const std::vector<std::string> env{kKeyEnv, "WENDRO_CODEPAGE=CP1252"};
+  const std::string piped = test::Run_Program(WENDRO_ENCIPHER_EXE, {}, test::Test_Dir(), env, "Passw\xF6rter\n").console;
+  ASSERT_EQ(piped.size(), 33u) << piped;
+
+  test::Terminal_Program helper;
+  ASSERT_TRUE(helper.Start(WENDRO_ENCIPHER_EXE, {}, test::Test_Dir(), env));
+  ASSERT_TRUE(helper.Wait_For("Wert (wird nicht angezeigt): ")) << helper.Shown();
+  helper.Type("Passw\xC3\xB6rter\n");
+  ASSERT_TRUE(helper.Wait_For("Wert noch einmal: ")) << helper.Shown();
+  helper.Type("Passw\xC3\xB6rter\n");
+  EXPECT_EQ(helper.Finish(), kEncipherOk);
+  // The terminal turns a line end into CR LF.
+  EXPECT_EQ(helper.Shown(), "Wert (wird nicht angezeigt): \r\nWert noch einmal: \r\n" +
+                                piped.substr(0, 32) + "\r\n");
+}
+
+TEST(EncipherTest, TypedEntriesThatDoNotMatchWriteNothing) {
+  struct Case {
+    const char* first;
+    const char* second;  // nullptr: not asked again
+    int exit_code;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"geheim\n", "geheini\n", kEncipherBadValue,
+                "Die beiden Eingaben sind verschieden: es wird nichts verschlüsselt\r\n"},
+           Case{"\n", nullptr, kEncipherBadValue, "Leerer Wert: ein Wert der Zugangsdaten ist nie leer\r\n"},
+           Case{"\x04", nullptr, kEncipherNoInput,
+                "Eingabe zu Ende, bevor ein Wert kam: es wird nichts verschlüsselt\r\n"},
+           // The Euro sign exists in cp1252, the Polish l with stroke does not.
+           Case{"\xC5\x82\n", nullptr, kEncipherBadValue,
+                "Wert enthält ein Zeichen, das die Codepage 1252 nicht hat\r\n"},
+       }) {
+    SCOPED_TRACE(c.first);
+    test::Terminal_Program helper;
+    ASSERT_TRUE(helper.Start(WENDRO_ENCIPHER_EXE, {}, test::Test_Dir(), {kKeyEnv, "WENDRO_CODEPAGE=CP1252"}));
+    ASSERT_TRUE(helper.Wait_For("Wert (wird nicht angezeigt): ")) << helper.Shown();
+    helper.Type(c.first);
+    if (c.second != nullptr) {
+      ASSERT_TRUE(helper.Wait_For("Wert noch einmal: ")) << helper.Shown();
+      helper.Type(c.second);
+    }
+    EXPECT_EQ(helper.Finish(), c.exit_code);
+    const std::string& shown = helper.Shown();
+    EXPECT_EQ(shown.substr(shown.rfind("\r\n", shown.size() - 3) + 2), c.message) << shown;
+    EXPECT_EQ(shown.find("geheim"), std::string::npos) << shown;
+  }
 }
 
 }  // namespace
