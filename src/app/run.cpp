@@ -67,62 +67,77 @@ long long Lines_Written(std::initializer_list<account::Source> tables) {
   return lines;
 }
 
+// What each phase of a migration gave back. Every phase has reported its
+// failures in the run log and the account by the time it returns.
+struct Phase_Results {
+  int com_rows_deleted = 0;
+  int terminals_exported = 0;
+  int balances_exported = 0;
+  int keyboards_exported = 0;
+  int source_disconnected = 0;
+  int terminals_imported = 0;
+  int balances_imported = 0;
+  int keyboards_imported = 0;
+};
+
 // The migration from the start line to the end line; the run status.
 int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
   terminals::Reset_Grid_Search();
+  Phase_Results results;
 
-  int status = db::Connect_Dsn(source.data());
+  const int source_connected = db::Connect_Dsn(source.data());
   account::Run().new_system_source = db::New_System_Source();
-  if (status != 0) {
-    log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", status);
-    return status;
+  if (source_connected != 0) {
+    log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", source_connected);
+    return source_connected;
   }
 
   std::vector<char> db_system(db::Db_System().begin(), db::Db_System().end());
   db_system.push_back('\0');
   db::Upper_Case(db_system.data());
   if (std::strcmp(db_system.data(), "MSSQL") == 0 || std::strcmp(db_system.data(), "SQLSERVER") == 0) {
-    status = db::SQL_Delete_Zcs1140Com();
+    results.com_rows_deleted = db::SQL_Delete_Zcs1140Com();
   }
 
   log::progress::Phase("Terminals exportieren");
-  status = terminals::Export_Trm();
+  results.terminals_exported = terminals::Export_Trm();
   if (!db::New_System_Source()) {
     log::progress::Phase("Saldotabellen exportieren");
-    status = balances::Export_Saldo();
+    results.balances_exported = balances::Export_Saldo();
     log::progress::Phase("Tastaturtabellen exportieren");
-    status = keyboards::Export_Tastatur();
+    results.keyboards_exported = keyboards::Export_Tastatur();
   }
-  status = db::Disconnect_Odbc();
+  results.source_disconnected = db::Disconnect_Odbc();
 
   db::Clear_New_System_Source();
   db::Set_SchemaQualified(true);
 
-  status = db::Connect_Dsn(target.data());
-  if (status != 0) {
-    log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", status);
-    return status;
+  const int target_connected = db::Connect_Dsn(target.data());
+  if (target_connected != 0) {
+    log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", target_connected);
+    return target_connected;
   }
 
   account::Run().target_reached = true;
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
-  status = terminals::Import_Trm();
+  results.terminals_imported = terminals::Import_Trm();
   log::progress::Phase("Saldotabellen importieren",
                        Lines_Written({account::Source::O2101SalTab, account::Source::G2101SalLst}));
-  status = balances::Import_Saldo();
+  results.balances_imported = balances::Import_Saldo();
   log::progress::Phase("Tastaturtabellen importieren",
                        Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
-  status = keyboards::Import_Tastatur();
+  results.keyboards_imported = keyboards::Import_Tastatur();
   if (verify) Check_Written_Rows();
-  // A server logs a connection that the process just drops as aborted; the
-  // run's status stays that of the last import.
+  // A server logs a connection that the process just drops as aborted.
   db::Disconnect_Odbc();
 
   log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
-  return status;
+  // The exit status has always been the last import's, and scripts around
+  // the tool read it so; the account's verdict is what judges every phase.
+  return results.keyboards_imported;
 }
 
 }  // namespace

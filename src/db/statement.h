@@ -3,6 +3,16 @@
 // follows. A statement operation hands it its run-log name, its statement
 // text, its bound parameters and the record its columns are fetched into.
 //
+// The kinds A to E name the five ways a statement lives. A cursor (A, B, C)
+// stays open across calls on a module-level slot, so that a migration can
+// fetch one row, work on it, and come back for the next: A opens it, B
+// fetches the next row into a record, C releases it. Kinds A to C set the
+// last cursor status that callers read back. A single-row query (D) and an
+// execution (E) run, finish and leave nothing open; their handles are kept
+// prepared by statement text. Each kind has one fixed way of reporting a
+// failure (two run-log lines and a status), so an operation is only its
+// name, text, parameters and columns.
+//
 //   Open_Cursor   (kind A)  cursor open on a module-level slot
 //   Fetch_Cursor  (kind B)  next row of an open cursor into a record
 //   Close_Cursor  (kind C)  cursor release
