@@ -102,11 +102,11 @@ int Export_Saldo() {
   transfer::Transfer_Writer positions;
   if (!heads.Create(kHeadFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (SaldoKopfsatz) fehlgeschlagen\n");
-    return kTransferFileFailed;
+    return transfer::kFileFailed;
   }
   if (!positions.Create(kPositionFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (SaldoPostensatz) fehlgeschlagen\n");
-    return kTransferFileFailed;
+    return transfer::kFileFailed;
   }
 
   db::Record& head = Head_Record();

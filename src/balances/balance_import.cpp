@@ -56,7 +56,7 @@ int Import_Heads() {
   transfer::Transfer_Reader reader;
   if (!reader.Open(kHeadFile)) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n");
-    return kTransferFileFailed;
+    return transfer::kFileFailed;
   }
   db::Record& head = Head_Record();
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
@@ -75,7 +75,7 @@ int Import_Positions() {
   transfer::Transfer_Reader reader;
   if (!reader.Open(kPositionFile)) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Postensätze) fehlgeschlagen\n");
-    return kTransferFileFailed;
+    return transfer::kFileFailed;
   }
   db::Record& position = Position_Record();
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
@@ -171,8 +171,8 @@ void Work_Out_Uvw(db::Record& position) {
 
 int Import_Saldo() {
   const db::TenantPhase tenants;
-  if (Import_Heads() != 0) return kTransferFileFailed;
-  if (Import_Positions() != 0) return kTransferFileFailed;
+  if (Import_Heads() != 0) return transfer::kFileFailed;
+  if (Import_Positions() != 0) return transfer::kFileFailed;
   return 0;
 }
 

@@ -60,8 +60,6 @@ inline constexpr const char* kOriginMarker = "ZCImport";
 // The column of the source's terminal table that names a terminal's balance
 // table.
 inline constexpr const char* kTerminalBalanceColumn = "TsmSal";
-// Status of a phase whose transfer file cannot be created or opened.
-inline constexpr int kTransferFileFailed = 90;
 
 // The module-level records, shared by export and import.
 db::Record& Head_Record();

@@ -53,7 +53,7 @@ class StatementHandle {
 int Allocation_Failed(const char* operation) {
   Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
   Log_Statement_Error(operation, -1);
-  return -1;
+  return kFailed;
 }
 
 // The status a failed statement returns under its rule. A native code of 0
@@ -63,7 +63,7 @@ long Error_Number(ErrorNumber rule) {
 }
 int Error_Status(ErrorNumber rule) {
   const long number = Error_Number(rule);
-  return number == 0 ? -1 : static_cast<int>(number);
+  return number == 0 ? kFailed : static_cast<int>(number);
 }
 
 int Widen(SQLRETURN rc) { return static_cast<int>(rc); }
@@ -315,28 +315,28 @@ int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, 
     return g_last_cursor_status;
   }
   slot.handle = statement.Release();
-  g_last_cursor_status = rc == SQL_SUCCESS_WITH_INFO ? 0 : Widen(rc);
+  g_last_cursor_status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
   return g_last_cursor_status;
 }
 
 int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns columns, bool record_status) {
-  if (record_status) g_last_cursor_status = -1;
-  if (!slot.Open()) return -1;
+  if (record_status) g_last_cursor_status = kFailed;
+  if (!slot.Open()) return kFailed;
   image.Clear();
   Bind_Cursor_Columns(slot, image, columns);
   const SQLRETURN rc = SQLFetch(slot.handle);
-  const int status = rc == SQL_SUCCESS_WITH_INFO ? 0 : Widen(rc);
+  const int status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
   if (record_status) g_last_cursor_status = status;
-  if (status == 0) {
+  if (status == kSuccess) {
     image.Terminate_And_Trim();
-    return 0;
+    return kSuccess;
   }
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, slot.handle);
     SQLFreeHandle(SQL_HANDLE_STMT, slot.handle);
     slot = CursorSlot{};
     Log_Statement_Error(operation, -1);
-    return -1;
+    return kFailed;
   }
   return status;
 }
@@ -388,16 +388,16 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
   const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
   PreparedStatements::Entry* statement =
       Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
-  if (statement == nullptr) return -1;
+  if (statement == nullptr) return kFailed;
   const SQLRETURN rc = SQLFetch(statement->handle);
   if (rc == SQL_ERROR) {
     Fetch_Failed(*statement, operation, options.log_fetch_error);
-    return -1;
+    return kFailed;
   }
   Finish_Prepared(*statement);
   if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     image.Terminate_And_Trim();
-    return 0;
+    return kSuccess;
   }
   return Widen(rc);
 }
@@ -406,12 +406,12 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
                const std::function<void(const Record&)>& on_row, Columns columns) {
   PreparedStatements::Entry* statement =
       Start_Kept_Query(operation, text, text, params, image, columns, nullptr, ErrorNumber::Native());
-  if (statement == nullptr) return -1;
+  if (statement == nullptr) return kFailed;
   for (;;) {
     const SQLRETURN rc = SQLFetch(statement->handle);
     if (rc == SQL_ERROR) {
       Fetch_Failed(*statement, operation, true);
-      return -1;
+      return kFailed;
     }
     if (!SQL_SUCCEEDED(rc)) break;
     image.Terminate_And_Trim();
@@ -419,7 +419,7 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
     image.Clear();
   }
   Finish_Prepared(*statement);
-  return 0;
+  return kSuccess;
 }
 
 int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options) {
@@ -427,7 +427,7 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   SQLRETURN rc = SQL_SUCCESS;
   PreparedStatements::Entry* statement = Prepared().Get(text, nullptr, rc);
   if (statement == nullptr) {
-    if (!options.log) return -1;
+    if (!options.log) return kFailed;
     return Allocation_Failed(operation);
   }
   if (rc != SQL_ERROR) rc = Execute_Prepared(*statement, params);
@@ -443,7 +443,7 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   const bool changed_nothing = SQL_SUCCEEDED(rc) && Changed_Nothing(statement->handle, text);
   Finish_Prepared(*statement);
   if (changed_nothing) return kNoData;
-  if (rc == SQL_SUCCESS_WITH_INFO) return 0;
+  if (rc == SQL_SUCCESS_WITH_INFO) return kSuccess;
   return Widen(rc);
 }
 

@@ -33,7 +33,11 @@
 
 namespace wendro::db {
 
-inline constexpr int kNoData = SQL_NO_DATA;
+// The statuses every operation shares. Their values are the ones the run
+// log and the exit status show, so they stay as they are.
+inline constexpr int kSuccess = 0;
+inline constexpr int kNoData = SQL_NO_DATA;  // 100: no (more) rows, or an update that matched none
+inline constexpr int kFailed = -1;           // a failure without a number of its own
 
 // A character input parameter. Its text must stay alive until the statement
 // has run (it usually points into a record).

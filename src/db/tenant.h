@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "db/statement.h"
 #include "log/account.h"
 
 namespace wendro::db {
@@ -57,11 +58,11 @@ int For_Each_Tenant(Insert&& insert) {
       insert();
     }
     End_Kept_Tenant_Walk();
-    return 100;
+    return kNoData;
   }
   SQL_Open_MndNumAll();
   int status = 0;
-  while ((status = SQL_Fetch_MndNumAll()) == 0) insert();
+  while ((status = SQL_Fetch_MndNumAll()) == kSuccess) insert();
   SQL_Close_MndNumAll();
   return status;
 }
@@ -78,10 +79,10 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant);
 template <typename Insert>
 bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert) {
   const int walked = For_Each_Tenant([&] {
-    if (insert() != 0) Log_Not_Taken(record, true);
+    if (insert() != kSuccess) Log_Not_Taken(record, true);
   });
-  if (walked != 100) Log_Not_Taken(record, false);
-  return walked == 100;
+  if (walked != kNoData) Log_Not_Taken(record, false);
+  return walked == kNoData;
 }
 
 // Insert_For_Each_Tenant with every copy counted in the run's account for
@@ -93,7 +94,7 @@ void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view
   const bool walked = Insert_For_Each_Tenant(record, [&] {
     any_tenant = true;
     const int status = insert();
-    log::account::Imported(table, status == 0 ? log::account::Outcome::Inserted : log::account::Outcome::Not_Taken,
+    log::account::Imported(table, status == kSuccess ? log::account::Outcome::Inserted : log::account::Outcome::Not_Taken,
                            Tenant_Code(), Tenant_Number());
     return status;
   });

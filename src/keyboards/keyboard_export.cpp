@@ -162,11 +162,11 @@ int Export_Tastatur() {
   transfer::Transfer_Writer items;
   if (!headers.Create(kHeaderFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabKopfsatz) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   if (!items.Create(kItemFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabPostensatz) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   db::Record& header = Header_Record();
   // A failed open leaves no cursor, so the first fetch ends the loop.

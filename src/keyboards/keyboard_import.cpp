@@ -97,7 +97,7 @@ int Import_Tastatur() {
       [](const db::Record& record) { return SQL_Insert_Zcs110Ttb(record); });
   if (!headers_read) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
 
   db::Record& item = Item_Record();
@@ -109,7 +109,7 @@ int Import_Tastatur() {
       [](const db::Record& record) { return SQL_Insert_Zcs112Tta(record); });
   if (!items_read) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   return 0;
 }

@@ -127,7 +127,7 @@ int Export_Trm() {
   transfer::Transfer_Writer device_file;
   if (!device_file.Create(kDeviceFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   Export_Terminals(device_file);
   if (!db::New_System_Source()) Export_Terminal_Types(device_file);

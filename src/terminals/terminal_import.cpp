@@ -208,7 +208,7 @@ int Import_Trm() {
   transfer::Transfer_Reader file;
   if (!file.Open(kDeviceFile)) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   transfer::For_Each_Line(file, [](const transfer::StringList& fields) {
     if (fields[0] == kTerminalKind) {
