@@ -220,6 +220,12 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
 
 const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
 
+void Set_Diagnostics(const char* sql_state, const char* message) {
+  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+  std::snprintf(g_diagnostics.sql_state, sizeof g_diagnostics.sql_state, "%s", sql_state);
+  std::snprintf(g_diagnostics.message, sizeof g_diagnostics.message, "%s", message);
+}
+
 bool Is_Duplicate_Key(const Diagnostics& d) {
   if (d.native == 2627) return true;                       // SQL Server
   if (std::strcmp(d.sql_state, "23505") == 0) return true;  // PostgreSQL (native code always 1)

@@ -30,6 +30,8 @@ struct Diagnostics {
 };
 void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
 const Diagnostics& Last_Diagnostics();
+// A failure the tool itself finds in a statement, reported like a driver's.
+void Set_Diagnostics(const char* sql_state, const char* message);
 
 // Whether the diagnostics just read report a duplicate key, on any of the
 // servers the tool meets.
