@@ -69,15 +69,16 @@ long long Lines_Written(std::initializer_list<account::Source> tables) {
 
 // What each phase of a migration gave back. Every phase has reported its
 // failures in the run log and the account by the time it returns.
+struct Migration_Results {
+  int terminals = 0;
+  int balances = 0;
+  int keyboards = 0;
+};
 struct Phase_Results {
   int com_rows_deleted = 0;
-  int terminals_exported = 0;
-  int balances_exported = 0;
-  int keyboards_exported = 0;
+  Migration_Results exported;
   int source_disconnected = 0;
-  int terminals_imported = 0;
-  int balances_imported = 0;
-  int keyboards_imported = 0;
+  Migration_Results imported;
 };
 
 // The migration from the start line to the end line; the run status.
@@ -101,12 +102,12 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   }
 
   log::progress::Phase("Terminals exportieren");
-  results.terminals_exported = terminals::Export_Trm();
+  results.exported.terminals = terminals::Export_Trm();
   if (!db::New_System_Source()) {
     log::progress::Phase("Saldotabellen exportieren");
-    results.balances_exported = balances::Export_Saldo();
+    results.exported.balances = balances::Export_Saldo();
     log::progress::Phase("Tastaturtabellen exportieren");
-    results.keyboards_exported = keyboards::Export_Tastatur();
+    results.exported.keyboards = keyboards::Export_Tastatur();
   }
   results.source_disconnected = db::Disconnect_Odbc();
 
@@ -123,13 +124,13 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
-  results.terminals_imported = terminals::Import_Trm();
+  results.imported.terminals = terminals::Import_Trm();
   log::progress::Phase("Saldotabellen importieren",
                        Lines_Written({account::Source::O2101SalTab, account::Source::G2101SalLst}));
-  results.balances_imported = balances::Import_Saldo();
+  results.imported.balances = balances::Import_Saldo();
   log::progress::Phase("Tastaturtabellen importieren",
                        Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
-  results.keyboards_imported = keyboards::Import_Tastatur();
+  results.imported.keyboards = keyboards::Import_Tastatur();
   if (verify) Check_Written_Rows();
   // A server logs a connection that the process just drops as aborted.
   db::Disconnect_Odbc();
@@ -137,7 +138,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
   // The exit status has always been the last import's, and scripts around
   // the tool read it so; the account's verdict is what judges every phase.
-  return results.keyboards_imported;
+  return results.imported.keyboards;
 }
 
 }  // namespace
