@@ -143,15 +143,18 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
 }  // namespace
 
+// The status of a run that does not start: a wrong command line or setting.
+constexpr int kNotStarted = -1;
+
 int Run(int argc, char** argv) {
   // Every text the run writes is in the installation's code page, so it is
   // settled before the first one.
-  if (config::Select_Code_Page_Setting(stdout) != 0) return -1;
+  if (config::Select_Code_Page_Setting(stdout) != 0) return kNotStarted;
   if (argc < 3) {
     Print_Banner();
     Print_Usage();
     log::Console_Printf(stdout, "Parameterfehler");
-    return -1;
+    return kNotStarted;
   }
   if (argc > 3) {
     std::vector<char> option(argv[3], argv[3] + std::strlen(argv[3]) + 1);
@@ -165,7 +168,7 @@ int Run(int argc, char** argv) {
                                  std::pair<const char*, bool*>{config::kProgressSetting, &progress}}) {
     if (!config::Switch_Setting(name, *on)) {
       log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt sind 0 und 1\n", name);
-      return -1;
+      return kNotStarted;
     }
   }
 
