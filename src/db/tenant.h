@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "db/statement.h"
-#include "log/account.h"
 
 namespace wendro::db {
 
@@ -83,26 +82,6 @@ bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert) {
   });
   if (walked != kNoData) Log_Not_Taken(record, false);
   return walked == kNoData;
-}
-
-// Insert_For_Each_Tenant with every copy counted in the run's account for
-// its tenant, and the record counted once more when the walk broke off or
-// found no tenant at all.
-template <typename Insert>
-void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view record, Insert&& insert) {
-  bool any_tenant = false;
-  const bool walked = Insert_For_Each_Tenant(record, [&] {
-    any_tenant = true;
-    const int status = insert();
-    log::account::Imported(table, status == kSuccess ? log::account::Outcome::Inserted : log::account::Outcome::Not_Taken,
-                           Tenant_Code(), Tenant_Number());
-    return status;
-  });
-  if (!walked) {
-    log::account::Not_Reached(table);
-  } else if (!any_tenant) {
-    log::account::No_Tenant(table);
-  }
 }
 
 // Back to the start state (tests).

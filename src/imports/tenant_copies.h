@@ -1,0 +1,35 @@
+#pragma once
+// The copies of a record that an import writes once for every tenant of the
+// target, each counted in the run's account. The database layer walks the
+// tenants; what became of each copy is the import's to count.
+
+#include <string_view>
+
+#include "db/statement.h"
+#include "db/tenant.h"
+#include "log/account.h"
+
+namespace wendro::imports {
+
+// db::Insert_For_Each_Tenant with every copy counted in the run's account for
+// its tenant, and the record counted once more when the walk broke off or
+// found no tenant at all.
+template <typename Insert>
+void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view record, Insert&& insert) {
+  bool any_tenant = false;
+  const bool walked = db::Insert_For_Each_Tenant(record, [&] {
+    any_tenant = true;
+    const int status = insert();
+    const log::account::Outcome outcome =
+        status == db::kSuccess ? log::account::Outcome::Inserted : log::account::Outcome::Not_Taken;
+    log::account::Imported(table, outcome, db::Tenant_Code(), db::Tenant_Number());
+    return status;
+  });
+  if (!walked) {
+    log::account::Not_Reached(table);
+  } else if (!any_tenant) {
+    log::account::No_Tenant(table);
+  }
+}
+
+}  // namespace wendro::imports
