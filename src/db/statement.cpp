@@ -52,7 +52,7 @@ class StatementHandle {
 // log with the connection's diagnostic, never passed off as success.
 int Allocation_Failed(const char* operation) {
   Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
-  Log_Statement_Error(operation, -1);
+  Log_Statement_Error(operation, kFailed);
   return kFailed;
 }
 
@@ -127,6 +127,9 @@ bool Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
   return true;
 }
 
+// Binds the columns of an open cursor unless they are bound to this record
+// and column list already: the bindings stay on the statement from fetch to
+// fetch, so each row needs none.
 bool Bind_Cursor_Columns(CursorSlot& slot, Record& image, Columns columns) {
   if (slot.bound_layout == image.Layout() && slot.bound_image == image.Image() &&
       slot.bound_columns == columns.data() && slot.bound_count == columns.size()) {
