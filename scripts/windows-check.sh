@@ -210,13 +210,15 @@ run_case() {
   for pair in Quorvalis_php/log/WendroRun#Log.txt Quorvalis_php/log/WendroRun#Log_bak.txt; do
     message="$(same_text_file "$native_root/$pair" "$windows_root/$pair")" || problems+=("$message")
   done
-  # The account: the same text in cp1252, but for the start and end times
-  # and the exit status, which is the run status itself on Windows (-1) and
-  # that status modulo 256 on Linux (255).
+  # The account: the same text in cp1252, but for the start and end times,
+  # the exit status, which is the run status itself on Windows (-1) and
+  # that status modulo 256 on Linux (255), and the drivers and servers the
+  # connections name (each system has drivers of its own).
   local account=Quorvalis_php/log/WendroRun#Bilanz.txt side
   for side in "$native_root" "$windows_root"; do
     [[ ! -e "$side/$account" ]] ||
-      sed -E 's/^(Beginn|Ende|Exit-Status)( +): +[-0-9.: ]*[0-9]/\1\2: */' "$side/$account" >"$side/account.masked"
+      sed -E -e 's/^(Beginn|Ende|Exit-Status)( +): +[-0-9.: ]*[0-9]/\1\2: */' \
+        -e 's/^((Quelle|Ziel) (Treiber|Server))( +): .*[^[:cntrl:]]/\1\4: */' "$side/$account" >"$side/account.masked"
   done
   message="$(same_text_file "$native_root/account.masked" "$windows_root/account.masked")" || problems+=("$message")
   local file rel

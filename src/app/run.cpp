@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/read_back.h"
+#include "verify/read_back.h"
 #include "balances/balances.h"
 #include "config/settings.h"
 #include "db/connection.h"
@@ -46,18 +46,7 @@ namespace {
 
 namespace account = log::account;
 
-std::string Local_Time() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
-  return text;
-}
+std::string Local_Time() { return account::Local_Time_Text(std::time(nullptr)); }
 
 // The transfer lines the export wrote for the given source tables: the
 // lines the import then reads.
@@ -65,6 +54,13 @@ long long Lines_Written(std::initializer_list<account::Source> tables) {
   long long lines = 0;
   for (account::Source table : tables) lines += account::Of(table).written;
   return lines;
+}
+
+void Record_Connection(account::Connection_Info& info) {
+  const db::Connection_Facts facts = db::Describe_Connection();
+  info.driver = facts.driver;
+  info.server = facts.server;
+  info.warning = facts.warning;
 }
 
 // What each phase of a migration gave back. Every phase has reported its
@@ -93,6 +89,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
     log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", source_connected);
     return source_connected;
   }
+  Record_Connection(account::Run().source_connection);
 
   std::vector<char> db_system(db::Db_System().begin(), db::Db_System().end());
   db_system.push_back('\0');
@@ -121,6 +118,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   }
 
   account::Run().target_reached = true;
+  Record_Connection(account::Run().target_connection);
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
@@ -131,7 +129,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::progress::Phase("Tastaturtabellen importieren",
                        Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
   results.imported.keyboards = keyboards::Import_Tastatur();
-  if (verify) Check_Written_Rows();
+  if (verify) verify::Check_Written_Rows();
   // A server logs a connection that the process just drops as aborted.
   db::Disconnect_Odbc();
 
@@ -189,7 +187,7 @@ int Run(int argc, char** argv) {
   account::Run().ended = Local_Time();
   log::progress::Clear();
   log::Write_Account_File();
-  log::progress::Finish(log::Verdict_Line(), log::kAccountPath);
+  log::progress::Finish(log::Console_Verdict(), log::kAccountPath);
   return status;
 }
 

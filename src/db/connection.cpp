@@ -6,10 +6,14 @@
 
 #include "config/credentials.h"
 #include "config/settings.h"
+#include "db/census.h"
 #include "db/record.h"
 #include "db/statement.h"
 #include "db/text.h"
+#include "log/account.h"
+#include "log/codepage.h"
 #include "log/console.h"
+#include "log/run_log.h"
 
 namespace wendro::db {
 namespace {
@@ -22,6 +26,7 @@ Diagnostics g_diagnostics{};
 bool g_schema_qualified = true;
 bool g_new_system_source = false;
 bool g_debug = false;
+bool g_connecting = false;  // diagnostics of a connect under way
 std::string g_db_system;
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
@@ -80,22 +85,28 @@ void Follow_Main_Sync_Level() {
 
 // SQLite has no schemas: the main file is attached once more under the name
 // ZCSYSTEM, so that ZCSYSTEM.X, Zcsystem.X and X reach the same table.
-void Attach_Sqlite_Schema() {
-  if (Info_Text(SQL_DBMS_NAME) != "SQLite") return;
-  static constexpr FieldSpec kNameField[] = {{"name", 256}};
-  Record found(kNameField);
-  if (Query_Row("Attach_Schema", "SELECT name FROM pragma_database_list WHERE UPPER(name) = 'ZCSYSTEM'", {}, found) == 0) {
-    return;
-  }
+// False for a main database without a file (a data source without
+// Database=, or a name that fell back to a default section): the driver
+// then opens an empty database in memory, which loses everything written to
+// it when the run ends.
+bool Attach_Sqlite_Schema() {
+  if (Info_Text(SQL_DBMS_NAME) != "SQLite") return true;
   static constexpr FieldSpec kFileField[] = {{"file", 4096}};
   Record main_file(kFileField);
   if (Query_Row("Attach_Schema", "SELECT file FROM pragma_database_list WHERE name = 'main'", {}, main_file) != 0) {
-    return;
+    return true;
+  }
+  if (main_file.Empty(0)) return false;
+  static constexpr FieldSpec kNameField[] = {{"name", 256}};
+  Record found(kNameField);
+  if (Query_Row("Attach_Schema", "SELECT name FROM pragma_database_list WHERE UPPER(name) = 'ZCSYSTEM'", {}, found) == 0) {
+    return true;
   }
   Params params;
   params.Add_Text(main_file.View(0));
-  if (Execute("Attach_Schema", "ATTACH DATABASE ? AS ZCSYSTEM", params) != 0) return;
+  if (Execute("Attach_Schema", "ATTACH DATABASE ? AS ZCSYSTEM", params) != 0) return true;
   Follow_Main_Sync_Level();
+  return true;
 }
 
 // The MariaDB driver answers SQLGetDiagRec with SQL_NO_DATA when the message
@@ -138,7 +149,9 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
                                       reinterpret_cast<SQLCHAR*>(user_copy), SQL_NTS,
                                       reinterpret_cast<SQLCHAR*>(password_copy), SQL_NTS);
       if (rc == SQL_ERROR) {
+        g_connecting = true;
         Read_Diagnostics(SQL_HANDLE_DBC, g_dbc);
+        g_connecting = false;
         Mask_Secret(g_diagnostics.message, password_copy);
         if (g_debug) {
           log::Console_Printf(stdout, "Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n",
@@ -149,7 +162,14 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
     }
   }
   Wipe(password_copy, sizeof password_copy);
-  if (result == 0) Attach_Sqlite_Schema();
+  if (result == 0 && !Attach_Sqlite_Schema()) {
+    log::Console_Printf(stdout, "Datenquelle %s: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) - abgelehnt\n",
+                        dsn_copy);
+    log::Log_Printf("Datenquelle %s: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) -> Verbindung abgelehnt.",
+                    dsn_copy);
+    Release_Handles(/*disconnect=*/true);
+    result = -1;
+  }
   return result;
 }
 
@@ -216,6 +236,8 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
   for (char& c : g_diagnostics.message) {
     if (c == '\n' || c == '\r') c = ' ';
   }
+  // A connect that fails is no connection lost.
+  if (!g_connecting && Is_Connection_Lost(g_diagnostics)) log::account::Connection_Lost();
 }
 
 const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
@@ -224,6 +246,68 @@ void Set_Diagnostics(const char* sql_state, const char* message) {
   std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
   std::snprintf(g_diagnostics.sql_state, sizeof g_diagnostics.sql_state, "%s", sql_state);
   std::snprintf(g_diagnostics.message, sizeof g_diagnostics.message, "%s", message);
+}
+
+bool Is_Connection_Lost(const Diagnostics& d) {
+  if (std::strncmp(d.sql_state, "08", 2) == 0) return true;      // connection exception, any server
+  if (std::strcmp(d.sql_state, "57P01") == 0) return true;        // PostgreSQL: the server shut down
+  return d.native == 2006 || d.native == 2013;                     // MariaDB: server gone, connection lost
+}
+
+namespace {
+
+// The server's names of the character sets that carry the installation's
+// code page unchanged: PostgreSQL's client_encoding, then MariaDB's.
+struct Charset_Names {
+  unsigned code_page;
+  const char* names[4];
+};
+constexpr Charset_Names kCharsets[] = {
+    {log::kUtf8CodePage, {"UTF8", "utf8", "utf8mb3", "utf8mb4"}},
+    {1250, {"WIN1250", "cp1250"}},
+    {1251, {"WIN1251", "cp1251"}},
+    {1252, {"WIN1252", "latin1"}},
+    {1253, {"WIN1253"}},
+    {1254, {"WIN1254"}},
+    {1257, {"WIN1257", "cp1257"}},
+    {850, {"cp850"}},
+    {852, {"cp852"}},
+    {28591, {"LATIN1", "latin1"}},
+    {28605, {"LATIN9"}},
+};
+
+bool Carries_Code_Page(std::string_view charset) {
+  for (const Charset_Names& entry : kCharsets) {
+    if (entry.code_page != log::Code_Page_Number()) continue;
+    for (const char* name : entry.names) {
+      if (name != nullptr && charset == name) return true;
+    }
+  }
+  return false;
+}
+
+// The connection's character set where the server tells it; empty where not.
+std::string Connection_Charset(const std::string& dbms) {
+  const char* query = nullptr;
+  if (dbms == "PostgreSQL") query = "SHOW client_encoding";
+  if (dbms == "MySQL" || dbms == "MariaDB") query = "SELECT @@character_set_client";
+  if (query == nullptr) return {};
+  return Quiet_Text(query).value_or(std::string());
+}
+
+}  // namespace
+
+Connection_Facts Describe_Connection() {
+  Connection_Facts facts;
+  facts.driver = Info_Text(SQL_DRIVER_NAME) + " " + Info_Text(SQL_DRIVER_VER);
+  const std::string dbms = Info_Text(SQL_DBMS_NAME);
+  facts.server = dbms + " " + Info_Text(SQL_DBMS_VER);
+  const std::string charset = Connection_Charset(dbms);
+  if (!charset.empty() && !Carries_Code_Page(charset)) {
+    facts.warning = "Zeichensatz der Verbindung " + charset + " passt nicht zur Codepage " +
+                    std::to_string(log::Code_Page_Number()) + ", Umlaute werden verfälscht";
+  }
+  return facts;
 }
 
 bool Is_Duplicate_Key(const Diagnostics& d) {

@@ -33,6 +33,19 @@ const Diagnostics& Last_Diagnostics();
 // A failure the tool itself finds in a statement, reported like a driver's.
 void Set_Diagnostics(const char* sql_state, const char* message);
 
+// Whether the diagnostics report a connection that is gone.
+bool Is_Connection_Lost(const Diagnostics& diagnostics);
+
+// What ODBC tells of the open connection: driver and server with their
+// versions, and a warning when the server names a character set for the
+// connection that does not carry the installation's code page.
+struct Connection_Facts {
+  std::string driver;
+  std::string server;
+  std::string warning;
+};
+Connection_Facts Describe_Connection();
+
 // Whether the diagnostics just read report a duplicate key, on any of the
 // servers the tool meets.
 bool Is_Duplicate_Key(const Diagnostics& diagnostics);

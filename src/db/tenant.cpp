@@ -5,6 +5,7 @@
 
 #include "db/record.h"
 #include "db/statement.h"
+#include "log/account.h"
 #include "log/run_log.h"
 
 namespace wendro::db {
@@ -100,6 +101,19 @@ int SQL_Fetch_MndNumAll() {
 }
 
 int SQL_Close_MndNumAll() { return Close_Cursor(g_tenant_cursor); }
+
+bool Repeated_Tenant(std::vector<std::string>& seen) {
+  std::string tenant(Tenant_Code());
+  tenant.append(1, '\0').append(Tenant_Number());
+  for (const std::string& earlier : seen) {
+    if (earlier == tenant) {
+      log::account::Tenant_Repeated(Tenant_Code(), Tenant_Number());
+      return true;
+    }
+  }
+  seen.push_back(std::move(tenant));
+  return false;
+}
 
 void Log_Not_Taken(std::string_view record, bool for_current_tenant) {
   const std::string name(record);

@@ -3,7 +3,9 @@
 // migration writes into its tenant columns.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/statement.h"
 
@@ -46,22 +48,31 @@ void Make_Kept_Tenant_Current(std::size_t index);
 // What the end of a cursor walk leaves: no current tenant, cursor status 0.
 void End_Kept_Tenant_Walk();
 
-// Runs insert once for every tenant, each time with that tenant current.
+// Whether the current tenant came earlier in the walk that has met the
+// tenants in seen (a tenant table that lists a tenant twice); a repeated
+// tenant is noted in the run's account, any other joins seen.
+bool Repeated_Tenant(std::vector<std::string>& seen);
+
+// Runs insert once for every tenant, each time with that tenant current; a
+// tenant that the tenant table lists more than once gets its copy once.
 // Returns 100 when the walk reached the last tenant, otherwise the status of
 // the open or fetch that broke it off (which has logged its error).
 template <typename Insert>
 int For_Each_Tenant(Insert&& insert) {
+  std::vector<std::string> seen;
   if (Tenants_Kept()) {
     for (std::size_t i = 0; i < Kept_Tenant_Count(); ++i) {
       Make_Kept_Tenant_Current(i);
-      insert();
+      if (!Repeated_Tenant(seen)) insert();
     }
     End_Kept_Tenant_Walk();
     return kNoData;
   }
   SQL_Open_MndNumAll();
   int status = 0;
-  while ((status = SQL_Fetch_MndNumAll()) == kSuccess) insert();
+  while ((status = SQL_Fetch_MndNumAll()) == kSuccess) {
+    if (!Repeated_Tenant(seen)) insert();
+  }
   SQL_Close_MndNumAll();
   return status;
 }

@@ -19,10 +19,14 @@ void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view
   bool any_tenant = false;
   const bool walked = db::Insert_For_Each_Tenant(record, [&] {
     any_tenant = true;
+    // The copy counts for the tenant of the walk, also where the insert
+    // writes the scheme tenant in its place (a tenant row without number).
+    log::account::Walk_Tenant(db::Tenant_Code(), db::Tenant_Number());
     const int status = insert();
     const log::account::Outcome outcome =
         status == db::kSuccess ? log::account::Outcome::Inserted : log::account::Outcome::Not_Taken;
     log::account::Imported(table, outcome, db::Tenant_Code(), db::Tenant_Number());
+    log::account::End_Walk_Tenant();
     return status;
   });
   if (!walked) {

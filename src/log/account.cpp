@@ -1,5 +1,6 @@
 #include "log/account.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "log/progress.h"
@@ -22,6 +23,11 @@ struct State {
   std::vector<Tenant_Key> tenants;
   Journal_Entry work;  // the values worked out for the next row imported
   bool journal_on = true;
+  std::array<File_Counts, kFileCount> files{};
+  std::vector<std::string> repeated_tenants;
+  std::string walk_tenant;  // "<code>/<number>" of the tenant walk under way
+  bool walking = false;
+  long long grid_failed = 0;
 };
 
 State& S() {
@@ -35,11 +41,14 @@ Target_Counts& At(Target table) { return S().targets[static_cast<std::size_t>(ta
 Tenant_Counts& Row_For(Target table, std::string_view code, std::string_view number) {
   std::vector<Tenant_Counts>& rows = At(table).tenants;
   std::string tenant;
-  if (Per_Tenant(table)) tenant = std::string(code) + "/" + std::string(number);
+  if (Per_Tenant(table)) tenant = S().walking ? S().walk_tenant : std::string(code) + "/" + std::string(number);
   for (Tenant_Counts& row : rows) {
     if (row.tenant == tenant) return row;
   }
-  rows.push_back(Tenant_Counts{tenant});
+  // A tenant first met now did not get the records before it either.
+  Tenant_Counts row{tenant};
+  row.not_reached = At(table).not_reached + At(table).no_tenant;
+  rows.push_back(row);
   return rows.back();
 }
 
@@ -72,6 +81,8 @@ long long Source_Counts::Left_Out() const {
   return sum;
 }
 
+void Held(Source table, long long rows) { At(table).held = rows; }
+
 void Read(Source table) {
   ++At(table).read;
   progress::Step();
@@ -96,6 +107,7 @@ void Line_Cut(Target table) {
 void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::string_view tenant_number,
               Write write) {
   Tenant_Counts& row = Row_For(table, tenant_code, tenant_number);
+  row.last_line = At(table).lines_read;
   switch (outcome) {
     case Outcome::Inserted: ++row.inserted; break;
     case Outcome::Updated: ++row.updated; break;
@@ -110,7 +122,23 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
   S().journal.push_back(entry);
 }
 
-void Not_Reached(Target table) { ++At(table).not_reached; }
+void Not_Reached(Target table) {
+  Target_Counts& counts = At(table);
+  if (counts.tenants.empty()) {
+    ++counts.not_reached;
+    return;
+  }
+  for (Tenant_Counts& row : counts.tenants) {
+    if (row.last_line != counts.lines_read) ++row.not_reached;
+  }
+}
+
+void Walk_Tenant(std::string_view code, std::string_view number) {
+  S().walk_tenant = std::string(code) + "/" + std::string(number);
+  S().walking = true;
+}
+
+void End_Walk_Tenant() { S().walking = false; }
 void No_Tenant(Target table) { ++At(table).no_tenant; }
 
 void Work_Values(std::string_view page, std::string_view column, std::string_view row) {
@@ -133,13 +161,17 @@ void Work_Uvw(std::string_view uvw) {
   S().work.uvw = static_cast<std::int16_t>(value);
 }
 
-void Grid(Grid_Item item, bool placed) {
+void Grid(Grid_Item item, bool placed, bool search_failed) {
   if (placed) {
     ++S().placed[static_cast<std::size_t>(item)];
+  } else if (search_failed) {
+    ++S().grid_failed;
   } else {
     ++S().grid_full;
   }
 }
+
+long long Grid_Failed() { return S().grid_failed; }
 
 void Numbered(Uvw how) { ++S().uvw[static_cast<std::size_t>(how)]; }
 
@@ -158,6 +190,7 @@ void List(Difference difference) {
 }  // namespace
 
 void Check_Broken() { S().check.broken = true; }
+void Writes_Checked(long long writes) { S().check.writes += writes; }
 
 void Missing(Target table, std::string_view tenant, std::string_view key) {
   ++S().check.missing;
@@ -171,7 +204,101 @@ void Differs(Target table, std::string_view tenant, std::string_view key, std::s
                   std::string(found)});
 }
 
+void Extra(Target table, std::string_view tenant, std::string_view key) {
+  ++S().check.extra;
+  List(Difference{table, std::string(tenant), std::string(key), "", "", "", true});
+}
+
+namespace {
+constexpr const char* kFileNames[] = {"Device.dat", "SldKopf.dat", "SldPos.dat", "TstKopf.dat", "TstPos.dat"};
+File_Counts& At(File file) { return S().files[static_cast<std::size_t>(file)]; }
+}  // namespace
+
+int File_Of(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  for (int i = 0; i < kFileCount; ++i) {
+    if (name == kFileNames[i]) return i;
+  }
+  return -1;
+}
+
+const char* File_Name(File file) { return kFileNames[static_cast<std::size_t>(file)]; }
+
+void File_Created(File file, bool created) {
+  File_Counts& counts = At(file);
+  counts.created = created;
+  counts.not_created = !created;
+}
+
+void File_Closed(File file, bool written, long long lines, bool partial_last) {
+  File_Counts& counts = At(file);
+  counts.write_failed = !written;
+  counts.in_file = lines;
+  counts.partial_last = partial_last;
+}
+
+bool File_May_Be_Read(File file) {
+  File_Counts& counts = At(file);
+  if (counts.not_created) counts.refused = true;
+  return !counts.not_created;
+}
+
+void File_Opened(File file, std::string earlier) {
+  File_Counts& counts = At(file);
+  counts.opened = true;
+  counts.earlier = std::move(earlier);
+}
+
+void File_Line_Read(File file) { ++At(file).read; }
+void File_Line_Cut(File file) { ++At(file).cut; }
+const File_Counts& Of(File file) { return At(file); }
+
+long long Lines_Exported(File file) {
+  long long lines = 0;
+  for (int i = 0; i < kSourceCount; ++i) {
+    const auto table = static_cast<Source>(i);
+    if (File_Of(Source_File(table)) == static_cast<int>(file)) lines += Of(table).written;
+  }
+  return lines;
+}
+
+long long Rows_Held(File file) {
+  long long rows = -1;
+  for (int i = 0; i < kSourceCount; ++i) {
+    const auto table = static_cast<Source>(i);
+    if (File_Of(Source_File(table)) != static_cast<int>(file) || Of(table).held < 0) continue;
+    rows = std::max(rows, 0LL) + Of(table).held;
+  }
+  return rows;
+}
+
+void Connection_Lost() {
+  Connection_Info& connection = S().run.target_reached ? S().run.target_connection : S().run.source_connection;
+  connection.lost = true;
+}
+
+void Tenant_Repeated(std::string_view code, std::string_view number) {
+  const std::string tenant = std::string(code) + "/" + std::string(number);
+  std::vector<std::string>& repeated = S().repeated_tenants;
+  if (std::find(repeated.begin(), repeated.end(), tenant) == repeated.end()) repeated.push_back(tenant);
+}
+
+const std::vector<std::string>& Repeated_Tenants() { return S().repeated_tenants; }
+
 Run_Info& Run() { return S().run; }
+
+std::string Local_Time_Text(std::time_t time) {
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &time);
+#else
+  localtime_r(&time, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+  return text;
+}
 
 const Source_Counts& Of(Source table) { return At(table); }
 const Target_Counts& Of(Target table) { return At(table); }
@@ -191,7 +318,7 @@ long long Not_Arrived() {
   for (const Source_Counts& source : S().sources) sum += source.Left_Out();
   for (const Target_Counts& target : S().targets) {
     sum += target.skipped + target.not_reached + target.no_tenant;
-    for (const Tenant_Counts& row : target.tenants) sum += row.not_taken;
+    for (const Tenant_Counts& row : target.tenants) sum += row.not_taken + row.not_reached;
   }
   return sum;
 }

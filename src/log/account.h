@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,7 @@ enum class Uvw : int { Found, Fresh, Too_Big, From_Line };
 inline constexpr int kUvwCount = 4;
 
 struct Source_Counts {
+  long long held = -1;  // rows the source held when the export began; -1 not counted
   long long read = 0;
   long long written = 0;
   std::array<long long, kReasonCount> left_out{};
@@ -58,6 +60,8 @@ struct Tenant_Counts {
   long long inserted = 0;
   long long updated = 0;
   long long not_taken = 0;
+  long long not_reached = 0;  // records of the table the tenant walk broke off before
+  long long last_line = -1;   // the table's line this tenant got last
 };
 
 struct Target_Counts {
@@ -78,6 +82,7 @@ struct Difference {
   std::string column;
   std::string written;
   std::string found;
+  bool extra = false;  // a row beyond those the run wrote under the key
 };
 inline constexpr std::size_t kListedDifferences = 100;
 
@@ -87,13 +92,25 @@ struct Check_Counts {
   long long checked = 0;
   long long missing = 0;
   long long differing = 0;  // values, not rows
+  long long extra = 0;      // rows under a written key beyond those the run wrote
+  long long writes = 0;     // writes the check accounted for, each in a row checked
   std::vector<Difference> listed;  // the first kListedDifferences, rows missing included
   long long unlisted = 0;
+};
+
+// What the run learnt of one connection.
+struct Connection_Info {
+  std::string driver;   // driver name and version
+  std::string server;   // database system and version
+  std::string warning;  // a character set that does not match the code page; empty when none
+  bool lost = false;    // a statement found the connection gone
 };
 
 struct Run_Info {
   std::string source;
   std::string target;
+  Connection_Info source_connection;
+  Connection_Info target_connection;
   std::string started;  // local time, "YYYY-MM-DD HH:MM:SS"
   std::string ended;
   bool new_system_source = false;
@@ -115,7 +132,57 @@ struct Journal_Entry {
 inline constexpr std::int8_t kUnknownGrid = -2;
 inline constexpr std::int16_t kUnknownUvw = -2;
 
+// Transfer files of the run, in the order of kFileNames.
+enum class File : int { Device, SldKopf, SldPos, TstKopf, TstPos };
+inline constexpr int kFileCount = 5;
+
+// What became of one transfer file: written by this run's export, found in
+// it once closed, read by the import.
+struct File_Counts {
+  bool created = false;       // this run's export created it
+  bool not_created = false;   // this run's export tried and failed
+  bool write_failed = false;  // a write or the close failed
+  long long in_file = 0;      // complete lines found in it once closed
+  bool partial_last = false;  // bytes after its last line end
+  bool opened = false;        // the import read it
+  bool refused = false;       // the import left it alone: this run failed to create it
+  long long read = 0;         // lines the import read
+  long long cut = 0;          // the cut last line the import left out
+  std::string earlier;        // the time of an earlier run's file the import read; empty: none
+};
+
+// The file of a transfer file's path (its last part); -1 for any other.
+int File_Of(std::string_view path);
+const char* File_Name(File file);
+void File_Created(File file, bool created);
+// Once the export closed the file: whether every write got through, and the
+// complete lines and any bytes after the last line end that the file holds.
+void File_Closed(File file, bool written, long long lines, bool partial_last);
+// Whether the import may read the file: not when this run's export failed to
+// create it (what lies there is an earlier run's). Counted as refused then.
+bool File_May_Be_Read(File file);
+// earlier: the modification time of a file this run did not write.
+void File_Opened(File file, std::string earlier);
+void File_Line_Read(File file);
+void File_Line_Cut(File file);
+const File_Counts& Of(File file);
+// The lines this run's export counted as written into the file.
+long long Lines_Exported(File file);
+// The rows the source held of the counted tables written into the file (the
+// rows read per parent row are not counted); -1 when none was counted.
+long long Rows_Held(File file);
+
+// A connection that a statement found gone: the target's once the run has
+// reached it, the source's before.
+void Connection_Lost();
+
+// A tenant row that the tenant table lists more than once; its records are
+// written for it once.
+void Tenant_Repeated(std::string_view code, std::string_view number);
+const std::vector<std::string>& Repeated_Tenants();
+
 // The export.
+void Held(Source table, long long rows);
 void Read(Source table);
 void Written(Source table);
 void Left_Out(Source table, Reason reason);
@@ -131,14 +198,23 @@ void Line_Cut(Target table);
 // written row goes into the journal with tenant_code and tenant_number.
 void Imported(Target table, Outcome outcome, std::string_view tenant_code = {}, std::string_view tenant_number = {},
               Write write = Write::Full);
+// A record the tenant walk broke off before: counted for each tenant the
+// table has met so far, or once for the table when it has met none.
 void Not_Reached(Target table);
 void No_Tenant(Target table);
+// The tenant of the walk under way, as the tenant table gave it: each copy
+// counts for it, whatever tenant the statement then wrote.
+void Walk_Tenant(std::string_view code, std::string_view number);
+void End_Walk_Tenant();
 // The values worked out for the row imported last (grid position texts,
 // Uvw text); called before Imported.
 void Work_Values(std::string_view page, std::string_view column, std::string_view row);
 void Work_Uvw(std::string_view uvw);
 
-void Grid(Grid_Item item, bool placed);
+// search_failed: the grid's free-position queries failed, so an item without
+// a place is not known to have met a full grid.
+void Grid(Grid_Item item, bool placed, bool search_failed = false);
+long long Grid_Failed();
 void Numbered(Uvw how);
 
 // The read-back check.
@@ -148,9 +224,13 @@ void Check_Broken();
 void Missing(Target table, std::string_view tenant, std::string_view key);
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found);
+void Extra(Target table, std::string_view tenant, std::string_view key);
+void Writes_Checked(long long writes);
 
 // The run.
 Run_Info& Run();
+// A time as the account shows it: local, "DD.MM.YYYY HH:MM:SS".
+std::string Local_Time_Text(std::time_t time);
 
 const Source_Counts& Of(Source table);
 const Target_Counts& Of(Target table);

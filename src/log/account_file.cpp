@@ -1,7 +1,9 @@
 #include "log/account_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "log/account.h"
@@ -33,6 +35,16 @@ std::size_t Characters(std::string_view text) {
   return n;
 }
 
+// The bytes of the first character of a non-empty value in the
+// installation's code page: one in the 8-bit code pages; in UTF-8 a byte that
+// begins no well-formed sequence is a character of its own.
+std::size_t Character_Size(std::string_view value) {
+  for (std::size_t n = 1; n < 4 && n < value.size(); ++n) {
+    if (Cut_Length(value, n) == n) return n;
+  }
+  return std::min<std::size_t>(value.size(), 4);
+}
+
 // One line of the account, built column by column.
 class Line {
  public:
@@ -43,14 +55,21 @@ class Line {
     return *this;
   }
   // A value from a database or the command line: line breaks and other
-  // control bytes become '?', and it is cut to limit bytes.
+  // control bytes become '?', and it is cut to limit characters of the
+  // installation's code page, never inside one.
   Line& Data(std::string_view value, std::size_t limit, std::size_t width = 0) {
-    const std::size_t size = value.size() < limit ? value.size() : limit;
-    for (std::size_t i = 0; i < size; ++i) {
-      const unsigned char c = static_cast<unsigned char>(value[i]);
-      text_ += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    while (i < value.size() && characters < limit) {
+      const std::size_t step = Character_Size(value.substr(i));
+      for (std::size_t k = i; k < i + step; ++k) {
+        const unsigned char c = static_cast<unsigned char>(value[k]);
+        text_ += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+      }
+      i += step;
+      ++characters;
     }
-    Pad(size, width);
+    Pad(characters, width);
     return *this;
   }
   // A count, right-aligned in width characters.
@@ -135,6 +154,9 @@ std::size_t Count_Width(std::string_view header) { return Characters(header) + 2
 constexpr std::string_view kExportCounts[] = {"Gelesen",   "Geschrieben",  "Ausgelassen",
                                               "OhneKomm",  "KeinTerminal", "Nachlesefehler",
                                               "Leseabbruch"};
+// The rows a top-level source table held when the export began, and those
+// of them that were never read.
+constexpr std::string_view kHeldCounts[] = {"Bestand", "NieGelesen"};
 constexpr std::string_view kImportCounts[] = {"Gelesen", "Übersprungen", "Eingefügt", "Aktualisiert",
                                               "NichtÜbernommen"};
 
@@ -154,7 +176,8 @@ std::string Export_Section() {
   std::string text = Title("EXPORT");
   Line header;
   header.Words("Tabelle", kTable).Words("Datei", kFile);
-  text += Count_Headers(header, kExportCounts).End();
+  Count_Headers(header, kExportCounts);
+  text += Count_Headers(header, kHeldCounts).End();
   for (int i = 0; i < account::kSourceCount; ++i) {
     const auto table = static_cast<account::Source>(i);
     const account::Source_Counts& c = account::Of(table);
@@ -162,7 +185,13 @@ std::string Export_Section() {
                                 c.left_out[1], c.left_out[2], c.broken_cursors};
     Line line;
     line.Words(account::Source_Name(table), kTable).Words(account::Source_File(table), kFile);
-    text += Counts(line, kExportCounts, values).End();
+    Counts(line, kExportCounts, values);
+    if (c.held < 0) {
+      line.Words_Right("-", Count_Width(kHeldCounts[0])).Words_Right("-", Count_Width(kHeldCounts[1]));
+    } else {
+      line.Number(c.held, Count_Width(kHeldCounts[0])).Number(c.held - c.read, Count_Width(kHeldCounts[1]));
+    }
+    text += line.End();
   }
   return text;
 }
@@ -171,7 +200,8 @@ std::string Import_Row(account::Target table, std::string_view tenant, const acc
                        const account::Tenant_Counts& row) {
   Line line;
   Tenant_Column(line.Words(account::Target_Name(table), kTable), tenant);
-  const long long values[] = {counts.lines_read, counts.skipped, row.inserted, row.updated, row.not_taken};
+  const long long values[] = {counts.lines_read, counts.skipped, row.inserted, row.updated,
+                              row.not_taken + row.not_reached};
   return Counts(line, kImportCounts, values).End();
 }
 
@@ -208,7 +238,8 @@ std::string Grid_Section() {
   text += Label_Number("Plätze für Terminals", account::Grid_Placed(account::Grid_Item::Terminal));
   text += Label_Number("Plätze für externe Leser", account::Grid_Placed(account::Grid_Item::Reader));
   text += Label_Number("Ohne Platz (Raster voll)", account::Grid_Full());
-  if (account::Grid_Full() > 0) {
+  text += Label_Number("Ohne Platz (Abfrage fehlgeschl.)", account::Grid_Failed());
+  if (account::Grid_Full() + account::Grid_Failed() > 0) {
     text += Line().Words("Achtung: Einträge ohne Platz bitte im neuen System von Hand platzieren.").End();
   }
   return text;
@@ -235,6 +266,7 @@ std::string Check_Section() {
   text += Label_Number("Geprüfte Sätze", check.checked);
   text += Label_Number("Fehlende Sätze", check.missing);
   text += Label_Number("Abweichende Werte", check.differing);
+  text += Label_Number("Zusätzliche Sätze", check.extra);
   if (check.listed.empty()) return text;
   text += Line()
               .Words("Tabelle", kTable)
@@ -249,7 +281,7 @@ std::string Check_Section() {
     Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
     line.Data(d.key, kKeyWidth, kKeyWidth + 1);
     if (d.column.empty()) {
-      line.Words("(Satz fehlt)");
+      line.Words(d.extra ? "(Satz zusätzlich)" : "(Satz fehlt)");
     } else {
       line.Words(d.column, 8).Data(d.written, kValueWidth, kValueWidth + 1).Data(d.found, kValueWidth);
     }
@@ -259,42 +291,304 @@ std::string Check_Section() {
   return text;
 }
 
+
+// How many of what, in the singular for one: "1 Satz", "3 Sätze".
+std::string Count_Of(long long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string Connection_Side(bool target) { return target ? "Ziel" : "Quelle"; }
+
+void Connection_Links(std::vector<std::string>& links) {
+  const account::Run_Info& run = account::Run();
+  if (run.source_connection.lost) links.push_back("Verbindung zur Quelle verloren");
+  if (run.target_connection.lost) links.push_back("Verbindung zum Ziel verloren");
+}
+
+// The source tables the export counts: those it reads as a whole (the
+// others it reads per row of these); the new system as the source gives its
+// terminals only.
+bool Counted_Table(account::Source table) {
+  switch (table) {
+    case account::Source::Zcs1140Trm: return true;
+    case account::Source::Zcs114Tsm:
+    case account::Source::O2101SalTab:
+    case account::Source::O2100TastTab: return !account::Run().new_system_source;
+    default: return false;
+  }
+}
+
+// Source -> export: the rows each counted table held were read, unless a
+// cursor broke off.
+void Source_Links(std::vector<std::string>& links) {
+  for (int i = 0; i < account::kSourceCount; ++i) {
+    const auto table = static_cast<account::Source>(i);
+    const account::Source_Counts& c = account::Of(table);
+    const std::string name = account::Source_Name(table);
+    if (c.held < 0 && Counted_Table(table)) links.push_back(name + ": Bestand nicht gezählt");
+    if (c.held >= 0 && c.held != c.read) {
+      links.push_back(name + ": " + std::to_string(c.read) + " von " + Count_Of(c.held, "Zeile", "Zeilen") +
+                      " gelesen" + (c.broken_cursors > 0 ? " (Leseabbruch)" : ""));
+    } else if (c.broken_cursors > 0) {
+      links.push_back(name + ": Leseabbruch, " + Count_Of(c.broken_cursors, "Cursor", "Cursor") +
+                      " vorzeitig beendet");
+    }
+    if (c.left_out[static_cast<std::size_t>(account::Reason::Lookup_Failed)] > 0) {
+      links.push_back(name + ": " +
+                      Count_Of(c.left_out[static_cast<std::size_t>(account::Reason::Lookup_Failed)], "Satz",
+                               "Sätze") +
+                      " wegen Nachlesefehler nicht übernommen");
+    }
+  }
+}
+
+const char* Target_File(account::Target table) {
+  static constexpr const char* kFiles[] = {"Device.dat", "Device.dat",  "SldKopf.dat",
+                                           "SldPos.dat", "TstKopf.dat", "TstPos.dat"};
+  return kFiles[static_cast<std::size_t>(table)];
+}
+
+// The lines the import read of a file, by its tables' counts.
+long long Lines_Taken_Up(account::File file) {
+  long long lines = 0;
+  for (int i = 0; i < account::kTargetCount; ++i) {
+    const auto table = static_cast<account::Target>(i);
+    if (account::File_Of(Target_File(table)) == static_cast<int>(file)) lines += account::Of(table).lines_read;
+  }
+  return lines;
+}
+
+// Export -> file -> import: what the export wrote reached the file, and the
+// import read every line of it.
+void File_Links(std::vector<std::string>& links) {
+  for (int i = 0; i < account::kFileCount; ++i) {
+    const auto file = static_cast<account::File>(i);
+    const account::File_Counts& f = account::Of(file);
+    const std::string name = account::File_Name(file);
+    const long long exported = account::Lines_Exported(file);
+    if (f.not_created) {
+      const long long held = account::Rows_Held(file);
+      links.push_back(name + ": 0 von " + Count_Of(held < 0 ? exported : held, "Zeile", "Zeilen") +
+                      " importiert (Datei nicht erzeugt)");
+      continue;
+    }
+    if (f.created && (f.write_failed || f.in_file != exported)) {
+      links.push_back(name + ": " + std::to_string(f.in_file) + " von " + Count_Of(exported, "Zeile", "Zeilen") +
+                      " in der Datei" + (f.write_failed ? " (Schreibfehler)" : ""));
+      continue;
+    }
+    if (!f.created && exported > 0) {
+      links.push_back(name + ": " + Count_Of(exported, "Zeile", "Zeilen") + " geschrieben, Datei nicht erzeugt");
+      continue;
+    }
+    if (f.created && !f.opened) {
+      links.push_back(name + ": nicht importiert");
+      continue;
+    }
+    if (!f.opened) continue;
+    const long long expected = f.created ? f.in_file : f.read + f.cut;
+    if (f.read + f.cut != expected) {
+      links.push_back(name + ": " + std::to_string(f.read + f.cut) + " von " + Count_Of(expected, "Zeile", "Zeilen") +
+                      " importiert");
+    } else if (Lines_Taken_Up(file) != f.read + f.cut) {
+      links.push_back(name + ": " + Count_Of(f.read + f.cut - Lines_Taken_Up(file), "Zeile", "Zeilen") +
+                      " ohne bekannte Satzart");
+    }
+  }
+}
+
+// Import: every line read arrived for every tenant, or is counted as not
+// taken; the items without a grid place must be placed by hand.
+void Import_Links(std::vector<std::string>& links) {
+  for (int i = 0; i < account::kTargetCount; ++i) {
+    const auto table = static_cast<account::Target>(i);
+    const account::Target_Counts& counts = account::Of(table);
+    const std::string name = account::Target_Name(table);
+    long long lost = counts.skipped + (counts.tenants.empty() ? counts.not_reached + counts.no_tenant : 0);
+    for (const account::Tenant_Counts& row : counts.tenants) {
+      lost += row.not_taken + row.not_reached;
+      const long long booked = row.inserted + row.updated + row.not_taken + row.not_reached;
+      if (booked != counts.lines_read - counts.skipped) {
+        // The tenant is a value of the target, in the code page: the link is
+        // the tool's text, UTF-8, until the account is written.
+        std::string who = name;
+        if (!row.tenant.empty()) who.append(" ").append(Code_Page_To_Utf8(row.tenant));
+        links.push_back(who + ": " +
+                        Count_Of(counts.lines_read - counts.skipped, "Zeile", "Zeilen") + " gelesen, " +
+                        std::to_string(booked) + " verbucht");
+      }
+    }
+    if (lost > 0) links.push_back(name + ": " + Count_Of(lost, "Satz", "Sätze") + " nicht übernommen");
+  }
+  if (account::Grid_Full() > 0) {
+    links.push_back(Count_Of(account::Grid_Full(), "Eintrag", "Einträge") +
+                    " ohne Rasterplatz (Raster voll, von Hand platzieren)");
+  }
+  if (account::Grid_Failed() > 0) {
+    links.push_back(Count_Of(account::Grid_Failed(), "Eintrag", "Einträge") +
+                    " ohne Rasterplatz (Rasterabfrage fehlgeschlagen)");
+  }
+}
+
+// Read-back: every row the run meant to leave was found as written.
+void Check_Links(std::vector<std::string>& links) {
+  const account::Check_Counts& check = account::Check();
+  if (!check.made) return;
+  long long written = 0;
+  for (int i = 0; i < account::kTargetCount; ++i) {
+    for (const account::Tenant_Counts& row : account::Of(static_cast<account::Target>(i)).tenants) {
+      written += row.inserted + row.updated;
+    }
+  }
+  if (check.broken) {
+    links.push_back("Rücklesen abgebrochen, nicht alles geprüft");
+  } else if (check.writes != written) {
+    links.push_back("Rücklesen: " + std::to_string(check.writes) + " von " +
+                    Count_Of(written, "geschriebenen Satz", "geschriebenen Sätzen") + " geprüft");
+  }
+  if (check.missing > 0) links.push_back("Rücklesen: " + Count_Of(check.missing, "Satz fehlt", "Sätze fehlen"));
+  if (check.differing > 0) {
+    links.push_back("Rücklesen: " + Count_Of(check.differing, "Abweichung", "Abweichungen"));
+  }
+  if (check.extra > 0) {
+    links.push_back("Rücklesen: " + Count_Of(check.extra, "zusätzlicher Satz", "zusätzliche Sätze") +
+                    " unter geschriebenem Schlüssel");
+  }
+}
+
+// What the rules leave out, what the run took from an earlier run, and
+// warnings on the connections: lines of their own that do not make the run
+// incomplete.
+std::vector<std::string> Notes() {
+  std::vector<std::string> notes;
+  if (!account::Run().target_reached) return notes;
+  // What the read-back cannot see: both sides of a comparison went through
+  // the same connection.
+  for (bool target : {false, true}) {
+    const account::Connection_Info& c = target ? account::Run().target_connection : account::Run().source_connection;
+    if (!c.warning.empty()) notes.push_back("Warnung: " + Connection_Side(target) + ": " + c.warning);
+  }
+  constexpr std::pair<account::Reason, const char*> kByRule[] = {
+      {account::Reason::No_Communication, "ohne Kommunikationsparameter (OhneKomm)"},
+      {account::Reason::No_Terminal, "keinem Terminal zugeordnet (KeinTerminal)"}};
+  for (int i = 0; i < account::kSourceCount; ++i) {
+    const auto table = static_cast<account::Source>(i);
+    for (const auto& [reason, words] : kByRule) {
+      const long long n = account::Of(table).left_out[static_cast<std::size_t>(reason)];
+      if (n == 0) continue;
+      notes.push_back("Nach Regel ausgelassen, kein Mangel: " + std::string(account::Source_Name(table)) + " " +
+                      Count_Of(n, "Satz", "Sätze") + " " + words);
+    }
+  }
+  for (int i = 0; i < account::kFileCount; ++i) {
+    const account::File_Counts& f = account::Of(static_cast<account::File>(i));
+    if (f.opened && !f.created && !f.earlier.empty()) {
+      notes.push_back(std::string("Hinweis: ") + account::File_Name(static_cast<account::File>(i)) +
+                      " aus einem früheren Lauf (" + f.earlier + ") übernommen");
+    }
+  }
+  for (const std::string& tenant : account::Repeated_Tenants()) {
+    notes.push_back("Hinweis: Mandant " + Code_Page_To_Utf8(tenant) + " steht mehrfach in ZCS112MND, einmal beschrieben");
+  }
+  return notes;
+}
+
+std::string Connection_Section() {
+  const account::Run_Info& run = account::Run();
+  std::string text = Title("VERBINDUNGEN");
+  for (bool target : {false, true}) {
+    const account::Connection_Info& c = target ? run.target_connection : run.source_connection;
+    const std::string side = Connection_Side(target);
+    text += Label_Data(side + " Treiber", c.driver.empty() ? "-" : c.driver);
+    text += Label_Data(side + " Server", c.server.empty() ? "-" : c.server);
+  }
+  return text;
+}
+
+// Per transfer file: the lines the export wrote, found in the file once
+// closed, read by the import and left out as cut.
+constexpr std::string_view kFileCounts[] = {"Geschrieben", "InDerDatei", "Importiert", "Abgeschnitten"};
+
+std::string File_Section() {
+  std::string text = Title("DATEIEN");
+  Line header;
+  header.Words("Datei", kFile + 1);
+  text += Count_Headers(header, kFileCounts).Words("  Herkunft").End();
+  for (int i = 0; i < account::kFileCount; ++i) {
+    const auto file = static_cast<account::File>(i);
+    const account::File_Counts& f = account::Of(file);
+    const long long values[] = {account::Lines_Exported(file), f.in_file, f.read, f.cut};
+    Line line;
+    line.Words(account::File_Name(file), kFile + 1);
+    Counts(line, kFileCounts, values).Words("  ");
+    if (f.not_created) {
+      line.Words(f.refused ? "nicht erzeugt, vorhandene Datei nicht übernommen" : "nicht erzeugt");
+    } else if (f.created) {
+      line.Words(f.write_failed ? "dieser Lauf, Schreibfehler" : "dieser Lauf");
+    } else if (f.opened) {
+      line.Words("früherer Lauf ").Data(f.earlier, kValueWidth);
+    } else {
+      line.Words("-");
+    }
+    text += line.End();
+  }
+  return text;
+}
+
 }  // namespace
 
+std::vector<std::string> Broken_Links() {
+  std::vector<std::string> links;
+  if (!account::Run().target_reached) return links;
+  Connection_Links(links);
+  Source_Links(links);
+  File_Links(links);
+  Import_Links(links);
+  Check_Links(links);
+  return links;
+}
+
 std::string Verdict_Line() {
-  const account::Check_Counts& check = account::Check();
-  const long long not_arrived = account::Not_Arrived();
-  const long long differing = check.missing + check.differing;
   Line line;
   line.Words("ERGEBNIS: ");
   if (!account::Run().target_reached) {
     line.Words("Lauf vorzeitig beendet, Status ").Number(account::Run().status, 0);
     return line.Words(" - Einzelheiten in WendroRun#Log.txt.").End();
   }
-  const long long unplaced = account::Grid_Full();
-  if (not_arrived == 0 && differing == 0 && !check.broken && unplaced == 0) {
-    return line.Words(check.made ? "Alles übernommen und geprüft." : "Alles übernommen, nicht geprüft.").End();
+  const std::size_t broken = Broken_Links().size();
+  if (broken == 0) {
+    return line.Words(account::Check().made ? "Alles übernommen und geprüft." : "Alles übernommen, nicht geprüft.")
+        .End();
   }
-  line.Number(not_arrived, 0).Words(" Sätze nicht übernommen, ");
-  if (!check.made) {
-    line.Words("nicht geprüft");
-  } else {
-    line.Number(differing, 0).Words(" Abweichungen beim Rücklesen");
-    if (check.broken) line.Words(", Prüfung abgebrochen");
-  }
-  if (unplaced > 0) line.Words(", ").Number(unplaced, 0).Words(" ohne Rasterplatz");
-  return line.Words(" - Einzelheiten oben und in WendroRun#Log.txt.").End();
+  line.Words("NICHT vollständig (").Number(static_cast<long long>(broken), 0);
+  return line.Words(broken == 1 ? " Mangel)" : " Mängel)").End();
+}
+
+std::string Verdict_Text() {
+  std::string text = Verdict_Line();
+  for (const std::string& link : Broken_Links()) text += Line().Words("Mangel: ").Words(link).End();
+  for (const std::string& note : Notes()) text += Line().Words(note).End();
+  return text;
+}
+
+std::string Console_Verdict() {
+  std::string text = Verdict_Line();
+  const std::vector<std::string> links = Broken_Links();
+  if (!links.empty()) text += Line().Words("Mangel: ").Words(links.front()).End();
+  return text;
 }
 
 std::string Account_Text() {
   std::string text = Run_Section();
+  text += Connection_Section();
   text += Export_Section();
+  text += File_Section();
   text += Import_Section();
   text += Grid_Section();
   text += Uvw_Section();
   text += Check_Section();
   text += '\n';
-  text += Verdict_Line();
+  text += Verdict_Text();
   return text;
 }
 

@@ -4,14 +4,28 @@
 // operator reads it in an editor and a script splits it on blanks.
 
 #include <string>
+#include <vector>
 
 namespace wendro::log {
 
 inline constexpr const char* kAccountPath = "../../Quorvalis_php/log/WendroRun#Bilanz.txt";
 
-// The account's closing line: everything arrived and was checked, or how
-// many records did not arrive or differ.
+// The account's verdict line: "ERGEBNIS: Alles übernommen und geprüft." only
+// when every link of the chain of counts holds, from the rows the source held
+// to the rows read back from the target; otherwise "NICHT vollständig" with
+// the number of broken links.
 std::string Verdict_Line();
+
+// The broken links, each named in one line of text (UTF-8, the tool's
+// words); none when the chain holds or the run ended before the target.
+std::vector<std::string> Broken_Links();
+
+// The verdict line, a "Mangel:" line per broken link, and the lines of what
+// the rules left out (which do not make the run incomplete).
+std::string Verdict_Text();
+
+// For the interactive console: the verdict line and the first broken link.
+std::string Console_Verdict();
 
 // The whole account as text, lines ended by '\n'.
 std::string Account_Text();

@@ -12,6 +12,9 @@ namespace wendro::terminals {
 namespace {
 
 GridPosition g_search{kFirstPage, 0, 0};
+// A position test failed since the search started: the positions passed
+// over are not known to be taken.
+bool g_search_failed = false;
 
 #define WENDRO_GRID_FIELDS(X) X(PosSei, 3) X(PosSpa, 3) X(PosZei, 3)
 enum GridField : int { WENDRO_GRID_FIELDS(WENDRO_FIELD_ENUM) };
@@ -101,14 +104,19 @@ void Advance(GridPosition& position) {
 
 }  // namespace
 
-void Reset_Grid_Search() { g_search = GridPosition{kFirstPage, 0, 0}; }
+void Reset_Grid_Search() {
+  g_search = GridPosition{kFirstPage, 0, 0};
+  g_search_failed = false;
+}
 
 GridPosition Grid_Search_State() { return g_search; }
 
 int GetFreePos() {
   while (g_search.page <= kLastPage) {
-    // A failed test counts as taken: the search moves on.
-    if (Test_Place(g_search.page, g_search.column, g_search.row).place == Place::Free) return db::kSuccess;
+    // A failed test counts as taken, and the search notes it.
+    const Place place = Test_Place(g_search.page, g_search.column, g_search.row).place;
+    if (place == Place::Free) return db::kSuccess;
+    if (place == Place::Failed) g_search_failed = true;
     Advance(g_search);
   }
   return db::kFailed;
@@ -127,6 +135,8 @@ Place_Test Test_Place(std::int16_t page, std::int16_t column, std::int16_t row) 
   // answers as a failure.
   return answer(Occupied_Query(kReaderAtPosition, page, column, row, db::ErrorNumber::Fixed(db::kNoData)));
 }
+
+bool Search_Failed() { return g_search_failed; }
 
 int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row) {
   return Test_Place(page, column, row).status;

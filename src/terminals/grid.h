@@ -33,6 +33,10 @@ GridPosition Grid_Search_State();
 // position it handed out last.
 int GetFreePos();
 
+// Whether a position test failed since the search started: a search that
+// finds no free position then does not show that the grid is full.
+bool Search_Failed();
+
 // What the test of one grid position found. status is the number
 // SQL_CheckPos answers with: 100 free, 0 taken, otherwise the failure (-1,
 // or a fetch result that was neither a row nor none).

@@ -87,7 +87,7 @@ void Import_Terminal(const transfer::StringList& fields) {
     return;
   }
   Assign_Free_Position(terminal, kTerminalGridFields);
-  account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei));
+  account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei), Search_Failed());
   account::Work_Values(terminal.View(TrmSei), terminal.View(TrmSpa), terminal.View(TrmZei));
   if (SQL_Insert_Trm(terminal) == 0) {
     Count_Terminal(account::Outcome::Inserted, account::Write::Full);
@@ -114,7 +114,7 @@ void Import_Reader(const transfer::StringList& fields) {
     SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields);
     if (reader.Empty(ZlsSei)) {
       Assign_Free_Position(reader, kReaderGridFields);
-      account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei));
+      account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei), Search_Failed());
     }
   }
   account::Work_Values(reader.View(ZlsSei), reader.View(ZlsSpa), reader.View(ZlsZei));

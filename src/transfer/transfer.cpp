@@ -1,11 +1,14 @@
 #include "transfer/transfer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
+#include "log/account.h"
 #include "log/console.h"
 #include "log/run_log.h"
 
@@ -48,6 +51,40 @@ std::string Absolute(const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   return error ? path : absolute.string();
+}
+
+namespace account = log::account;
+
+// The complete lines of a written file, and whether bytes follow its last
+// line end: what reached the file, whatever the writes reported.
+struct Line_Census {
+  long long lines = 0;
+  bool partial_last = false;
+};
+
+Line_Census Count_Lines(const std::string& path) {
+  Line_Census census;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return census;
+  std::vector<char> block(kReadBlock);
+  char last = '\n';
+  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+    census.lines += std::count(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), '\n');
+    last = block[n - 1];
+  }
+  std::fclose(file);
+  census.partial_last = last != '\n';
+  return census;
+}
+
+// A file's modification time, local, "DD.MM.YYYY HH:MM:SS"; empty when unknown.
+std::string Modified_Time(const char* path) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+      written - std::filesystem::file_time_type::clock::now() + std::chrono::system_clock::now());
+  return account::Local_Time_Text(std::chrono::system_clock::to_time_t(system));
 }
 
 // The end of a cut file: what the failed write left of its last line.
@@ -164,6 +201,8 @@ bool Transfer_Writer::Create(const char* path) {
   path_ = path;
   failed_ = false;
   if (file_ != nullptr) Cut_Files().erase(Absolute(path_));
+  const int counted = account::File_Of(path_);
+  if (counted >= 0) account::File_Created(static_cast<account::File>(counted), file_ != nullptr);
   return file_ != nullptr;
 }
 
@@ -200,11 +239,34 @@ bool Transfer_Writer::Close() {
     log::Console_Printf(stdout, "Schreiben der Temporärdatei (%s) fehlgeschlagen\n", path_.c_str());
     log::Log_Printf("%s: Schreibfehler -> Datei unvollständig.", path_.c_str());
   }
+  const int counted = account::File_Of(path_);
+  if (counted >= 0) {
+    const Line_Census census = Count_Lines(path_);
+    account::File_Closed(static_cast<account::File>(counted), !failed_, census.lines, census.partial_last);
+  }
   return !failed_;
 }
 
 bool Transfer_Reader::Open(const char* path) {
+  const int counted = account::File_Of(path);
+  if (counted >= 0 && !account::File_May_Be_Read(static_cast<account::File>(counted))) {
+    // What lies there is an earlier run's file, perhaps cut by a write that
+    // failed then: this run's records are not in it. The account names it.
+    Close();
+    return false;
+  }
+  if (!Open_Again(path)) return false;
+  counted_ = counted;
+  if (counted_ >= 0) {
+    const auto file = static_cast<account::File>(counted_);
+    account::File_Opened(file, account::Of(file).created ? std::string() : Modified_Time(path));
+  }
+  return true;
+}
+
+bool Transfer_Reader::Open_Again(const char* path) {
   Close();
+  counted_ = -1;
   // A folder in the file's place opens for reading on some systems and then
   // reads as an empty file; it is no transfer file.
   std::error_code error;
@@ -235,10 +297,14 @@ bool Transfer_Reader::Read_Line(std::string& line) {
           log::Log_Printf("%s: Lesefehler -> Rest der Datei nicht übernommen.", path_.c_str());
           Close();
         } else if (cut_ && !line.empty()) {
-          Name_Cut_Line(path_, line);
+          if (counted_ >= 0) {
+            Name_Cut_Line(path_, line);
+            account::File_Line_Cut(static_cast<account::File>(counted_));
+          }
           cut_line_.swap(line);
           line.clear();
         }
+        if (!line.empty()) Count_Line();
         return !line.empty();
       }
     }
@@ -249,11 +315,16 @@ bool Transfer_Reader::Read_Line(std::string& line) {
       const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(line_end) - start);
       line.append(start, length);
       position_ += length + 1;
+      Count_Line();
       return true;
     }
     line.append(start, available);
     position_ = end_;
   }
+}
+
+void Transfer_Reader::Count_Line() const {
+  if (counted_ >= 0) account::File_Line_Read(static_cast<account::File>(counted_));
 }
 
 void Transfer_Reader::Close() {

@@ -72,7 +72,13 @@ class Transfer_Reader {
   Transfer_Reader& operator=(const Transfer_Reader&) = delete;
   ~Transfer_Reader() { Close(); }
 
+  // For the import: a file this run's export failed to create is not
+  // opened; the lines read and a cut last line are counted in the run's
+  // account, and the cut line is named in the run log.
   bool Open(const char* path);
+  // For reading a file once more (the read-back check): nothing counted or
+  // named; a cut last line is left out all the same.
+  bool Open_Again(const char* path);
   // The next line without its line end; false at the end of the file. A read
   // error ends the file too, and is named in the run log. In a file whose
   // writing failed in this run, a last line without its line end is cut: it
@@ -91,6 +97,8 @@ class Transfer_Reader {
   std::size_t end_ = 0;
   bool cut_ = false;
   std::string cut_line_;
+  int counted_ = -1;  // the account's file the lines count for; -1 none
+  void Count_Line() const;
 };
 
 // True when the line holds at least needed fields; otherwise the line is

@@ -326,9 +326,9 @@ TEST_P(Faults, FailedSourceLookupsNameWhatTheyLeaveOut) {
   // reader cursors that never opened.
   test::Expect_Account_Reconciles(root);
   EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs1140Trm"),
-            (std::vector<std::string>{"Zcs1140Trm", "Device.dat", "2", "0", "2", "0", "0", "2", "0"}));
+            (std::vector<std::string>{"Zcs1140Trm", "Device.dat", "2", "0", "2", "0", "0", "2", "0", "2", "0"}));
   EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs401Zls"),
-            (std::vector<std::string>{"Zcs401Zls", "Device.dat", "0", "0", "0", "0", "0", "0", "5"}));
+            (std::vector<std::string>{"Zcs401Zls", "Device.dat", "0", "0", "0", "0", "0", "0", "5", "-", "-"}));
 }
 
 // A target that refuses to change its rows: a terminal on the grid keeps
@@ -400,6 +400,13 @@ class Small_Disk {
   Small_Disk(const Small_Disk&) = delete;
   Small_Disk& operator=(const Small_Disk&) = delete;
   bool Mounted() const { return mounted_; }
+  // No file can be created or written on it from now on.
+  bool Read_Only() {
+    const test::Tool_Result remount =
+        test::Run_Program("/usr/bin/mount", {"-o", "remount,ro", dir_}, "/");
+    if (remount.exit_code != 0) error_ = remount.console;
+    return remount.exit_code == 0;
+  }
   const std::string& Error() const { return error_; }
 
  private:
@@ -565,6 +572,15 @@ TEST_P(FullDisk, NoCutValueReachesTheTarget) {
       for (const std::string& row : rows) EXPECT_EQ(reference.at(table).count(row), 1u) << table << ": " << row;
     }
 
+    // The cut line is named once, by the import, not again by the check.
+    EXPECT_EQ(log.find(std::string("\n") + c.file + ": Satz \""), log.rfind(std::string("\n") + c.file + ": Satz \""))
+        << log;
+    // The verdict names the file the disk cut short.
+    const std::string account = test::Account(root);
+    EXPECT_NE(account.find("\nERGEBNIS: NICHT vollständig ("), std::string::npos) << account;
+    EXPECT_NE(account.find(std::string("\nMangel: ") + c.file + ": "), std::string::npos) << account;
+    EXPECT_NE(account.find(" Zeilen in der Datei (Schreibfehler)\n"), std::string::npos) << account;
+
     // The account shows the cut line as read and skipped in its table, and
     // no other line skipped.
     test::Expect_Account_Reconciles(root);
@@ -574,6 +590,37 @@ TEST_P(FullDisk, NoCutValueReachesTheTarget) {
       EXPECT_EQ(row[3], table == std::string(c.cut_table) ? "1" : "0") << table << "\n" << test::Account(root);
     }
   }
+}
+
+// An earlier run's Device.dat, cut by a disk that filled up then, lies in a
+// working directory where this run can create no file: the import leaves it
+// alone, so nothing of it (its cut last line least of all) arrives, and the
+// verdict says what this run could not bring.
+TEST_P(FullDisk, EarlierRunsFileIsNotImported) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: no read-only tmpfs can be mounted: test skipped";
+  {
+    test::SqlSession source(GetParam().source_dsn);
+    Load_Source(source, 3);
+    test::SqlSession target(GetParam().target_dsn);
+    Load_Tenants(target);
+  }
+  test::Tool_Root root;
+  Small_Disk disk(root.Work(), "64k");
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs mounted (" << disk.Error() << "): test skipped";
+  test::Write_File(root.Work_File("Device.dat"), "LESINT,T1,1,1,0,5,0,1,1,Leser,intern,1,ZCI");
+  ASSERT_TRUE(disk.Read_Only()) << disk.Error();
+  const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
+  EXPECT_EQ(result.exit_code, 90);  // the keyboard files cannot be read
+  EXPECT_EQ(test::SqlSession(GetParam().target_dsn).Query_Lines("SELECT COUNT(*) FROM Zcs401Zls"),
+            std::vector<std::string>{"0"});
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nERGEBNIS: NICHT vollständig ("), std::string::npos) << account;
+  EXPECT_NE(account.find("\nMangel: Device.dat: 0 von 6 Zeilen importiert (Datei nicht erzeugt)\n"), std::string::npos)
+      << account;
+  EXPECT_NE(account.find("\nDevice.dat               0           0           0              0  nicht erzeugt, "
+                         "vorhandene Datei nicht übernommen\n"),
+            std::string::npos)
+      << account;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, FullDisk, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
@@ -678,6 +725,12 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   EXPECT_TRUE(log.unexpected.empty()) << Show(log);
   EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
   EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
+  // The account names the lost connection as a link of its own, and counts
+  // each record the tenant walk could not reach once for each tenant.
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nERGEBNIS: NICHT vollständig ("), std::string::npos) << account;
+  EXPECT_NE(account.find("\nMangel: Verbindung zum Ziel verloren\n"), std::string::npos) << account;
+  test::Expect_Account_Reconciles(root);
 
   ASSERT_TRUE(cluster.Start()) << cluster.Error();
   test::SqlSession target(cluster.Dsn("WFTGT"));

@@ -29,16 +29,6 @@ const char* kTargetDump[] = {
     "SELECT * FROM Zcs112Tta ORDER BY TtaNum, TtaLiz, TtaMnd, TtaPos",
 };
 
-void Apply_Sample(test::SqlSession& session, const std::string& side) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(std::string(WENDRO_SOURCE_DIR) + "/demo")) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(side + "_", 0) == 0 && entry.path().extension() == ".sql") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) session.Exec_Script(test::Read_File(file.string()));
-}
-
 std::string Dump_Target(const std::string& dsn) {
   test::SqlSession target(dsn);
   std::string dump;
@@ -91,9 +81,9 @@ class FullRun : public test::Installation_Test {
     test::Installation_Test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     test::SqlSession source(GetParam().source_dsn);
-    Apply_Sample(source, "source");
+    test::Apply_Sample(source, "source");
     test::SqlSession target(GetParam().target_dsn);
-    Apply_Sample(target, "target");
+    test::Apply_Sample(target, "target");
   }
 };
 
@@ -246,9 +236,15 @@ TEST_P(FullRun, TargetWithoutTenantsCountsEveryCopyNotTaken) {
   EXPECT_EQ(test::Account_Row(root, "IMPORT", "Zcs112Tta"),
             (std::vector<std::string>{"Zcs112Tta", "-", "5", "0", "0", "0", "5"}));
   EXPECT_NE(test::Account(root).find("\nZcs112Tta    kein Mandant im Ziel, nicht übernommen: 5\n"), std::string::npos);
-  // 3 left out by the export, 1 + 3 + 3 + 5 lines without a tenant.
-  EXPECT_NE(test::Account(root).find("\nERGEBNIS: 15 Sätze nicht übernommen, "), std::string::npos)
-      << test::Account(root);
+  // 1 + 3 + 3 + 5 lines without a tenant, each table's on a line of its own.
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nERGEBNIS: NICHT vollständig (4 Mängel)\n"
+                         "Mangel: Zcs119Mst: 1 Satz nicht übernommen\n"
+                         "Mangel: Zcs119Msd: 3 Sätze nicht übernommen\n"
+                         "Mangel: Zcs110Ttb: 3 Sätze nicht übernommen\n"
+                         "Mangel: Zcs112Tta: 5 Sätze nicht übernommen\n"),
+            std::string::npos)
+      << account;
 }
 
 // A terminal that the target refuses to insert, and that no update can

@@ -76,7 +76,7 @@ void Expect_Account_Reconciles(const Tool_Root& root) {
   const auto exports = Section_Rows(account, "EXPORT");
   ASSERT_EQ(exports.size(), 7u) << account;
   for (const auto& row : exports) {
-    ASSERT_EQ(row.size(), 9u) << account;
+    ASSERT_EQ(row.size(), 11u) << account;
     EXPECT_EQ(Number(row[2]), Number(row[3]) + Number(row[4])) << row[0] << "\n" << account;
     EXPECT_EQ(Number(row[4]), Number(row[5]) + Number(row[6]) + Number(row[7])) << row[0] << "\n" << account;
   }
@@ -120,7 +120,9 @@ std::string Masked_Account(const Tool_Root& root) {
   std::istringstream in(Account(root));
   std::string masked;
   for (std::string line; std::getline(in, line);) {
-    for (const char* label : {"Quelle (ODBC)", "Ziel (ODBC)", "Beginn", "Ende"}) {
+    if (line.rfind("Warnung: ", 0) == 0) continue;
+    for (const char* label : {"Quelle (ODBC)", "Ziel (ODBC)", "Beginn", "Ende", "Quelle Treiber", "Quelle Server",
+                              "Ziel Treiber", "Ziel Server"}) {
       if (line.rfind(label, 0) == 0) line = line.substr(0, line.find(": ") + 2) + "*";
     }
     masked += line + "\n";

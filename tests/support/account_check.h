@@ -27,7 +27,9 @@ std::vector<std::string> Account_Row(const Tool_Root& root, const std::string& s
 // The count on the account's line that starts with label; -1 when none.
 long long Account_Number(const Tool_Root& root, const std::string& label);
 
-// The account with the times and the data-source names masked ("*").
+// The account with the times, the data-source names and what the drivers
+// tell of themselves masked ("*"), and without its warning lines (the
+// connection character sets of the backends differ).
 std::string Masked_Account(const Tool_Root& root);
 
 }  // namespace wendro::test

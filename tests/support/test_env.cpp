@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -170,7 +171,9 @@ const std::string& Test_Dir() {
   g_dir = buf.data();
   std::ostringstream ini;
   ini << "[WSRC]\nDriver=SQLite3\nDatabase=" << g_dir << "/src.db\n\n"
-      << "[WTGT]\nDriver=SQLite3\nDatabase=" << g_dir << "/tgt.db\n\n";
+      << "[WTGT]\nDriver=SQLite3\nDatabase=" << g_dir << "/tgt.db\n\n"
+      // No database file: the driver opens an empty one in memory.
+      << "[WMEM]\nDriver=SQLite3\n\n";
   if (Pg_Available()) {
     ini << Pg_Dsn_Block("WPGADMIN", "postgres", true) << Pg_Dsn_Block("WPGSRC", Pg_Database("WPGSRC"), true)
         << Pg_Dsn_Block("WPGTGT", Pg_Database("WPGTGT"), true)
@@ -182,6 +185,16 @@ const std::string& Test_Dir() {
   Write_File(g_dir + "/odbc.ini", ini.str());
   setenv("ODBCINI", (g_dir + "/odbc.ini").c_str(), 1);
   return g_dir;
+}
+
+void Apply_Sample(SqlSession& session, const std::string& side) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(std::string(WENDRO_SOURCE_DIR) + "/demo")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(side + "_", 0) == 0 && entry.path().extension() == ".sql") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) session.Exec_Script(Read_File(file.string()));
 }
 
 std::string Sqlite_File(const std::string& dsn) { return Test_Dir() + (dsn == "WSRC" ? "/src.db" : "/tgt.db"); }

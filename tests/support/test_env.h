@@ -108,6 +108,10 @@ void Reset_Databases(const Backend& backend);
 void Apply_Schema(const Backend& backend, const std::string& side);
 void Apply_Schema_To(SqlSession& session, const std::string& side);
 
+// Loads the sample installation of the demo (demo/<side>_*.sql) into the
+// database of session; side is "source" or "target".
+void Apply_Sample(SqlSession& session, const std::string& side);
+
 std::string Read_File(const std::string& path);
 void Write_File(const std::string& path, const std::string& content);
 bool File_Exists(const std::string& path);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -326,7 +327,20 @@ TEST_P(TerminalImportTest, FullGridLeavesLaterItemsWithoutPositions) {
   EXPECT_EQ(account::Grid_Placed(account::Grid_Item::Reader), 0);
   EXPECT_EQ(account::Grid_Full(), 4);
   account::Run().target_reached = true;
-  EXPECT_NE(log::Verdict_Line().find(", 4 ohne Rasterplatz - "), std::string::npos) << log::Verdict_Line();
+  const std::vector<std::string> links = log::Broken_Links();
+  EXPECT_NE(std::find(links.begin(), links.end(), "4 Einträge ohne Rasterplatz (Raster voll, von Hand platzieren)"),
+            links.end())
+      << log::Verdict_Text();
+}
+
+// Free-position queries that fail find no place, but not a full grid: the
+// account counts the item as left without a place by the failed queries.
+TEST_P(TerminalImportTest, FailedGridQueriesAreNotAFullGrid) {
+  session_->Exec("DROP TABLE Zcs1140Trm");
+  Import({{kTerminalKind, Terminal("A")}});
+  namespace account = log::account;
+  EXPECT_EQ(account::Grid_Full(), 0);
+  EXPECT_EQ(account::Grid_Failed(), 1);
 }
 
 // A line of values at their full widths is far longer than one read of the

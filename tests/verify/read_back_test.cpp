@@ -3,10 +3,11 @@
 // case-insensitive collation merges) is found, with its key and both values.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/read_back.h"
+#include "verify/read_back.h"
 #include "balances/balances.h"
 #include "keyboards/keyboards.h"
 #include "log/account.h"
@@ -55,7 +56,7 @@ class ReadBack : public test::Target_Test {
     terminals::Import_Trm();
     balances::Import_Saldo();
     keyboards::Import_Tastatur();
-    app::Check_Written_Rows();
+    verify::Check_Written_Rows();
     std::vector<std::string> lines;
     for (const account::Difference& d : account::Check().listed) {
       lines.push_back(std::string(account::Target_Name(d.table)) + "|" + d.tenant + "|" + d.key + "|" + d.column +
@@ -96,8 +97,8 @@ TEST_P(ReadBack, TriggerThatCutsAValueSilently) {
                                 }));
 }
 
-// The positions of a balance table are read back together by their table
-// number; a changed one among them is found, the others agree.
+// The positions of a balance table are read back together, each by its own
+// key; a changed one among them is found, the others agree.
 TEST_P(ReadBack, ChangedPositionAmongItsTablesPositions) {
   Trigger("Zcs119Msd", "IF NEW.msdlfd = '2' AND NEW.msdmnd = '2' THEN NEW.msdanz := '9'; END IF;",
           "UPDATE Zcs119Msd SET MsdAnz = '9' WHERE NEW.MsdLfd = '2' AND NEW.MsdMnd = '2' AND");
@@ -105,8 +106,8 @@ TEST_P(ReadBack, ChangedPositionAmongItsTablesPositions) {
   EXPECT_EQ(account::Check().differing, 1);
 }
 
-// A balance table of 300 positions for 2 tenants is more than one query
-// reads back by its number: a change is found in either part.
+// A balance table of 300 positions for 2 tenants takes many queries to read
+// back: a change is found at either end.
 TEST_P(ReadBack, ChangedPositionsOfALargeBalanceTable) {
   std::string positions;
   for (int n = 1; n <= 300; ++n) {
@@ -168,28 +169,114 @@ TEST_P(ReadBack, KeyWrittenWithoutItsPosition) {
   EXPECT_EQ(account::Check().missing, 0);
 }
 
+// A terminal first inserted whole and then, from the terminal-type table,
+// given only its tables: the row is expected as both writes leave it, so a
+// change to a column only the first write set is found.
+TEST_P(ReadBack, FullWriteThenPartialWriteAreCheckedTogether) {
+  const std::string file = root_.Work_File("Device.dat");
+  std::string lines = test::Read_File(file);
+  std::string again = lines.substr(0, lines.find('\n') + 1);
+  again.replace(again.find("TAST01"), 6, "TAST02");
+  test::Write_File(file, lines + again);
+  Trigger("Zcs1140Trm", "IF NEW.trmnam = 'HALLE1' THEN NEW.trmtxt := upper(NEW.trmtxt); END IF;",
+          "UPDATE Zcs1140Trm SET TrmTxt = upper(TrmTxt) WHERE NEW.TrmNam = 'HALLE1' AND");
+  EXPECT_EQ(Import_And_Check(),
+            std::vector<std::string>{"Zcs1140Trm||HALLE1|TrmTxt|Terminal Halle 1 Eingang|TERMINAL HALLE 1 EINGANG"});
+  EXPECT_EQ(session_->Query_Lines("SELECT TrmTas FROM Zcs1140Trm WHERE TrmNam = 'HALLE1'"),
+            std::vector<std::string>{"TAST02"});
+}
+
+// Keys that differ by a trailing blank are two rows on these servers: each
+// is read back by its own bytes, and a change to the first is found.
+TEST_P(ReadBack, KeysThatDifferByATrailingBlankAreRowsOfTheirOwn) {
+  const std::string file = root_.Work_File("Device.dat");
+  const std::string lines = test::Read_File(file);
+  std::string first = lines.substr(0, lines.find('\n') + 1);
+  first.replace(first.find("HALLE1"), 6, "T1");
+  std::string second = first;
+  second.replace(second.find("T1"), 2, "T1 ");
+  test::Write_File(file, lines + first + second);
+  Trigger("Zcs1140Trm", "IF NEW.trmnam = 'T1' THEN NEW.trmtxt := 'anders'; END IF;",
+          "UPDATE Zcs1140Trm SET TrmTxt = 'anders' WHERE NEW.TrmNam = 'T1' AND");
+  EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs1140Trm||T1|TrmTxt|Terminal Halle 1 Eingang|anders"});
+  EXPECT_EQ(session_->Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm WHERE TrmNam LIKE 'T1%'"),
+            std::vector<std::string>{"2"});
+}
+
+// A key that the source holds twice, written twice into a table without a
+// unique key, where the target keeps one row of the two: that row satisfies
+// one write, the other is missing for each tenant.
+TEST_P(ReadBack, OneRowSatisfiesOneWriteOnly) {
+  const std::string file = root_.Work_File("TstPos.dat");
+  const std::string lines = test::Read_File(file);
+  const std::string first = lines.substr(0, lines.find('\n') + 1);
+  test::Write_File(file, first + lines);
+  Trigger("Zcs112Tta",
+          "DELETE FROM zcsystem.zcs112tta WHERE ttanum = NEW.ttanum AND ttapos = NEW.ttapos AND ttamnd = NEW.ttamnd;",
+          "DELETE FROM Zcs112Tta WHERE rowid IN (SELECT rowid FROM Zcs112Tta WHERE TtaNum = NEW.TtaNum AND "
+          "TtaPos = NEW.TtaPos AND TtaMnd = NEW.TtaMnd AND rowid < NEW.rowid) AND NOT");
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1|||",
+                                                          "Zcs112Tta|02000/2|TAST01/1|||"}));
+  EXPECT_EQ(account::Check().missing, 2);
+  EXPECT_EQ(account::Check().extra, 0);
+}
+
+// A row the run did not write, under a key it wrote, is counted and listed.
+TEST_P(ReadBack, RowBeyondTheWrittenOnesUnderAWrittenKey) {
+  session_->Exec("INSERT INTO Zcs112Tta (TtaNum, TtaPos, TtaTxt, TtaLiz, TtaMnd) VALUES ('TAST01', '2', 'alt', "
+                 "'02000', '2')");
+  EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs112Tta|02000/2|TAST01/2|||"});
+  EXPECT_EQ(account::Check().extra, 1);
+  EXPECT_EQ(account::Check().missing, 0);
+  EXPECT_NE(log::Account_Text().find("TAST01/2                                 (Satz zusätzlich)\n"),
+            std::string::npos);
+}
+
+// In a text column "007" and "7" are different texts.
+TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
+  const std::string file = root_.Work_File("TstPos.dat");
+  std::string lines = test::Read_File(file);
+  lines.replace(lines.find("Tagesgericht"), 12, "007");
+  test::Write_File(file, lines);
+  Trigger("Zcs112Tta", "IF NEW.ttatxt = '007' THEN NEW.ttatxt := '7'; END IF;",
+          "UPDATE Zcs112Tta SET TtaTxt = '7' WHERE NEW.TtaTxt = '007' AND");
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1|TtaTxt|007|7",
+                                                          "Zcs112Tta|02000/2|TAST01/1|TtaTxt|007|7"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
-// Two terminals whose names differ only in letter case, against a key that
-// ignores letter case: the second finds the first on the grid and replaces
-// its tables. Both are listed. A terminal written twice under one name is
-// checked by its last write only.
-TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
+// The SQLite target with its terminal tables made anew, one column as
+// declared in to instead of from, a scheme tenant, and the tool connected.
+void Sqlite_Terminal_Tables_With(std::unique_ptr<test::SqlSession>& target, const std::string& from,
+                                 const std::string& to) {
   const test::Backend sqlite = test::All_Backends().front();
   ASSERT_FALSE(sqlite.postgres);
   test::Reset_Tool_State();
   test::Reset_Databases(sqlite);
   test::Apply_Schema(sqlite, "target");
-  test::SqlSession session(sqlite.target_dsn);
+  target = std::make_unique<test::SqlSession>(sqlite.target_dsn);
+  test::SqlSession& session = *target;
   std::string schema = test::Read_File(test::Fixture_Path("schema/target_terminals.sql"));
-  const std::string key = "TrmNam VARCHAR(255) NOT NULL PRIMARY KEY";
-  ASSERT_NE(schema.find(key), std::string::npos);
-  schema.replace(schema.find(key), key.size(), "TrmNam VARCHAR(255) COLLATE NOCASE NOT NULL PRIMARY KEY");
+  ASSERT_NE(schema.find(from), std::string::npos);
+  schema.replace(schema.find(from), from.size(), to);
   session.Exec("DROP TABLE Zcs1140Trm");
   session.Exec("DROP TABLE Zcs401Zls");
   session.Exec_Script(schema);
   session.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('01000', '1', 'QUORVALIS')");
   ASSERT_EQ(test::Connect_Tool(sqlite.target_dsn), 0);
+}
+
+// Two terminals whose names differ only in letter case, against a key that
+// ignores letter case: the second finds the first on the grid and replaces
+// its tables. The server finds one row under both names: its expected state
+// is both writes merged, and the name it holds is not the one written last.
+// A terminal written twice under one name is one row, checked once.
+TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
+  std::unique_ptr<test::SqlSession> target;
+  Sqlite_Terminal_Tables_With(target, "TrmNam VARCHAR(255) NOT NULL PRIMARY KEY",
+                              "TrmNam VARCHAR(255) COLLATE NOCASE NOT NULL PRIMARY KEY");
+  if (HasFatalFailure()) return;
 
   const std::string line = "TRM,NAME,TAS,SALDO1,15,30,DE,1,ZEIT 3527,,,1,,,,,,Halle 1,Text,Halle 1,1,ZCImport,1,"
                            "3527-010,0,0,TCP,3001,1,8,10.1.0.21,255.255.255.0,10.1.0.1,10.1.0.5,30,1,,0,,1,\n";
@@ -206,22 +293,42 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   {
     test::Scoped_Cwd cwd(root.Work());
     terminals::Import_Trm();
-    app::Check_Written_Rows();
+    verify::Check_Written_Rows();
   }
   for (const account::Difference& d : account::Check().listed) {
     lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"Abc|TrmTas|TAST01|TAST02", "ABC|TrmNam|ABC|Abc"}));
-  EXPECT_EQ(account::Check().checked, 3);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ABC|TrmNam|ABC|Abc"}));
+  EXPECT_EQ(account::Check().checked, 2);
   EXPECT_EQ(account::Of(account::Target::Zcs1140Trm).tenants.at(0).updated, 2);
   // The account lists them in its fixed columns.
   const std::string text = log::Account_Text();
-  EXPECT_NE(text.find("\nZcs1140Trm   -           Abc                                      TrmTas  TAST01"
-                      "                         TAST02\n"
-                      "Zcs1140Trm   -           ABC                                      TrmNam  ABC"
+  EXPECT_NE(text.find("\nZcs1140Trm   -           ABC                                      TrmNam  ABC"
                       "                            Abc\n"),
             std::string::npos)
       << text;
+  test::Reset_Tool_State();
+}
+
+// Readers "1" and "01" of one terminal against a numeric reader column: the
+// server stores one row, which both writes made; the number read back agrees
+// with both spellings, and nothing differs.
+TEST(ReadBackSqlite, ReaderNumbersThatANumericColumnMakesOneRow) {
+  std::unique_ptr<test::SqlSession> target;
+  Sqlite_Terminal_Tables_With(target, "ZlsLes VARCHAR(5) NOT NULL", "ZlsLes INTEGER NOT NULL");
+  if (HasFatalFailure()) return;
+  test::SqlSession& session = *target;
+  test::Tool_Root root;
+  test::Write_File(root.Work_File("Device.dat"), "LESINT,TOR,1,1,1,5,0,1,1,Leser eins,Tor,1,ZCImport,\n"
+                                                 "LESINT,TOR,01,1,1,5,0,1,1,Leser null eins,Tor,1,ZCImport,\n");
+  {
+    test::Scoped_Cwd cwd(root.Work());
+    terminals::Import_Trm();
+    verify::Check_Written_Rows();
+  }
+  EXPECT_EQ(session.Query_Lines("SELECT ZlsLes, ZlsTxt FROM Zcs401Zls"), std::vector<std::string>{"1|Leser null eins"});
+  EXPECT_TRUE(account::Check().listed.empty()) << account::Check().listed.front().column;
+  EXPECT_EQ(account::Check().checked, 1);
   test::Reset_Tool_State();
 }
 

@@ -1,0 +1,113 @@
+#include "db/census.h"
+
+#include <charconv>
+
+#include "db/connection.h"
+#include "db/odbc.h"
+
+namespace wendro::db {
+namespace {
+
+// A statement handle of the connection, freed when it goes.
+class Quiet_Statement {
+ public:
+  Quiet_Statement() {
+    if (Connection_Handle() == SQL_NULL_HDBC ||
+        !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, Connection_Handle(), &handle_))) {
+      handle_ = SQL_NULL_HSTMT;
+    }
+  }
+  ~Quiet_Statement() {
+    if (handle_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+  }
+  Quiet_Statement(const Quiet_Statement&) = delete;
+  Quiet_Statement& operator=(const Quiet_Statement&) = delete;
+
+  bool Prepare(std::string_view text) {
+    std::string copy(text);
+    return handle_ != SQL_NULL_HSTMT &&
+           SQL_SUCCEEDED(SQLPrepare(handle_, reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
+  }
+  // The first column of the first row, as text.
+  std::optional<std::string> First_Value() {
+    if (!SQL_SUCCEEDED(SQLExecute(handle_)) || !SQL_SUCCEEDED(SQLFetch(handle_))) return std::nullopt;
+    char buffer[256] = {0};
+    SQLLEN length = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(handle_, 1, SQL_C_CHAR, buffer, sizeof buffer, &length))) return std::nullopt;
+    if (length == SQL_NULL_DATA) return std::string();
+    buffer[sizeof buffer - 1] = '\0';
+    return std::string(buffer);
+  }
+  SQLHSTMT Get() const { return handle_; }
+
+ private:
+  SQLHSTMT handle_ = SQL_NULL_HSTMT;
+};
+
+bool Is_Numeric_Type(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+    case SQL_BIGINT:
+    case SQL_TINYINT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> Quiet_Text(std::string_view query) {
+  Quiet_Statement statement;
+  if (!statement.Prepare(query)) return std::nullopt;
+  return statement.First_Value();
+}
+
+std::optional<long long> Count_Rows(std::string_view table) {
+  std::string text = "SELECT COUNT(*) FROM ";
+  if (SchemaQualified()) text += "ZCSYSTEM.";
+  text += table;
+  const std::optional<std::string> count = Quiet_Text(text);
+  if (!count) return std::nullopt;
+  long long rows = 0;
+  const auto [end, error] = std::from_chars(count->data(), count->data() + count->size(), rows);
+  if (error != std::errc() || end != count->data() + count->size()) return std::nullopt;
+  return rows;
+}
+
+void Count_Held(log::account::Source table) {
+  const std::optional<long long> rows = Count_Rows(log::account::Source_Name(table));
+  if (rows) log::account::Held(table, *rows);
+}
+
+std::vector<bool> Numeric_Columns(std::string_view query) {
+  Quiet_Statement statement;
+  std::vector<bool> numeric;
+  // Described after an execution: psqlODBC describes a statement only
+  // prepared by running it on the side, and loses what that allocates.
+  if (!statement.Prepare(query) || !SQL_SUCCEEDED(SQLExecute(statement.Get()))) return numeric;
+  SQLSMALLINT columns = 0;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(statement.Get(), &columns))) return numeric;
+  for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
+    SQLCHAR name[128];
+    SQLSMALLINT name_length = 0;
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    SQLSMALLINT nullable = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(statement.Get(), i, name, sizeof name, &name_length, &type, &size, &digits,
+                                      &nullable))) {
+      type = SQL_UNKNOWN_TYPE;
+    }
+    numeric.push_back(Is_Numeric_Type(type));
+  }
+  return numeric;
+}
+
+}  // namespace wendro::db
