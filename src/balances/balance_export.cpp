@@ -6,7 +6,7 @@
 
 #include "balances/balance_records.h"
 #include "balances/balances.h"
-#include "db/census.h"
+#include "counting/source_rows.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -110,7 +110,7 @@ int SQL_Close_SldPosAlt() { return db::Close_Cursor(g_position_cursor); }
 
 int Export_Saldo() {
   // The positions are read per table and are not counted on their own.
-  db::Count_Held(account::Source::O2101SalTab);
+  counting::Count_Held(account::Source::O2101SalTab);
   transfer::Transfer_Writer heads;
   transfer::Transfer_Writer positions;
   if (!heads.Create(kHeadFile)) {

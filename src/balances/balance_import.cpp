@@ -11,7 +11,7 @@
 #include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
-#include "imports/tenant_copies.h"
+#include "counting/tenant_copies.h"
 #include "log/console.h"
 #include "log/account.h"
 #include "log/run_log.h"
@@ -66,7 +66,7 @@ int Import_Heads() {
       account::Skipped(account::Target::Zcs119Mst);
       return;
     }
-    imports::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst, std::string("Saldotab. ") + head.Text(TslNam),
+    counting::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst, std::string("Saldotab. ") + head.Text(TslNam),
                    [&] { return SQL_Insert_Zcs119Mst(head); });
   }, [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Mst); });
   return 0;
@@ -87,7 +87,7 @@ int Import_Positions() {
     }
     Work_Out_Uvw(position);
     account::Work_Uvw(position.View(TsaUvw));
-    imports::Insert_For_Each_Tenant_Counted(
+    counting::Insert_For_Each_Tenant_Counted(
         account::Target::Zcs119Msd, std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
         [&] { return SQL_Insert_Zcs119Msd(position); });
   }, [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Msd); });

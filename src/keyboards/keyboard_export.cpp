@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/census.h"
+#include "counting/source_rows.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -178,7 +178,7 @@ int SQL_Close_TstPosAlt() { return db::Close_Cursor(g_item_cursor); }
 
 int Export_Tastatur() {
   // The keys are read per table and are not counted on their own.
-  db::Count_Held(account::Source::O2100TastTab);
+  counting::Count_Held(account::Source::O2100TastTab);
   transfer::Transfer_Writer headers;
   transfer::Transfer_Writer items;
   if (!headers.Create(kHeaderFile)) {

@@ -8,7 +8,7 @@
 #include "db/columns.h"
 #include "db/statement.h"
 #include "db/tenant.h"
-#include "imports/tenant_copies.h"
+#include "counting/tenant_copies.h"
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
 #include "log/console.h"
@@ -52,7 +52,7 @@ bool Import_File(const char* file, account::Target table, db::Record& record, Re
       account::Skipped(table);
       return;
     }
-    imports::Insert_For_Each_Tenant_Counted(table, name(record), [&] { return insert(record); });
+    counting::Insert_For_Each_Tenant_Counted(table, name(record), [&] { return insert(record); });
   }, [&](const transfer::StringList&) { account::Line_Cut(table); });
   return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The copies of a record that an import writes once for every tenant of the
 // target, each counted in the run's account. The database layer walks the
-// tenants; what became of each copy is the import's to count.
+// tenants; what became of each copy is the migrations' to count.
 
 #include <string_view>
 
@@ -9,7 +9,7 @@
 #include "db/tenant.h"
 #include "log/account.h"
 
-namespace wendro::imports {
+namespace wendro::counting {
 
 // db::Insert_For_Each_Tenant with every copy counted in the run's account for
 // its tenant, and the record counted once more when the walk broke off or
@@ -36,4 +36,4 @@ void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view
   }
 }
 
-}  // namespace wendro::imports
+}  // namespace wendro::counting
