@@ -59,15 +59,15 @@ inline constexpr db::Column kPositionTargetColumns[] = {
 inline constexpr const char* kPositionTenantColumns[] = {"MsdLiz", "MsdMnd"};
 inline constexpr std::span<const db::Column> kPositionKeyColumns = std::span(kPositionTargetColumns).first(2);
 
+// The module-level records, shared by export and import.
+db::Record& Head_Record();
+db::Record& Position_Record();
+
 inline constexpr const char* kHeadFile = "SldKopf.dat";
 inline constexpr const char* kPositionFile = "SldPos.dat";
 inline constexpr const char* kOriginMarker = "ZCImport";
 // The column of the source's terminal table that names a terminal's balance
 // table.
 inline constexpr const char* kTerminalBalanceColumn = "TsmSal";
-
-// The module-level records, shared by export and import.
-db::Record& Head_Record();
-db::Record& Position_Record();
 
 }  // namespace wendro::balances
