@@ -370,16 +370,9 @@ pg_start() {
     -U "$WENDRO_PG_USER" --auth=scram-sha-256 --pwfile="$WENDRO_PG_DIR/pwfile" -E UTF8 --locale=C.UTF-8 || return 1
   rm -f "$WENDRO_PG_DIR/pwfile"
 
-  # A test server: durability does not matter, speed does. "pg_start durable"
-  # keeps the server's defaults (fsync, synchronous_commit, full_page_writes
-  # on), as a production server runs.
-  local options="-c listen_addresses='' -k $WENDRO_PG_DIR -p $WENDRO_PG_PORT -c max_connections=200"
-  [[ "${1:-}" == durable ]] || options+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-  run_logged "$WENDRO_PG_DIR/pg_ctl.log" pg_as_owner "$WENDRO_PG_BIN/pg_ctl" -D "$WENDRO_PG_DIR/data" \
-    -l "$WENDRO_PG_DIR/server.log" -o "$options" -w -t 60 start || {
-    [[ -f "$WENDRO_PG_DIR/server.log" ]] && tail -n 20 "$WENDRO_PG_DIR/server.log"
-    return 1
-  }
+  WENDRO_PG_DURABLE=0
+  [[ "${1:-}" == durable ]] && WENDRO_PG_DURABLE=1
+  pg_start_server || return 1
 
   # The tests rely on a wrong password being refused.
   local psql="$WENDRO_PG_BIN/psql"
@@ -398,6 +391,26 @@ pg_start() {
   local version
   version="$("$WENDRO_PG_BIN/postgres" --version 2>/dev/null | awk '{print $3}')"
   info "PostgreSQL ${version:-server} running as $(pg_owner_name): socket $WENDRO_PG_DIR, port $WENDRO_PG_PORT, scram-sha-256"
+}
+
+# A test server: durability does not matter, speed does. "pg_start durable"
+# keeps the server's defaults (fsync, synchronous_commit, full_page_writes
+# on), as a production server runs.
+WENDRO_PG_DURABLE=0
+pg_server_options() {
+  local options="-c listen_addresses='' -k $WENDRO_PG_DIR -p $WENDRO_PG_PORT -c max_connections=200"
+  [[ "$WENDRO_PG_DURABLE" == 1 ]] || options+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  printf '%s' "$options"
+}
+
+# Starts the server of the cluster in WENDRO_PG_DIR (again, after a stop or
+# a crash: it recovers from its log first).
+pg_start_server() {
+  run_logged "$WENDRO_PG_DIR/pg_ctl.log" pg_as_owner "$WENDRO_PG_BIN/pg_ctl" -D "$WENDRO_PG_DIR/data" \
+    -l "$WENDRO_PG_DIR/server.log" -o "$(pg_server_options)" -w -t 60 start || {
+    [[ -f "$WENDRO_PG_DIR/server.log" ]] && tail -n 20 "$WENDRO_PG_DIR/server.log"
+    return 1
+  }
 }
 
 pg_owner_name() {

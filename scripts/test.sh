@@ -9,6 +9,9 @@
 #  - whole runs of the built tool under valgrind (memcheck) on a sample
 #    installation on each backend, each run twice (the second finds the
 #    target filled): any invalid access or leak fails the run;
+#  - the fault matrix (scripts/faults.sh): the target server killed at a
+#    chosen row of each import phase and of the read-back, on PostgreSQL and
+#    MariaDB, then a second run; each cell is one check;
 #  - the libFuzzer targets of fuzz/ (build-fuzz/), each for
 #    WENDRO_FUZZ_SECONDS seconds (default 60): a crash, leak or timeout fails
 #    the run, and the crashing input is kept in build-fuzz/artifacts/;
@@ -21,7 +24,7 @@
 # apt-get line and stops). The exit status is ctest's; when every test passed
 # but another part failed, it is 1.
 # For a quick local run, parts can be left out: WENDRO_SKIP_SANITIZERS=1,
-# WENDRO_SKIP_VALGRIND=1, WENDRO_SKIP_FUZZ=1 (or WENDRO_FUZZ_SECONDS=0),
+# WENDRO_SKIP_VALGRIND=1, WENDRO_SKIP_FAULTS=1, WENDRO_SKIP_FUZZ=1 (or WENDRO_FUZZ_SECONDS=0),
 # WENDRO_SKIP_WINDOWS=1 (both Windows builds), WENDRO_SKIP_WINDOWS32=1 (the
 # 32-bit one). WENDRO_JOBS sets the parallel build and test jobs
 # (default: the number of cores). scripts/fuzz.sh fuzzes for longer.
@@ -29,12 +32,15 @@ set -euo pipefail
 
 # shellcheck source=scripts/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source=scripts/faults.sh
+source "$(dirname "${BASH_SOURCE[0]}")/faults.sh"
 cd "$WENDRO_ROOT"
 
 skip_windows="${WENDRO_SKIP_WINDOWS:-0}"
 skip_windows32="${WENDRO_SKIP_WINDOWS32:-$skip_windows}"
 skip_sanitizers="${WENDRO_SKIP_SANITIZERS:-0}"
 skip_valgrind="${WENDRO_SKIP_VALGRIND:-0}"
+skip_faults="${WENDRO_SKIP_FAULTS:-0}"
 skip_fuzz="${WENDRO_SKIP_FUZZ:-0}"
 fuzz_seconds="${WENDRO_FUZZ_SECONDS:-60}"
 [[ "$fuzz_seconds" =~ ^[0-9]+$ ]] || { fail "WENDRO_FUZZ_SECONDS must be a number of seconds"; exit 1; }
@@ -57,6 +63,7 @@ step "Debian packages"
 packages=("${WENDRO_BUILD_PACKAGES[@]}" "${WENDRO_DRIVER_PACKAGES[@]}" "${WENDRO_SERVER_PACKAGES[@]}")
 [[ "$skip_sanitizers" == 1 && "$skip_fuzz" == 1 ]] || packages+=("${WENDRO_CLANG_PACKAGES[@]}")
 [[ "$skip_valgrind" == 1 ]] || packages+=("${WENDRO_VALGRIND_PACKAGES[@]}")
+[[ "$skip_faults" == 1 ]] || packages+=("${FAULT_PACKAGES[@]}")
 [[ "$skip_windows" == 1 ]] || packages+=("${WENDRO_WINDOWS_PACKAGES[@]}")
 if [[ "$skip_windows32" != 1 ]]; then
   ensure_architecture i386 || exit 1
@@ -241,6 +248,22 @@ if [[ "$skip_valgrind" != 1 ]]; then
   valgrind_line="$valgrind_passed passed, $valgrind_failed failed (${valgrind_runs[*]:-no run})"
 fi
 
+# --- fault matrix -------------------------------------------------------------
+
+faults_line="left out (WENDRO_SKIP_FAULTS=1)"
+if [[ "$skip_faults" != 1 ]]; then
+  step "Fault matrix (target server killed at a chosen row, restarted, run again)"
+  faults_started="$(date +%s)"
+  if fault_setup "$work/faults" "$WENDRO_BUILD_DIR/tests/sqlrun" "$WENDRO_BUILD_DIR/Wendro" \
+    "$WENDRO_BUILD_DIR/wendro-encipher"; then
+    fault_matrix
+  else
+    FAULT_FAILED=1
+    fail "the fault matrix could not be set up"
+  fi
+  faults_line="$FAULT_PASSED passed, $FAULT_FAILED failed ($(($(date +%s) - faults_started)) s)"
+fi
+
 pg_stop
 unset WENDRO_TEST_PG_SOCKET WENDRO_TEST_PG_PORT WENDRO_TEST_PG_USER WENDRO_TEST_PG_PASSWORD WENDRO_TEST_PG_REQUIRED
 mariadb_stop
@@ -343,6 +366,7 @@ else
 fi
 info "sanitizers:     $asan_line"
 info "valgrind:       $valgrind_line"
+info "fault matrix:   $faults_line"
 info "fuzzing:        $fuzz_line"
 for line in "${fuzz_lines[@]}"; do info "  $line"; done
 info "windows 64-bit: $windows64_line"
@@ -350,12 +374,13 @@ info "windows 32-bit: $windows32_line"
 
 rc=$ctest_rc
 if [[ "$rc" -eq 0 ]] &&
-  [[ "$asan_rc" -ne 0 || "$asan_failed" -ne 0 || "$valgrind_failed" -ne 0 || "$fuzz_failed" -ne 0 || "$windows_rc" -ne 0 ]]; then
+  [[ "$asan_rc" -ne 0 || "$asan_failed" -ne 0 || "$valgrind_failed" -ne 0 || "$FAULT_FAILED" -ne 0 ||
+    "$fuzz_failed" -ne 0 || "$windows_rc" -ne 0 ]]; then
   rc=1
 fi
 if [[ "$rc" -eq 0 ]]; then info "result:         PASSED"; else info "result:         FAILED"; fi
 printf 'Total: %d passed, %d failed, %d skipped\n' \
-  "$((tests_passed + asan_passed + valgrind_passed + fuzz_passed + windows_passed))" \
-  "$((tests_failed + asan_failed + valgrind_failed + fuzz_failed + windows_failed))" \
+  "$((tests_passed + asan_passed + valgrind_passed + FAULT_PASSED + fuzz_passed + windows_passed))" \
+  "$((tests_failed + asan_failed + valgrind_failed + FAULT_FAILED + fuzz_failed + windows_failed))" \
   "$((tests_skipped + asan_skipped))"
 exit "$rc"

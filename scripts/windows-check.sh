@@ -207,7 +207,8 @@ run_case() {
     problems+=("the Windows console is not cp1252")
   message="$(same_text_file "$native_root/stdout" "$windows_root/stdout.utf8")" || problems+=("$message")
   local pair
-  for pair in Quorvalis_php/log/WendroRun#Log.txt Quorvalis_php/log/WendroRun#Log_bak.txt; do
+  for pair in Quorvalis_php/log/WendroRun#Log.txt Quorvalis_php/log/WendroRun#Log_bak.txt \
+    Quorvalis_php/log/WendroRun#NichtUebernommen.txt; do
     message="$(same_text_file "$native_root/$pair" "$windows_root/$pair")" || problems+=("$message")
   done
   # The account: the same text in cp1252, but for the start and end times,

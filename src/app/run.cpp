@@ -1,13 +1,17 @@
 #include "app/run.h"
 
 #include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <initializer_list>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "app/target_keys.h"
 #include "verify/read_back.h"
 #include "balances/balances.h"
 #include "config/settings.h"
@@ -17,6 +21,8 @@
 #include "log/account.h"
 #include "log/account_file.h"
 #include "log/console.h"
+#include "log/interrupt.h"
+#include "log/not_taken_file.h"
 #include "log/progress.h"
 #include "log/run_log.h"
 #include "terminals/terminals.h"
@@ -54,6 +60,72 @@ long long Lines_Written(std::initializer_list<account::Source> tables) {
   long long lines = 0;
   for (account::Source table : tables) lines += account::Of(table).written;
   return lines;
+}
+
+// Exit status of a run ended by Ctrl-C, as a shell gives a process that
+// SIGINT ended.
+constexpr int kInterruptedStatus = 130;
+
+// The target data-source name, for connecting again after a lost
+// connection.
+std::vector<char>* g_target = nullptr;
+
+// Tries to reach the target again after the import's connection was lost:
+// a server that restarts takes a few seconds. One connection at a time: the
+// lost one is given up first.
+bool Reconnect_Target() {
+  static constexpr int kWaits[] = {0, 1, 2, 3};
+  db::Disconnect_Odbc();
+  for (int seconds : kWaits) {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    log::Poll_Interrupt();
+    if (db::Reconnect_Dsn(g_target->data()) == 0) {
+      log::Log_Printf("%s", "Verbindung zum Ziel für die Prüfung neu aufgebaut.");
+      return true;
+    }
+  }
+  log::Log_Printf("%s", "Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt.");
+  return false;
+}
+
+// The read-back check after the imports. When the connection was lost, in
+// an import or during the check itself, the check starts afresh on a new
+// connection and reads back every row, so that rows a server acknowledged
+// and then lost are found; a target that cannot be reached again leaves the
+// check not made.
+void Check_After_Imports() {
+  for (int attempt = 0;; ++attempt) {
+    if (db::Connection_Lost()) {
+      if (!Reconnect_Target()) {
+        account::Check_Unreachable();
+        break;
+      }
+      account::Check_Reset();
+    }
+    verify::Check_Written_Rows();
+    if (!db::Connection_Lost() || attempt > 0) break;
+  }
+  account::Drop_Journal();
+}
+
+// The end of a run: the account in place of its head.
+void Finish_Account(int status) {
+  account::Run().status = status;
+  account::Run().ended = Local_Time();
+  account::Run().finished = true;
+  log::progress::Clear();
+  log::Close_Not_Taken_File();
+  log::Write_Account_File();
+  log::progress::Finish(log::Console_Verdict(), log::kAccountPath);
+}
+
+// Ctrl-C between two records: the account says what was known then.
+void Finish_Interrupted() {
+  account::Run().interrupted = true;
+  log::Log_Printf("%s", "Lauf mit Strg+C abgebrochen.");
+  db::Disconnect_Odbc();
+  Finish_Account(kInterruptedStatus);
+  std::exit(kInterruptedStatus);
 }
 
 void Record_Connection(account::Connection_Info& info) {
@@ -119,6 +191,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
   account::Run().target_reached = true;
   Record_Connection(account::Run().target_connection);
+  Check_Target_Keys();
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
@@ -129,7 +202,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::progress::Phase("Tastaturtabellen importieren",
                        Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
   results.imported.keyboards = keyboards::Import_Tastatur();
-  if (verify) verify::Check_Written_Rows();
+  if (verify) Check_After_Imports();
   // A server logs a connection that the process just drops as aborted.
   db::Disconnect_Odbc();
 
@@ -181,13 +254,15 @@ int Run(int argc, char** argv) {
   account::Run().source = source.data();
   account::Run().target = target.data();
   account::Run().started = Local_Time();
+  // A run that is killed leaves this head, not the account of the run
+  // before it, and the names it wrote so far.
+  log::Start_Not_Taken_File();
+  log::Write_Account_Head();
+  g_target = &target;
+  log::Catch_Interrupt(Finish_Interrupted);
   log::progress::Start(progress);
   const int status = Migrate(source, target, verify);
-  account::Run().status = status;
-  account::Run().ended = Local_Time();
-  log::progress::Clear();
-  log::Write_Account_File();
-  log::progress::Finish(log::Console_Verdict(), log::kAccountPath);
+  Finish_Account(status);
   return status;
 }
 

@@ -9,6 +9,7 @@
 #include "balances/balances.h"
 #include "balances/uvw.h"
 #include "db/columns.h"
+#include "db/existing_row.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "counting/tenant_copies.h"
@@ -53,6 +54,15 @@ int Query_Text(const char* operation, const char* text, const db::Params& params
   return status;
 }
 
+const db::Row_Shape kHeadShape{"Zcsystem.Zcs119Mst", "Zcs119Mst", kHeadTargetColumns, kHeadKeyColumns,
+                               kHeadTenantColumns, true};
+const db::Row_Shape kPositionShape{"Zcsystem.Zcs119Msd", "Zcs119Msd", kPositionTargetColumns, kPositionKeyColumns,
+                                   kPositionTenantColumns, true};
+// A fresh Uvw number is the next one after the highest in use, which an
+// earlier run's rows of the same table have raised: a position found in the
+// target keeps the number that run gave it, whatever this run works out.
+constexpr int kFreshUvwField[] = {TsaUvw};
+
 int Import_Heads() {
   transfer::Transfer_Reader reader;
   if (!reader.Open(kHeadFile)) {
@@ -67,7 +77,7 @@ int Import_Heads() {
       return;
     }
     counting::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst, std::string("Saldotab. ") + head.Text(TslNam),
-                   [&] { return SQL_Insert_Zcs119Mst(head); });
+                                             kHeadShape, head, {}, [&] { return SQL_Insert_Zcs119Mst(head); });
   }, [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Mst); });
   return 0;
 }
@@ -85,10 +95,11 @@ int Import_Positions() {
       account::Skipped(account::Target::Zcs119Msd);
       return;
     }
-    Work_Out_Uvw(position);
+    const bool fresh = Work_Out_Uvw(position);
     account::Work_Uvw(position.View(TsaUvw));
     counting::Insert_For_Each_Tenant_Counted(
         account::Target::Zcs119Msd, std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd),
+        kPositionShape, position, fresh ? std::span<const int>(kFreshUvwField) : std::span<const int>(),
         [&] { return SQL_Insert_Zcs119Msd(position); });
   }, [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Msd); });
   return 0;
@@ -143,17 +154,18 @@ int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::stri
 // A position of a table without a head row in the target keeps the number
 // its line brought (none, from the export). A number that does not fit the
 // column is not stored: the position goes in without one.
-void Work_Out_Uvw(db::Record& position) {
+bool Work_Out_Uvw(db::Record& position) {
   std::string device_type;
   if (SQL_GetTermTyp(position.View(TsaSal), device_type) != 0) {
     account::Numbered(account::Uvw::From_Line);
-    return;
+    return false;
   }
   const std::string type_table = Type_Balance_Table(device_type);
 
   std::string uvw(position.View(TsaUvw));
   SQL_GetUvw(type_table, position.View(TsaAus), uvw);
-  if (uvw.empty()) {
+  const bool fresh = uvw.empty();
+  if (fresh) {
     std::string highest;
     SQL_GetMaxUvw(position.View(TsaSal), type_table, highest);
     uvw = Fresh_Uvw(highest);
@@ -168,6 +180,7 @@ void Work_Out_Uvw(db::Record& position) {
     uvw.clear();
   }
   position.Set(TsaUvw, uvw);
+  return fresh;
 }
 
 int Import_Saldo() {

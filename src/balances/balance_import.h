@@ -22,8 +22,9 @@ int SQL_GetUvw(std::string_view type_table, std::string_view value, std::string&
 // empty when neither has one.
 int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::string& uvw);
 
-// Gives position its Uvw number from the target's balance tables.
-void Work_Out_Uvw(db::Record& position);
+// Gives position its Uvw number from the target's balance tables; true when
+// the number is a fresh one (none in the type balance table for its value).
+bool Work_Out_Uvw(db::Record& position);
 
 // One split line of SldKopf.dat or SldPos.dat into the record, which is
 // cleared first. False, with the line named in the run log and the record

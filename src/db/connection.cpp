@@ -26,6 +26,8 @@ Diagnostics g_diagnostics{};
 bool g_schema_qualified = true;
 bool g_new_system_source = false;
 bool g_debug = false;
+bool g_connection_lost = false;
+bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
 std::string g_db_system;
 
@@ -162,6 +164,7 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
     }
   }
   Wipe(password_copy, sizeof password_copy);
+  if (result == 0) g_connection_lost = false;
   if (result == 0 && !Attach_Sqlite_Schema()) {
     log::Console_Printf(stdout, "Datenquelle %s: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) - abgelehnt\n",
                         dsn_copy);
@@ -211,7 +214,7 @@ int Connect_Dsn(char* dsn) {
   const int result = Connect_Odbc(user, password, dsn_copy);
   Wipe(password, sizeof password);
   if (result != 0) {
-    log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
+    if (!g_quiet_connect) log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
     return result;
   }
   return 0;
@@ -238,6 +241,16 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
   }
   // A connect that fails is no connection lost.
   if (!g_connecting && Is_Connection_Lost(g_diagnostics)) log::account::Connection_Lost();
+  if (handle_type == SQL_HANDLE_STMT && Is_Connection_Lost(g_diagnostics)) g_connection_lost = true;
+}
+
+bool Connection_Lost() { return g_connection_lost; }
+
+int Reconnect_Dsn(char* dsn) {
+  g_quiet_connect = true;
+  const int result = Connect_Dsn(dsn);
+  g_quiet_connect = false;
+  return result;
 }
 
 const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
@@ -347,6 +360,7 @@ void Reset_Connection_State() {
   g_schema_qualified = true;
   g_new_system_source = false;
   g_debug = false;
+  g_connection_lost = false;
   g_db_system.clear();
 }
 

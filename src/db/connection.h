@@ -46,6 +46,14 @@ struct Connection_Facts {
 };
 Connection_Facts Describe_Connection();
 
+// Whether a statement on the current connection failed because its link was
+// gone; cleared by the next connect.
+bool Connection_Lost();
+
+// Connect_Dsn without its console line: for connecting again after a lost
+// connection, where a failed try is reported by the caller.
+int Reconnect_Dsn(char* dsn);
+
 // Whether the diagnostics just read report a duplicate key, on any of the
 // servers the tool meets.
 bool Is_Duplicate_Key(const Diagnostics& diagnostics);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/columns.h"
+#include "db/existing_row.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "counting/tenant_copies.h"
@@ -37,13 +38,18 @@ constexpr std::span<const int> kItemFieldsBeforeDate{kItemLineFields, kItemDateE
 constexpr std::span<const int> kItemFieldsAfterDate{kItemLineFields + kItemDateElement + 1,
                                                     std::size(kItemLineFields) - kItemDateElement - 1};
 
+const db::Row_Shape kHeaderShape{"Zcsystem.Zcs110Ttb", "Zcs110Ttb", kHeaderTargetColumns, kHeaderKeyColumns,
+                                 kHeaderTenantColumns, true};
+const db::Row_Shape kItemShape{"Zcsystem.Zcs112Tta", "Zcs112Tta", kItemTargetColumns, kItemKeyColumns,
+                               kItemTenantColumns, true};
+
 // Reads every line of file that holds a whole record into record and inserts
 // it once for each tenant; a copy that does not arrive is named in the run
 // log, a line cut by a failed write counted as skipped. False when the file
 // cannot be opened.
 template <typename Read, typename Name, typename Insert>
-bool Import_File(const char* file, account::Target table, db::Record& record, Read&& read, Name&& name,
-                 Insert&& insert) {
+bool Import_File(const char* file, account::Target table, const db::Row_Shape& shape, db::Record& record,
+                 Read&& read, Name&& name, Insert&& insert) {
   transfer::Transfer_Reader reader;
   if (!reader.Open(file)) return false;
   transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) {
@@ -52,7 +58,7 @@ bool Import_File(const char* file, account::Target table, db::Record& record, Re
       account::Skipped(table);
       return;
     }
-    counting::Insert_For_Each_Tenant_Counted(table, name(record), [&] { return insert(record); });
+    counting::Insert_For_Each_Tenant_Counted(table, name(record), shape, record, {}, [&] { return insert(record); });
   }, [&](const transfer::StringList&) { account::Line_Cut(table); });
   return true;
 }
@@ -93,7 +99,7 @@ int Import_Tastatur() {
   const db::TenantPhase tenants;
   db::Record& header = Header_Record();
   const bool headers_read = Import_File(
-      kHeaderFile, account::Target::Zcs110Ttb, header, Read_Header_Line,
+      kHeaderFile, account::Target::Zcs110Ttb, kHeaderShape, header, Read_Header_Line,
       [](const db::Record& record) { return std::string("Tasttab. ") + record.Text(TttNam); },
       [](const db::Record& record) { return SQL_Insert_Zcs110Ttb(record); });
   if (!headers_read) {
@@ -103,7 +109,7 @@ int Import_Tastatur() {
 
   db::Record& item = Item_Record();
   const bool items_read = Import_File(
-      kItemFile, account::Target::Zcs112Tta, item, Read_Item_Line,
+      kItemFile, account::Target::Zcs112Tta, kItemShape, item, Read_Item_Line,
       [](const db::Record& record) {
         return std::string("Tasttab. ") + record.Text(TtaNum) + " Pos. " + record.Text(TtaPos);
       },

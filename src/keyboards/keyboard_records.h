@@ -60,7 +60,9 @@ inline constexpr db::Column kItemTargetColumns[] = {
     {"TtaF10", TtaF10}, {"TtaF11", TtaF11}, {"TtaF12", TtaF12}, {"TtaFcd", TtaFcd}, {"TtaAps", TtaAps},
     {"TtaTav", TtaTav}};
 inline constexpr const char* kItemTenantColumns[] = {"TtaLiz", "TtaMnd"};
-inline constexpr db::Column kItemKeyColumns[] = {{"TtaNum", TtaNum}, {"TtaPos", TtaPos}};
+// A key's identity: two menus on one position are two keys (with the tenant
+// columns, the target's unique key).
+inline constexpr db::Column kItemKeyColumns[] = {{"TtaNum", TtaNum}, {"TtaMnu", TtaMnu}, {"TtaPos", TtaPos}};
 
 inline constexpr const char* kHeaderFile = "TstKopf.dat";
 inline constexpr const char* kItemFile = "TstPos.dat";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "log/not_taken_file.h"
 #include "log/progress.h"
 
 namespace wendro::log::account {
@@ -18,6 +19,8 @@ struct State {
   long long grid_full = 0;
   std::array<long long, kUvwCount> uvw{};
   Check_Counts check;
+  std::vector<Missing_Key> missing_keys;
+  Present_Counts present;
   Run_Info run;
   std::vector<Journal_Entry> journal;
   std::vector<Tenant_Key> tenants;
@@ -112,6 +115,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
     case Outcome::Inserted: ++row.inserted; break;
     case Outcome::Updated: ++row.updated; break;
     case Outcome::Not_Taken: ++row.not_taken; return;
+    case Outcome::Already_There: ++row.already; return;
   }
   if (!S().journal_on) return;
   Journal_Entry entry = S().work;
@@ -175,7 +179,34 @@ long long Grid_Failed() { return S().grid_failed; }
 
 void Numbered(Uvw how) { ++S().uvw[static_cast<std::size_t>(how)]; }
 
+void Key_Missing(Target table, std::string_view columns, std::string_view consequence) {
+  S().missing_keys.push_back(Missing_Key{table, std::string(columns), std::string(consequence)});
+}
+const std::vector<Missing_Key>& Missing_Keys() { return S().missing_keys; }
+
+void Present_Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
+                     std::string_view written, std::string_view found, bool row_first) {
+  Present_Counts& present = S().present;
+  if (row_first) ++present.rows;
+  if (present.listed.size() >= kListedDifferences) {
+    ++present.unlisted;
+    return;
+  }
+  present.listed.push_back(Difference{table, std::string(tenant), std::string(key), std::string(column),
+                                      std::string(written), std::string(found)});
+}
+const Present_Counts& Present() { return S().present; }
+
+void Lost_From(std::string_view record) {
+  if (S().run.lost_from.empty()) S().run.lost_from = record;
+}
+
 void Check_Made() { S().check.made = true; }
+void Check_Reset() { S().check = Check_Counts{}; }
+void Check_Unreachable() {
+  S().check = Check_Counts{};
+  S().check.unreachable = true;
+}
 void Checked() { ++S().check.checked; }
 
 namespace {
@@ -189,16 +220,32 @@ void List(Difference difference) {
 }
 }  // namespace
 
+namespace {
+// The read-back names a key as its values joined by '/'; the not-taken file
+// has a field for each.
+std::vector<std::string> Key_Fields(std::string_view key) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = key.find('/', at);
+    fields.emplace_back(key.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at));
+    if (slash == std::string_view::npos) return fields;
+    at = slash + 1;
+  }
+}
+}  // namespace
+
 void Check_Broken() { S().check.broken = true; }
 void Writes_Checked(long long writes) { S().check.writes += writes; }
 
 void Missing(Target table, std::string_view tenant, std::string_view key) {
+  Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen nicht gefunden");
   ++S().check.missing;
   List(Difference{table, std::string(tenant), std::string(key), "", "", ""});
 }
 
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found) {
+  Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen abweichend: " + std::string(column));
   ++S().check.differing;
   List(Difference{table, std::string(tenant), std::string(key), std::string(column), std::string(written),
                   std::string(found)});

@@ -31,8 +31,10 @@ inline constexpr int kReasonCount = 3;
 enum class Target : int { Zcs1140Trm, Zcs401Zls, Zcs119Mst, Zcs119Msd, Zcs110Ttb, Zcs112Tta };
 inline constexpr int kTargetCount = 6;
 
-// What became of one transfer line (for a tenant).
-enum class Outcome : int { Inserted, Updated, Not_Taken };
+// What became of one transfer line (for a tenant). Already_There: the insert
+// was refused on its key, and the target's row under that key holds what
+// the insert would have written (an earlier run wrote it).
+enum class Outcome : int { Inserted, Updated, Not_Taken, Already_There };
 
 // How a written row is to be read back: which of its columns the statement
 // wrote.
@@ -60,6 +62,7 @@ struct Tenant_Counts {
   long long inserted = 0;
   long long updated = 0;
   long long not_taken = 0;
+  long long already = 0;      // refused on the key, the row there equal: an earlier run wrote it
   long long not_reached = 0;  // records of the table the tenant walk broke off before
   long long last_line = -1;   // the table's line this tenant got last
 };
@@ -96,6 +99,24 @@ struct Check_Counts {
   long long writes = 0;     // writes the check accounted for, each in a row checked
   std::vector<Difference> listed;  // the first kListedDifferences, rows missing included
   long long unlisted = 0;
+  // The import's connection was lost and the target could not be reached
+  // again: nothing was read back.
+  bool unreachable = false;
+};
+
+// A target table without the unique key that a second run relies on.
+struct Missing_Key {
+  Target table;
+  std::string columns;      // "MsdSal, MsdLfd, MsdLiz, MsdMnd"
+  std::string consequence;  // what a second run does to the table
+};
+
+// Rows an insert found under its key with other values than it would have
+// written: each differing column.
+struct Present_Counts {
+  long long rows = 0;
+  std::vector<Difference> listed;  // the first kListedDifferences columns
+  long long unlisted = 0;
 };
 
 // What the run learnt of one connection.
@@ -116,6 +137,13 @@ struct Run_Info {
   bool new_system_source = false;
   bool target_reached = false;
   int status = 0;
+  bool finished = false;     // the run came to its end (or was interrupted and said so)
+  bool interrupted = false;  // Ctrl-C: the account holds what was known then
+  // The first record that did not arrive because the target connection was
+  // gone ("<table> <tenant> <key>"); empty while it held.
+  std::string lost_from;
+  long long names_written = 0;  // lines of the not-taken file
+  bool names_failed = false;    // the not-taken file could not be written
 };
 
 // One row the import wrote, as the read-back needs it: the transfer line it
@@ -217,8 +245,24 @@ void Grid(Grid_Item item, bool placed, bool search_failed = false);
 long long Grid_Failed();
 void Numbered(Uvw how);
 
+// A target table that lacks its unique key.
+void Key_Missing(Target table, std::string_view columns, std::string_view consequence);
+const std::vector<Missing_Key>& Missing_Keys();
+
+// A column of a row found under its key with another value than the insert
+// would have written; row_first: the row's first differing column.
+void Present_Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
+                     std::string_view written, std::string_view found, bool row_first);
+const Present_Counts& Present();
+
+// The first record lost with the connection; later calls change nothing.
+void Lost_From(std::string_view record);
+
 // The read-back check.
 void Check_Made();
+// Back to no check made, for reading everything back once more.
+void Check_Reset();
+void Check_Unreachable();
 void Checked();
 void Check_Broken();
 void Missing(Target table, std::string_view tenant, std::string_view key);

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 #include <string_view>
+#include <vector>
 
 #include "log/account.h"
 #include "log/codepage.h"
 #include "log/console.h"
+#include "log/not_taken_file.h"
 #include "log/run_log.h"
 
 namespace wendro::log {
@@ -134,6 +136,15 @@ int Exit_Status(int status) {
 #endif
 }
 
+// Where the names of the records not taken are, and how many there are.
+std::string Names_Line() {
+  const account::Run_Info& run = account::Run();
+  if (run.names_failed) return Label_Line("Nicht übernommene Sätze", "Datei nicht geschrieben");
+  Line line;
+  line.Words("Nicht übernommene Sätze", kLabel).Words(": ").Words(kNotTakenName).Words(" (");
+  return line.Number(run.names_written, 0).Words(run.names_written == 1 ? " Satz)" : " Sätze)").End();
+}
+
 std::string Run_Section() {
   const account::Run_Info& run = account::Run();
   std::string text = Line().Words("WENDRO-BILANZ").End();
@@ -144,6 +155,9 @@ std::string Run_Section() {
   text += Label_Data("Ende", run.ended);
   text += Label_Number("Laufstatus", run.status);
   text += Label_Number("Exit-Status", Exit_Status(run.status));
+  if (run.interrupted) text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
+  text += Names_Line();
+  if (!run.lost_from.empty()) text += Label_Data("Verbindung zum Ziel verloren ab", run.lost_from);
   return text;
 }
 
@@ -157,8 +171,8 @@ constexpr std::string_view kExportCounts[] = {"Gelesen",   "Geschrieben",  "Ausg
 // The rows a top-level source table held when the export began, and those
 // of them that were never read.
 constexpr std::string_view kHeldCounts[] = {"Bestand", "NieGelesen"};
-constexpr std::string_view kImportCounts[] = {"Gelesen", "Übersprungen", "Eingefügt", "Aktualisiert",
-                                              "NichtÜbernommen"};
+constexpr std::string_view kImportCounts[] = {"Gelesen",      "Übersprungen",     "Eingefügt",
+                                              "Aktualisiert", "BereitsVorhanden", "NichtÜbernommen"};
 
 template <std::size_t N>
 Line& Count_Headers(Line& line, const std::string_view (&headers)[N]) {
@@ -200,8 +214,8 @@ std::string Import_Row(account::Target table, std::string_view tenant, const acc
                        const account::Tenant_Counts& row) {
   Line line;
   Tenant_Column(line.Words(account::Target_Name(table), kTable), tenant);
-  const long long values[] = {counts.lines_read, counts.skipped, row.inserted, row.updated,
-                              row.not_taken + row.not_reached};
+  const long long values[] = {counts.lines_read, counts.skipped, row.inserted,
+                              row.updated,       row.already,    row.not_taken + row.not_reached};
   return Counts(line, kImportCounts, values).End();
 }
 
@@ -233,6 +247,61 @@ std::string Import_Section() {
   return text;
 }
 
+// Target tables without the unique key that keeps a second run from writing
+// their rows twice; nothing when every key is there.
+std::string Keys_Section() {
+  const std::vector<account::Missing_Key>& missing = account::Missing_Keys();
+  if (missing.empty()) return {};
+  std::string text = Title("ZIELSCHLÜSSEL FEHLEN");
+  for (const account::Missing_Key& key : missing) {
+    text += Line()
+                .Words(account::Target_Name(key.table), kTable)
+                .Words("(")
+                .Words(key.columns)
+                .Words("): ")
+                .Words(key.consequence)
+                .End();
+  }
+  return text;
+}
+
+// The listed columns of differences: table, tenant, key, column, value
+// written (or meant to be), value found.
+std::string Difference_Lines(const std::vector<account::Difference>& listed) {
+  std::string text = Line()
+                         .Words("Tabelle", kTable)
+                         .Words("Mandant", kTenant)
+                         .Words("Schlüssel", kKeyWidth + 1)
+                         .Words("Spalte", 8)
+                         .Words("Geschrieben", kValueWidth + 1)
+                         .Words("Vorgefunden")
+                         .End();
+  for (const account::Difference& d : listed) {
+    Line line;
+    Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
+    line.Data(d.key, kKeyWidth, kKeyWidth + 1);
+    if (d.column.empty()) {
+      line.Words(d.extra ? "(Satz zusätzlich)" : "(Satz fehlt)");
+    } else {
+      line.Words(d.column, 8).Data(d.written, kValueWidth, kValueWidth + 1).Data(d.found, kValueWidth);
+    }
+    text += line.End();
+  }
+  return text;
+}
+
+// Records refused on their key whose row in the target holds other values:
+// not taken, with the columns that differ.
+std::string Present_Section() {
+  const account::Present_Counts& present = account::Present();
+  if (present.rows == 0) return {};
+  std::string text = Title("IM ZIEL SCHON VORHANDEN, MIT ANDEREN WERTEN");
+  text += Label_Number("Sätze", present.rows);
+  text += Difference_Lines(present.listed);
+  if (present.unlisted > 0) text += Label_Number("Weitere Abweichungen", present.unlisted);
+  return text;
+}
+
 std::string Grid_Section() {
   std::string text = Title("RASTER");
   text += Label_Number("Plätze für Terminals", account::Grid_Placed(account::Grid_Item::Terminal));
@@ -257,6 +326,9 @@ std::string Uvw_Section() {
 std::string Check_Section() {
   const account::Check_Counts& check = account::Check();
   std::string text = Title("PRÜFUNG (Rücklesen)");
+  if (check.unreachable) {
+    return text + Line().Words("nicht durchgeführt (Ziel nach Verbindungsverlust nicht erreichbar)").End();
+  }
   if (!check.made) {
     const char* why = account::Run().target_reached ? "nicht durchgeführt (WENDRO_VERIFY=0)"
                                                     : "nicht durchgeführt (Ziel nicht erreicht)";
@@ -268,25 +340,7 @@ std::string Check_Section() {
   text += Label_Number("Abweichende Werte", check.differing);
   text += Label_Number("Zusätzliche Sätze", check.extra);
   if (check.listed.empty()) return text;
-  text += Line()
-              .Words("Tabelle", kTable)
-              .Words("Mandant", kTenant)
-              .Words("Schlüssel", kKeyWidth + 1)
-              .Words("Spalte", 8)
-              .Words("Geschrieben", kValueWidth + 1)
-              .Words("Vorgefunden")
-              .End();
-  for (const account::Difference& d : check.listed) {
-    Line line;
-    Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
-    line.Data(d.key, kKeyWidth, kKeyWidth + 1);
-    if (d.column.empty()) {
-      line.Words(d.extra ? "(Satz zusätzlich)" : "(Satz fehlt)");
-    } else {
-      line.Words(d.column, 8).Data(d.written, kValueWidth, kValueWidth + 1).Data(d.found, kValueWidth);
-    }
-    text += line.End();
-  }
+  text += Difference_Lines(check.listed);
   if (check.unlisted > 0) text += Label_Number("Weitere Abweichungen", check.unlisted);
   return text;
 }
@@ -407,7 +461,7 @@ void Import_Links(std::vector<std::string>& links) {
     long long lost = counts.skipped + (counts.tenants.empty() ? counts.not_reached + counts.no_tenant : 0);
     for (const account::Tenant_Counts& row : counts.tenants) {
       lost += row.not_taken + row.not_reached;
-      const long long booked = row.inserted + row.updated + row.not_taken + row.not_reached;
+      const long long booked = row.inserted + row.updated + row.already + row.not_taken + row.not_reached;
       if (booked != counts.lines_read - counts.skipped) {
         // The tenant is a value of the target, in the code page: the link is
         // the tool's text, UTF-8, until the account is written.
@@ -433,6 +487,7 @@ void Import_Links(std::vector<std::string>& links) {
 // Read-back: every row the run meant to leave was found as written.
 void Check_Links(std::vector<std::string>& links) {
   const account::Check_Counts& check = account::Check();
+  if (check.unreachable) links.push_back("Rücklesen nicht durchgeführt: Ziel nach Verbindungsverlust nicht erreichbar");
   if (!check.made) return;
   long long written = 0;
   for (int i = 0; i < account::kTargetCount; ++i) {
@@ -551,6 +606,9 @@ std::vector<std::string> Broken_Links() {
 std::string Verdict_Line() {
   Line line;
   line.Words("ERGEBNIS: ");
+  if (account::Run().interrupted) {
+    return line.Words("Lauf nicht beendet (Strg+C) - Stand beim Abbruch oben und in WendroRun#Log.txt.").End();
+  }
   if (!account::Run().target_reached) {
     line.Words("Lauf vorzeitig beendet, Status ").Number(account::Run().status, 0);
     return line.Words(" - Einzelheiten in WendroRun#Log.txt.").End();
@@ -584,6 +642,8 @@ std::string Account_Text() {
   text += Export_Section();
   text += File_Section();
   text += Import_Section();
+  text += Keys_Section();
+  text += Present_Section();
   text += Grid_Section();
   text += Uvw_Section();
   text += Check_Section();
@@ -592,16 +652,37 @@ std::string Account_Text() {
   return text;
 }
 
-bool Write_Account_File() {
-  const std::string text = Account_Text();
+namespace {
+
+// quiet: a failure is left to the account's own write at the end of the
+// run, which names it.
+bool Write_Account_Text(const std::string& text, bool quiet) {
   std::FILE* file = std::fopen(kAccountPath, "w");
   bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (file != nullptr && std::fclose(file) != 0) written = false;
-  if (!written) {
+  if (!written && !quiet) {
     Console_Printf(stdout, "Schreiben der Bilanzdatei %s fehlgeschlagen\n", kAccountPath);
     Log_Printf("Schreiben der Bilanzdatei %s fehlgeschlagen", kAccountPath);
   }
   return written;
 }
+
+}  // namespace
+
+std::string Account_Head_Text() {
+  const account::Run_Info& run = account::Run();
+  std::string text = Line().Words("WENDRO-BILANZ").End();
+  text += Label_Data("Quelle (ODBC)", run.source);
+  text += Label_Data("Ziel (ODBC)", run.target);
+  text += Label_Data("Beginn", run.started);
+  text += Label_Line("Nicht übernommene Sätze", kNotTakenName);
+  text += '\n';
+  text += Line().Words("ERGEBNIS: Lauf nicht beendet").End();
+  return text;
+}
+
+bool Write_Account_Head() { return Write_Account_Text(Account_Head_Text(), /*quiet=*/true); }
+
+bool Write_Account_File() { return Write_Account_Text(Account_Text(), /*quiet=*/false); }
 
 }  // namespace wendro::log

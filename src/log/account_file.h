@@ -30,6 +30,12 @@ std::string Console_Verdict();
 // The whole account as text, lines ended by '\n'.
 std::string Account_Text();
 
+// The head that stands in the account file while the run is under way:
+// run, start, where the names of the records not taken go, and
+// "Lauf nicht beendet". A run that is killed leaves it so.
+std::string Account_Head_Text();
+bool Write_Account_Head();
+
 // Writes the account file. A file that cannot be written is named on the
 // console and in the run log; false then. Nothing else changes.
 bool Write_Account_File();

@@ -1,5 +1,7 @@
 #include "log/progress.h"
 
+#include "log/interrupt.h"
+
 #include "log/codepage.h"
 #include "log/console.h"
 
@@ -107,6 +109,7 @@ void Phase(const char* name, long long total) {
 }
 
 void Step() {
+  Poll_Interrupt();
   State& s = S();
   if (!s.showing) return;
   ++s.done;

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "db/columns.h"
+#include "db/existing_row.h"
+#include "db/not_taken.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "log/console.h"
@@ -64,6 +66,19 @@ void Log_Terminal_Not_Taken(const db::Record& terminal) {
   log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
 }
 
+const db::Row_Shape kTerminalShape{"Zcsystem.Zcs1140Trm", "Zcs1140Trm", kTerminalTargetColumns,
+                                   kTerminalKeyColumns, kTerminalTenantColumns, false};
+const db::Row_Shape kReaderShape{"Zcsystem.Zcs401Zls", "Zcs401Zls", kReaderTargetColumns, kReaderKeyColumns,
+                                 nullptr, false};
+
+// Names a record that did not arrive for the reason of the statement that
+// failed last, in the run log and in the not-taken file.
+void Terminal_Not_Taken(const db::Record& terminal) {
+  Log_Terminal_Not_Taken(terminal);
+  db::Record_Not_Taken(account::Target::Zcs1140Trm, "", db::Key_Values(kTerminalShape, terminal),
+                       db::Failure_Reason());
+}
+
 void Count_Terminal(account::Outcome outcome, account::Write write) {
   account::Imported(account::Target::Zcs1140Trm, outcome, db::Tenant_Code(), db::Tenant_Number(), write);
 }
@@ -81,7 +96,7 @@ void Import_Terminal(const transfer::StringList& fields) {
     if (SQL_Update_TrmTasSal(terminal) == 0) {
       Count_Terminal(account::Outcome::Updated, account::Write::Tables);
     } else {
-      Log_Terminal_Not_Taken(terminal);
+      Terminal_Not_Taken(terminal);
       Count_Terminal(account::Outcome::Not_Taken, account::Write::Tables);
     }
     return;
@@ -89,13 +104,24 @@ void Import_Terminal(const transfer::StringList& fields) {
   Assign_Free_Position(terminal, kTerminalGridFields);
   account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei), Search_Failed());
   account::Work_Values(terminal.View(TrmSei), terminal.View(TrmSpa), terminal.View(TrmZei));
-  if (SQL_Insert_Trm(terminal) == 0) {
+  const int inserted = SQL_Insert_Trm(terminal);
+  if (inserted == 0) {
     Count_Terminal(account::Outcome::Inserted, account::Write::Full);
     return;
   }
-  // A terminal from the terminal-type table never overwrites a full row.
-  if (terminal.View(TrmErf) == kSecondPassOriginMarker || SQL_Update_Trm(terminal) != 0) {
-    Log_Terminal_Not_Taken(terminal);
+  // A terminal from the terminal-type table never overwrites a full row. One
+  // that stands without a grid place (the grid was full) comes here again on
+  // every later run: when its row holds what this insert would write, an
+  // earlier run took it.
+  if (terminal.View(TrmErf) == kSecondPassOriginMarker) {
+    const account::Outcome outcome = db::Insert_Outcome(account::Target::Zcs1140Trm, inserted, kTerminalShape,
+                                                        terminal, {}, db::Tenant_Code(), db::Tenant_Number());
+    if (outcome == account::Outcome::Not_Taken) Log_Terminal_Not_Taken(terminal);
+    Count_Terminal(outcome, account::Write::Full);
+    return;
+  }
+  if (SQL_Update_Trm(terminal) != 0) {
+    Terminal_Not_Taken(terminal);
     Count_Terminal(account::Outcome::Not_Taken, account::Write::Update);
   } else {
     Count_Terminal(account::Outcome::Updated, account::Write::Update);
@@ -125,6 +151,7 @@ void Import_Reader(const transfer::StringList& fields) {
   }
   if (outcome == account::Outcome::Not_Taken) {
     log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
+    db::Record_Not_Taken(account::Target::Zcs401Zls, "", db::Key_Values(kReaderShape, reader), db::Failure_Reason());
   }
   account::Imported(account::Target::Zcs401Zls, outcome);
 }

@@ -12,6 +12,7 @@
 #include "balances/balance_records.h"
 #include "db/census.h"
 #include "db/columns.h"
+#include "db/connection.h"
 #include "db/record.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -824,7 +825,9 @@ void Check_Written_Rows() {
       break;
     }
   }
-  account::Drop_Journal();
+  // After a lost connection the run reads everything back once more on a
+  // new one, from the same journal.
+  if (!db::Connection_Lost()) account::Drop_Journal();
 }
 
 }  // namespace wendro::verify

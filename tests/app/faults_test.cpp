@@ -8,6 +8,8 @@
 // arrives or is reported: named in the run log, or left unread behind a
 // source cursor whose failure the run log shows, or (a transfer file that
 // cannot be written or read) behind a console message of its phase.
+#include <csignal>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -85,6 +87,7 @@ struct Log_Survey {
   std::set<std::string> named;          // lines that name a record left out
   std::vector<std::string> unexpected;  // anything else, a statement line missing included
   std::vector<std::string> connects;   // failed connects of the run driver
+  std::vector<std::string> reconnects;  // the read-back's new connection after a lost one, or its failure
   bool started = false;
   bool ended = false;
   bool Failed(const std::string& operation) const {
@@ -115,6 +118,9 @@ Log_Survey Survey(const std::string& log) {
       survey.ended = true;
     } else if (line.rfind("Verbinden mit ", 0) == 0) {
       survey.connects.push_back(line);
+    } else if (line == "Verbindung zum Ziel für die Prüfung neu aufgebaut." ||
+               line == "Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt.") {
+      survey.reconnects.push_back(line);
     } else if (line.rfind("     ", 0) == 0 && error != std::string::npos) {
       survey.failed.push_back(line.substr(5, error - 5));
       if (i + 1 < lines.size() && lines[i + 1].rfind("     sqlStmt : ", 0) == 0) {
@@ -677,11 +683,9 @@ void Expect_Tables_Reported(const Target_Rows& rows, const Log_Survey& log) {
   }
 }
 
-TEST(ServerFaults, TargetStoppedDuringTheImport) {
-  WENDRO_REQUIRE_CLUSTER();
-  test::Pg_Cluster cluster;
-  ASSERT_TRUE(cluster.Running()) << cluster.Error();
-  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
+// The target database "tgt" of a cluster of the test's own, with the schema
+// and the tenants, and a SQLite source of the given terminals.
+void Prepare_Target_And_Source(test::Pg_Cluster& cluster, int terminals) {
   test::SqlSession(cluster.Dsn("WFADMIN")).Exec("CREATE DATABASE tgt ENCODING 'UTF8' TEMPLATE template0");
   {
     test::SqlSession target(cluster.Dsn("WFTGT"));
@@ -692,28 +696,38 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
   test::Reset_Databases(sqlite);
   test::Apply_Schema(sqlite, "source");
+  test::SqlSession source("WSRC");
+  Load_Source(source, terminals);
+}
+
+// Whether the tool, started against the cluster's target, is caught while
+// its terminals arrive (ten of them are there).
+bool Caught_Importing(test::Pg_Cluster& cluster, test::Background_Program& tool) {
+  test::SqlSession watch(cluster.Dsn("WFTGT"));
+  const bool importing = test::Poll_Until(
+      [&] {
+        const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
+        return (count.size() == 1 && std::stoi(count[0]) >= 10) || !tool.Running();
+      },
+      kBound);
+  return importing && tool.Running();
+}
+
+TEST(ServerFaults, TargetStoppedDuringTheImport) {
+  WENDRO_REQUIRE_CLUSTER();
+  test::Pg_Cluster cluster;
+  ASSERT_TRUE(cluster.Running()) << cluster.Error();
+  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
   constexpr int kTerminals = 1000;  // a few seconds of import
-  {
-    test::SqlSession source("WSRC");
-    Load_Source(source, kTerminals);
-  }
+  Prepare_Target_And_Source(cluster, kTerminals);
 
   test::Tool_Root root;
   test::Background_Program tool;
   test::Run_Options options;
   options.extra_env = {ini.Env()};
   ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-  {
-    test::SqlSession watch(cluster.Dsn("WFTGT"));
-    const bool importing = test::Poll_Until(
-        [&] {
-          const std::vector<std::string> count = watch.Query_Lines("SELECT COUNT(*) FROM Zcs1140Trm");
-          return (count.size() == 1 && std::stoi(count[0]) >= 10) || !tool.Running();
-        },
-        kBound);
-    ASSERT_TRUE(importing && tool.Running()) << "the import was not caught under way";
-    ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
-  }
+  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
   ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
   EXPECT_LT(tool.Seconds(), 30.0);
   // Each phase read its files; statement failures go to the run log only.
@@ -726,10 +740,17 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
   EXPECT_TRUE(log.Failed("SQL_Insert_Trm")) << Show(log);
   EXPECT_TRUE(log.Failed("SQL_Open_MndNumAll")) << Show(log);
   // The account names the lost connection as a link of its own, and counts
-  // each record the tenant walk could not reach once for each tenant.
+  // each record the tenant walk could not reach once for each tenant. The
+  // target stays down: the read-back cannot reach it again, and the account
+  // says so and from which record on the connection was gone.
+  EXPECT_EQ(log.reconnects,
+            (std::vector<std::string>{"Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt."}));
   const std::string account = test::Account(root);
   EXPECT_NE(account.find("\nERGEBNIS: NICHT vollständig ("), std::string::npos) << account;
   EXPECT_NE(account.find("\nMangel: Verbindung zum Ziel verloren\n"), std::string::npos) << account;
+  EXPECT_NE(account.find("\nnicht durchgeführt (Ziel nach Verbindungsverlust nicht erreichbar)\n"), std::string::npos)
+      << account;
+  EXPECT_NE(account.find("\nVerbindung zum Ziel verloren ab   : Zcs"), std::string::npos) << account;
   test::Expect_Account_Reconciles(root);
 
   ASSERT_TRUE(cluster.Start()) << cluster.Error();
@@ -754,6 +775,41 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
         << name;
   }
   Expect_Tables_Reported(rows, log);
+}
+
+// Ctrl-C during the import: while the run is under way its account file holds
+// the head that says so; the interrupt finishes the account with what was
+// known then, and the not-taken file holds what the run named so far.
+TEST(ServerFaults, CtrlCFinishesTheAccount) {
+  WENDRO_REQUIRE_CLUSTER();
+  test::Pg_Cluster cluster;
+  ASSERT_TRUE(cluster.Running()) << cluster.Error();
+  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
+  Prepare_Target_And_Source(cluster, 1000);
+
+  test::Tool_Root root;
+  test::Background_Program tool;
+  test::Run_Options options;
+  options.extra_env = {ini.Env()};
+  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
+  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  const std::string head = test::Account(root);
+  tool.Signal(SIGINT);
+  ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool did not end on Ctrl-C";
+  EXPECT_EQ(tool.Exit_Code(), 130);
+  EXPECT_NE(head.find("\nERGEBNIS: Lauf nicht beendet\n"), std::string::npos) << head;
+  EXPECT_EQ(head.find("EXPORT"), std::string::npos) << head;
+
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nLauf abgebrochen                  : mit Strg+C, Stand beim Abbruch\n"), std::string::npos)
+      << account;
+  EXPECT_NE(account.find("\nERGEBNIS: Lauf nicht beendet (Strg+C)"), std::string::npos) << account;
+  const std::vector<std::string> terminals = test::Account_Row(root, "IMPORT", "Zcs1140Trm");
+  ASSERT_EQ(terminals.size(), 8u) << account;
+  EXPECT_GT(std::stoi(terminals[4]), 0) << account;
+  EXPECT_LT(std::stoi(terminals[2]), 1003) << account;
+  EXPECT_NE(root.Run_Log().find("\nLauf mit Strg+C abgebrochen.\n"), std::string::npos);
+  EXPECT_TRUE(test::File_Exists(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt"));
 }
 
 // The source goes while its terminals are being written. The tool carries

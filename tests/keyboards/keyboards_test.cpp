@@ -9,12 +9,14 @@
 
 #include "db/connection.h"
 #include "keyboards/keyboard_export.h"
+#include "log/account.h"
 #include "support/test_env.h"
 
 namespace wendro::keyboards {
 namespace {
 
 using test::Backend;
+namespace account = log::account;
 
 std::vector<std::string> Lines_Of(const std::string& text) {
   std::vector<std::string> lines;
@@ -168,13 +170,14 @@ TEST_P(KeyboardImportTest, InsertsEveryHeaderAndKeyOncePerTenant) {
   EXPECT_EQ(Import(), std::make_pair(0, std::string()));
 
   // A tenant row without a number gives its header the scheme tenant's code
-  // and number, and its keys its own code with an empty number.
+  // and number, and its keys its own code with an empty number. The scheme
+  // tenant's own copy of the header is there by then: the target's key
+  // refuses the second one, which holds the same values, so it is already
+  // there and named nowhere but in the insert's error lines.
   EXPECT_EQ(Headers(), (std::vector<std::string>{
                            "KB1|Kantine|NULL|1|ZCImport|3|1|3689-050|KB1|15||2",
                            "KB1|Kantine|NULL|1|ZCImport|3|1|3689-050|KB1|15|01001|1",
-                           "KB1|Kantine|NULL|1|ZCImport|3|1|3689-050|KB1|15|01001|1",
                            "KB2|Foyer|Ktx2|0|ZCImport|99|1|3527-010|KB2|Foyer||2",
-                           "KB2|Foyer|Ktx2|0|ZCImport|99|1|3527-010|KB2|Foyer|01001|1",
                            "KB2|Foyer|Ktx2|0|ZCImport|99|1|3527-010|KB2|Foyer|01001|1",
                        }));
   const std::string full = "KB1|3689-050|M|12345|ABC|42|Menue|D1234|F1234|NULL|ZCImport|a|b|c|d|e|f|g|h|i|j|k|l|FCD|42|1|";
@@ -184,9 +187,20 @@ TEST_P(KeyboardImportTest, InsertsEveryHeaderAndKeyOncePerTenant) {
   EXPECT_EQ(Keys(), (std::vector<std::string>{full + "|2", full + "01001|1", full + "01003|", sparse + "|2",
                                               sparse + "01001|1", sparse + "01003|"}));
 
-  const std::vector<std::string> log = Lines_Of(root_.Run_Log());
-  EXPECT_EQ(log, (std::vector<std::string>{"TstKopf.dat: Satz \"KURZ\" unvollständig (weniger als 12 Felder) -> nicht übernehmen.",
+  std::vector<std::string> log = Lines_Of(root_.Run_Log());
+  for (std::string& line : log) {
+    if (line.rfind("     SQL_Insert_Zcs110Ttb, ERROR: ", 0) == 0) line = "     SQL_Insert_Zcs110Ttb, ERROR: ...";
+  }
+  const std::string refused = "     SQL_Insert_Zcs110Ttb, ERROR: ...";
+  const std::string statement = "     sqlStmt : INSERT INTO Zcsystem.Zcs110Ttb (TtbNam, TtbTxt, TtbKtx, TtbSta, TtbErf, "
+                                "TtbArt, TtbTas, TtbTtp, TtbOnm, TtbOtx, TtbLiz, TtbMnd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?)";
+  EXPECT_EQ(log, (std::vector<std::string>{refused, statement, "TstKopf.dat: Satz \"KURZ\" unvollständig (weniger als 12 Felder) -> nicht übernehmen.",
+                                           refused, statement,
                                            "TstPos.dat: Satz \"KURZ\" unvollständig (weniger als 26 Felder) -> nicht übernehmen."}));
+  long long already = 0;
+  for (const account::Tenant_Counts& row : account::Of(account::Target::Zcs110Ttb).tenants) already += row.already;
+  EXPECT_EQ(already, 2);
 }
 
 TEST_P(KeyboardImportTest, AMissingFileGives90) {
@@ -198,7 +212,7 @@ TEST_P(KeyboardImportTest, AMissingFileGives90) {
   // Without headers no key is read; without keys the headers stay.
   const Case cases[] = {
       {"TstPos.dat", "Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n", 0},
-      {"TstKopf.dat", "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n", 6},
+      {"TstKopf.dat", "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.present);

@@ -89,8 +89,9 @@ void Expect_Account_Reconciles(const Tool_Root& root) {
   const auto imports = Section_Rows(account, "IMPORT");
   ASSERT_GE(imports.size(), 6u) << account;
   for (const auto& row : imports) {
-    if (row.size() != 7u) continue;  // a broken-off tenant walk
-    EXPECT_EQ(Number(row[2]), Number(row[3]) + Number(row[4]) + Number(row[5]) + Number(row[6]))
+    // Notes under a table's rows (a broken-off tenant walk, no tenant) are no counts.
+    if (row.size() != 8u || row[2].find_first_not_of("0123456789") != std::string::npos) continue;
+    EXPECT_EQ(Number(row[2]), Number(row[3]) + Number(row[4]) + Number(row[5]) + Number(row[6]) + Number(row[7]))
         << row[0] << " " << row[1] << "\n" << account;
     if (account.find("Ziel nicht erreicht") != std::string::npos) continue;
     const auto& [file, kinds] = sources.at(row[0]);

@@ -19,6 +19,7 @@
 #include "balances/balances.h"
 #include "config/credentials.h"
 #include "db/connection.h"
+#include "db/existing_row.h"
 #include "db/odbc.h"
 #include "db/statement.h"
 #include "db/tenant.h"
@@ -481,6 +482,7 @@ void Reset_Tool_State() {
   db::Reset_Tenant_State();
   db::Reset_Connection_State();
   db::Reset_Statement_State();
+  db::Forget_Target_Tables();
   terminals::Reset_Grid_Search();
   log::account::Reset_Account();
   log::progress::Reset_Progress();

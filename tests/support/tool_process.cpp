@@ -99,6 +99,10 @@ bool Background_Program::Wait_For(std::chrono::milliseconds timeout) {
   return false;
 }
 
+void Background_Program::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 void Background_Program::Kill() {
   if (pid_ <= 0) return;
   kill(-pid_, SIGKILL);

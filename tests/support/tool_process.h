@@ -42,6 +42,8 @@ class Background_Program {
   // started) is killed and false returned.
   bool Wait_For(std::chrono::milliseconds timeout);
   void Kill();
+  // Sends signal to the program alone (a Ctrl-C is SIGINT).
+  void Signal(int signal);
 
   int Exit_Code() const { return exit_code_; }  // 0 to 255, 128 + signal number
   std::string Console() const;

@@ -49,6 +49,18 @@ class ReadBack : public test::Target_Test {
     }
   }
 
+  // The keyboard keys without their unique key, as a target may have them:
+  // then nothing refuses a second write of one key.
+  void Keys_Without_Unique_Key() {
+    std::string ddl = test::Read_File(std::string(WENDRO_SOURCE_DIR) + "/tests/fixtures/schema/target_keyboards.sql");
+    ddl = ddl.substr(ddl.find("CREATE TABLE Zcs112Tta"));
+    ddl = ddl.substr(0, ddl.find(");") + 2);
+    const std::size_t key = ddl.find(",\n  CONSTRAINT");
+    ddl = ddl.substr(0, key) + "\n);";
+    session_->Exec("DROP TABLE Zcs112Tta");
+    session_->Exec(ddl.substr(0, ddl.size() - 1));
+  }
+
   // The imports of the run, then the check; the differences as
   // "table|tenant|key|column|written|found".
   std::vector<std::string> Import_And_Check() {
@@ -92,8 +104,8 @@ TEST_P(ReadBack, TriggerThatCutsAValueSilently) {
   Trigger("Zcs112Tta", "IF NEW.ttamnd = '2' THEN NEW.ttatxt := substr(NEW.ttatxt, 1, 10); END IF;",
           "UPDATE Zcs112Tta SET TtaTxt = substr(TtaTxt, 1, 10) WHERE NEW.TtaMnd = '2' AND");
   EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{
-                                    "Zcs112Tta|02000/2|TAST01/1|TtaTxt|Tagesgericht|Tagesgeric",
-                                    "Zcs112Tta|02000/2|TAST01/2|TtaTxt|Vegetarisches Menue mit Salat|Vegetarisc",
+                                    "Zcs112Tta|02000/2|TAST01/1/1|TtaTxt|Tagesgericht|Tagesgeric",
+                                    "Zcs112Tta|02000/2|TAST01/1/2|TtaTxt|Vegetarisches Menue mit Salat|Vegetarisc",
                                 }));
 }
 
@@ -136,8 +148,8 @@ TEST_P(ReadBack, KeysOfTwoMenusOnOnePosition) {
   Trigger("Zcs112Tta", "IF NEW.ttatxt = 'Kommen' THEN NEW.ttadnc := '7'; END IF;",
           "UPDATE Zcs112Tta SET TtaDnc = '7' WHERE NEW.TtaTxt = 'Kommen' AND");
   EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{
-                                    "Zcs112Tta|01000/1|TAST02/1|TtaDnc|1|7",
-                                    "Zcs112Tta|02000/2|TAST02/1|TtaDnc|1|7",
+                                    "Zcs112Tta|01000/1|TAST02/0/1|TtaDnc|1|7",
+                                    "Zcs112Tta|02000/2|TAST02/0/1|TtaDnc|1|7",
                                 }));
   EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 6));
 }
@@ -162,8 +174,8 @@ TEST_P(ReadBack, KeyWrittenWithoutItsPosition) {
   Trigger("Zcs112Tta", "IF NEW.ttapos IS NULL THEN NEW.ttatxt := upper(NEW.ttatxt); END IF;",
           "UPDATE Zcs112Tta SET TtaTxt = upper(TtaTxt) WHERE NEW.TtaPos IS NULL AND");
   EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{
-                                    "Zcs112Tta|01000/1|TAST02/|TtaTxt|Gehen|GEHEN",
-                                    "Zcs112Tta|02000/2|TAST02/|TtaTxt|Gehen|GEHEN",
+                                    "Zcs112Tta|01000/1|TAST02/0/|TtaTxt|Gehen|GEHEN",
+                                    "Zcs112Tta|02000/2|TAST02/0/|TtaTxt|Gehen|GEHEN",
                                 }));
   EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 5));
   EXPECT_EQ(account::Check().missing, 0);
@@ -207,6 +219,7 @@ TEST_P(ReadBack, KeysThatDifferByATrailingBlankAreRowsOfTheirOwn) {
 // unique key, where the target keeps one row of the two: that row satisfies
 // one write, the other is missing for each tenant.
 TEST_P(ReadBack, OneRowSatisfiesOneWriteOnly) {
+  Keys_Without_Unique_Key();
   const std::string file = root_.Work_File("TstPos.dat");
   const std::string lines = test::Read_File(file);
   const std::string first = lines.substr(0, lines.find('\n') + 1);
@@ -215,20 +228,22 @@ TEST_P(ReadBack, OneRowSatisfiesOneWriteOnly) {
           "DELETE FROM zcsystem.zcs112tta WHERE ttanum = NEW.ttanum AND ttapos = NEW.ttapos AND ttamnd = NEW.ttamnd;",
           "DELETE FROM Zcs112Tta WHERE rowid IN (SELECT rowid FROM Zcs112Tta WHERE TtaNum = NEW.TtaNum AND "
           "TtaPos = NEW.TtaPos AND TtaMnd = NEW.TtaMnd AND rowid < NEW.rowid) AND NOT");
-  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1|||",
-                                                          "Zcs112Tta|02000/2|TAST01/1|||"}));
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1/1|||",
+                                                          "Zcs112Tta|02000/2|TAST01/1/1|||"}));
   EXPECT_EQ(account::Check().missing, 2);
   EXPECT_EQ(account::Check().extra, 0);
 }
 
-// A row the run did not write, under a key it wrote, is counted and listed.
+// A row the run did not write, under a key it wrote (in a table without its
+// unique key, which would refuse the run's row), is counted and listed.
 TEST_P(ReadBack, RowBeyondTheWrittenOnesUnderAWrittenKey) {
-  session_->Exec("INSERT INTO Zcs112Tta (TtaNum, TtaPos, TtaTxt, TtaLiz, TtaMnd) VALUES ('TAST01', '2', 'alt', "
-                 "'02000', '2')");
-  EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs112Tta|02000/2|TAST01/2|||"});
+  Keys_Without_Unique_Key();
+  session_->Exec("INSERT INTO Zcs112Tta (TtaNum, TtaMnu, TtaPos, TtaTxt, TtaLiz, TtaMnd) VALUES ('TAST01', '1', '2', "
+                 "'alt', '02000', '2')");
+  EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs112Tta|02000/2|TAST01/1/2|||"});
   EXPECT_EQ(account::Check().extra, 1);
   EXPECT_EQ(account::Check().missing, 0);
-  EXPECT_NE(log::Account_Text().find("TAST01/2                                 (Satz zusätzlich)\n"),
+  EXPECT_NE(log::Account_Text().find("TAST01/1/2                               (Satz zusätzlich)\n"),
             std::string::npos);
 }
 
@@ -240,8 +255,8 @@ TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
   test::Write_File(file, lines);
   Trigger("Zcs112Tta", "IF NEW.ttatxt = '007' THEN NEW.ttatxt := '7'; END IF;",
           "UPDATE Zcs112Tta SET TtaTxt = '7' WHERE NEW.TtaTxt = '007' AND");
-  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1|TtaTxt|007|7",
-                                                          "Zcs112Tta|02000/2|TAST01/1|TtaTxt|007|7"}));
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1/1|TtaTxt|007|7",
+                                                          "Zcs112Tta|02000/2|TAST01/1/1|TtaTxt|007|7"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);

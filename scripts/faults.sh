@@ -1,0 +1,326 @@
+# The fault matrix of scripts/test.sh: a generated installation is migrated
+# into the test servers of pg_start and mariadb_start; the target server is
+# killed by its pid at a chosen statement of the run (a row of an import
+# phase, or of the read-back), restarted, and the tool is run a second time.
+# Each cell checks that
+#  - every target row missing after the first run is named in that run's
+#    not-taken file, and no row that arrived is named;
+#    (a cell that kills the tool instead checks that its account is the head
+#    that says "Lauf nicht beendet");
+#  - the second run leaves the target equal to a fault-free run's (fresh Uvw
+#    numbers aside where the first run left a position in some tenants only),
+#    its account clean, its not-taken file empty, and every row the first run
+#    left counted as already there.
+# Sourced by scripts/test.sh after scripts/lib.sh, with both test servers
+# running and no test using them any more (a cell drops and makes the
+# target database). Linux only.
+#
+#   fault_setup WORK SQLRUN WENDRO ENCIPHER
+#                                         compiles the helpers, builds the source
+#   fault_cell SERVER MOMENT FRAGMENT AT [down|tool]
+#                                         one cell: SERVER postgres or mariadb; the
+#                                         server is killed just before the AT-th
+#                                         execution of a statement whose text holds
+#                                         FRAGMENT; "down" leaves it down until the
+#                                         first run has ended; "tool" kills the tool
+#                                         there instead, and the server stays up
+#   fault_matrix                          every moment on both servers
+#
+# Each cell prints one line of the matrix and returns 1 when a check failed;
+# fault_matrix prints the table and sets FAULT_PASSED and FAULT_FAILED.
+# shellcheck shell=bash
+
+# What the matrix needs beyond the build and the servers: the checker, and
+# ps to find the server's processes.
+FAULT_PACKAGES=(python3-minimal procps)
+
+FAULT_WORK=""
+FAULT_SQLRUN=""
+FAULT_WENDRO=""
+FAULT_ENCIPHER=""
+FAULT_KEY="Flt7Key"
+FAULT_PASSED=0
+FAULT_FAILED=0
+FAULT_TABLES=(Zcs1140Trm Zcs401Zls Zcs119Mst Zcs119Msd Zcs110Ttb Zcs112Tta)
+
+# The generated installation: small enough for CI, large enough that every
+# phase has rows to be cut in, two tenants, two menus on some key positions,
+# and a grid that still has room for every terminal.
+FAULT_SOURCE_SIZES=(--terminals 150 --balance-tables 20 --balance-positions 10 --keyboard-tables 12
+  --keyboard-keys 80)
+FAULT_TENANTS=2
+
+# The moments: name, statement fragment, execution at which the server dies.
+FAULT_MOMENTS=(
+  "terminals|INSERT INTO Zcsystem.Zcs1140Trm|60"
+  "readers|INSERT INTO Zcsystem.Zcs401Zls|150"
+  "balance heads|INSERT INTO Zcsystem.Zcs119Mst|13"
+  "positions|INSERT INTO Zcsystem.Zcs119Msd|161"
+  "keyboard heads|INSERT INTO Zcsystem.Zcs110Ttb|9"
+  "keys|INSERT INTO Zcsystem.Zcs112Tta|1001"
+  "read-back|FROM ZCSYSTEM.Zcs119Msd WHERE|5"
+)
+
+fault_setup() {
+  FAULT_WORK="$1" FAULT_SQLRUN="$2" FAULT_WENDRO="$3" FAULT_ENCIPHER="$4"
+  mkdir -p "$FAULT_WORK"
+  if ! g++ -std=c++20 -O1 -shared -fPIC -o "$FAULT_WORK/statement_pause.so" \
+    "$WENDRO_ROOT/tests/faults/statement_pause.cpp" -ldl >"$FAULT_WORK/build.log" 2>&1 ||
+    ! g++ -std=c++20 -O1 -o "$FAULT_WORK/generate" "$WENDRO_ROOT/bench/generate.cpp" -lodbc \
+      >>"$FAULT_WORK/build.log" 2>&1; then
+    tail -n 20 "$FAULT_WORK/build.log"
+    return 1
+  fi
+  cat >"$FAULT_WORK/source.ini" <<EOF
+[FSRC]
+Driver=SQLite3
+Database=$FAULT_WORK/source.db
+JournalMode=WAL
+
+EOF
+  rm -f "$FAULT_WORK/source.db"
+  local files=()
+  mapfile -t files < <(LC_ALL=C; printf '%s\n' "$WENDRO_ROOT"/tests/fixtures/schema/source_*.sql)
+  (
+    export ODBCINI="$FAULT_WORK/source.ini"
+    "$FAULT_SQLRUN" FSRC exec "${files[@]}" && "$FAULT_WORK/generate" FSRC source "${FAULT_SOURCE_SIZES[@]}"
+  ) >>"$FAULT_WORK/build.log" 2>&1 || {
+    tail -n 20 "$FAULT_WORK/build.log"
+    return 1
+  }
+}
+
+# The target server's process: killed with every process it started, as a
+# power cut would leave it (a server that acknowledged commits it had not yet
+# written loses them).
+fault_server_pid() {
+  local server="$1"
+  if [[ "$server" == postgres ]]; then
+    head -n 1 "$WENDRO_PG_DIR/data/postmaster.pid" 2>/dev/null
+  else
+    cat "$WENDRO_MY_TARGET_DIR/server.pid" 2>/dev/null
+  fi
+}
+
+fault_kill_server() {
+  local server="$1" pid children waited=0
+  pid="$(fault_server_pid "$server")"
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+  children="$(ps -o pid= --ppid "$pid" 2>/dev/null | tr -d ' ' | tr '\n' ' ')"
+  kill -9 "$pid" 2>/dev/null || true
+  for child in $children; do kill -9 "$child" 2>/dev/null || true; done
+  while kill -0 "$pid" 2>/dev/null && [[ "$waited" -lt 100 ]]; do
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  if [[ "$server" == postgres ]]; then
+    # Backends may outlive their postmaster for a moment; the new server
+    # waits for none of them.
+    waited=0
+    for child in $children; do
+      while kill -0 "$child" 2>/dev/null && [[ "$waited" -lt 100 ]]; do
+        sleep 0.05
+        waited=$((waited + 1))
+      done
+    done
+  fi
+}
+
+fault_start_server() {
+  local server="$1"
+  if [[ "$server" == postgres ]]; then
+    pg_start_server >/dev/null
+    return
+  fi
+  local dir="$WENDRO_MY_TARGET_DIR" options=() waited=0
+  mapfile -t options < <(my_server_options "$dir")
+  rm -f "$dir/server.pid"
+  my_as_owner "$dir" mariadbd "${options[@]}" >>"$dir/mariadbd.out" 2>&1 </dev/null &
+  until my_admin "$dir" -e 'SELECT 1' >/dev/null 2>&1 </dev/null; do
+    waited=$((waited + 1))
+    [[ "$waited" -le 600 ]] || return 1
+    sleep 0.1
+  done
+}
+
+# A fresh target database with the test schema and the generated tenants and
+# type balance tables; the odbc.ini and credentials of the cell's root.
+fault_target() {
+  local server="$1" root="$2"
+  make_tool_root "$root"
+  cp "$FAULT_WORK/source.ini" "$root/odbc.ini"
+  local login password db_system
+  if [[ "$server" == postgres ]]; then
+    login="$WENDRO_PG_USER" password="$WENDRO_PG_PASSWORD" db_system=POSTGRESQL
+    PGPASSWORD="$WENDRO_PG_PASSWORD" "$WENDRO_PG_BIN/psql" -h "$WENDRO_PG_DIR" -p "$WENDRO_PG_PORT" \
+      -U "$WENDRO_PG_USER" -d postgres -Atq -v ON_ERROR_STOP=1 -c "DROP DATABASE IF EXISTS faults_tgt" \
+      -c "CREATE DATABASE faults_tgt ENCODING 'UTF8' TEMPLATE template0" </dev/null >>"$root/setup.log" 2>&1 ||
+      return 1
+    cat >>"$root/odbc.ini" <<EOF
+[FTGT]
+Driver=PostgreSQL ANSI
+Servername=$WENDRO_PG_DIR
+Port=$WENDRO_PG_PORT
+Database=faults_tgt
+Username=$WENDRO_PG_USER
+Password=$WENDRO_PG_PASSWORD
+ConnSettings=SET search_path TO zcsystem, public; SET client_encoding TO 'WIN1252'
+CommLog=0
+EOF
+    printf 'CREATE SCHEMA zcsystem;\n' >"$root/schema.sql"
+  else
+    login="$WENDRO_MY_USER" password="$WENDRO_MY_PASSWORD" db_system=MARIADB
+    my_admin "$WENDRO_MY_TARGET_DIR" -e "DROP DATABASE IF EXISTS ZCSYSTEM;
+      CREATE DATABASE ZCSYSTEM CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;" </dev/null >>"$root/setup.log" 2>&1 ||
+      return 1
+    cat >>"$root/odbc.ini" <<EOF
+[FTGT]
+Driver=MariaDB Unicode
+SERVER=localhost
+SOCKET=$WENDRO_MY_TARGET_DIR/socket
+DATABASE=ZCSYSTEM
+USER=$WENDRO_MY_USER
+PASSWORD=$WENDRO_MY_PASSWORD
+CHARSET=latin1
+OPTION=2
+EOF
+    : >"$root/schema.sql"
+  fi
+  local files=()
+  mapfile -t files < <(LC_ALL=C; printf '%s\n' "$WENDRO_ROOT"/tests/fixtures/schema/target_*.sql)
+  (
+    export ODBCINI="$root/odbc.ini"
+    "$FAULT_SQLRUN" FTGT exec "$root/schema.sql" "${files[@]}" &&
+      "$FAULT_WORK/generate" FTGT target --tenants "$FAULT_TENANTS"
+  ) >>"$root/setup.log" 2>&1 || return 1
+  # The test servers acknowledge commits before they write them (PostgreSQL
+  # within 0.6 s, MariaDB once a second): the target's own rows must be on
+  # disk before a kill, or the tenants would go with it.
+  sleep 1.5
+  WENDRO_CIPHER_KEY="$FAULT_KEY" write_credentials "$FAULT_ENCIPHER" "$root/Files/Quorvalis.Ini" "$login" "$password" \
+    "$db_system"
+}
+
+# Every target row, one line each, "<table> | <columns...>", sorted.
+fault_dump() {
+  local root="$1" out="$2" table
+  : >"$out.unsorted"
+  for table in "${FAULT_TABLES[@]}"; do
+    ODBCINI="$root/odbc.ini" "$FAULT_SQLRUN" FTGT query "SELECT * FROM $table" | sed "s/^/$table | /" >>"$out.unsorted"
+  done
+  LC_ALL=C sort "$out.unsorted" >"$out"
+  rm -f "$out.unsorted"
+}
+
+# One run of the tool in the cell's root (further arguments: environment
+# settings for it); its pid goes to <name>.pid, its account, not-taken file
+# and run log are kept as <name>.account, <name>.names and <name>.log.
+fault_run() {
+  local root="$1" name="$2"
+  shift 2
+  rm -f "$root/Quorvalis_php/log/"* "$root/$name.pid"
+  (
+    cd "$root/run/work" || exit 1
+    printf '%s\n' "$BASHPID" >"$root/$name.pid"
+    exec env ODBCINI="$root/odbc.ini" WENDRO_CIPHER_KEY="$FAULT_KEY" WENDRO_PROGRESS=0 WENDRO_CODEPAGE=CP1252 "$@" "$FAULT_WENDRO" FSRC FTGT \
+      </dev/null >"$root/$name.console" 2>&1
+  )
+  local rc=$?
+  cp "$root/Quorvalis_php/log/WendroRun#Bilanz.txt" "$root/$name.account" 2>/dev/null || : >"$root/$name.account"
+  cp "$root/Quorvalis_php/log/WendroRun#NichtUebernommen.txt" "$root/$name.names" 2>/dev/null || : >"$root/$name.names"
+  cp "$root/Quorvalis_php/log/WendroRun#Log.txt" "$root/$name.log" 2>/dev/null || : >"$root/$name.log"
+  return "$rc"
+}
+
+# The fault-free reference of a server: the target after one whole run.
+fault_reference() {
+  local server="$1" root="$FAULT_WORK/$1-reference"
+  [[ -f "$root/reference.rows" ]] && return 0
+  fault_target "$server" "$root" || return 1
+  fault_run "$root" reference || return 1
+  fault_dump "$root" "$root/reference.rows"
+}
+
+fault_cell() {
+  local server="$1" moment="$2" fragment="$3" at="$4" mode="${5:-restarted}"
+  local label="$moment"
+  [[ "$mode" == down ]] && label="$moment (left down)"
+  [[ "$mode" == tool ]] && label="$moment (tool killed)"
+  local root
+  root="$FAULT_WORK/$server-$(tr -c 'a-z0-9\n' '_' <<<"$label")"
+  if ! fault_reference "$server"; then
+    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  rm -rf "$root"
+  if ! fault_target "$server" "$root"; then
+    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  # The first run, stopped at its moment: the server dies, comes back (or
+  # not yet), and the run goes on.
+  # (Its shell's word on a killed tool goes nowhere: the cell reports.)
+  fault_run "$root" run1 LD_PRELOAD="$FAULT_WORK/statement_pause.so" WENDRO_PAUSE_STATEMENT="$fragment" \
+    WENDRO_PAUSE_AT="$at" 2>/dev/null &
+  local run=$! tool="" waited=0 state=""
+  while [[ "$waited" -lt 1200 ]]; do
+    [[ -n "$tool" ]] || tool="$(cat "$root/run1.pid" 2>/dev/null || true)"
+    state=""
+    [[ -n "$tool" ]] && state="$(awk '{print $3}' "/proc/$tool/stat" 2>/dev/null || true)"
+    [[ "$state" == T ]] && break
+    kill -0 "$run" 2>/dev/null || break
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  local reached=0
+  if [[ "$state" == T && "$mode" == tool ]]; then
+    reached=1
+    kill -9 "$tool"
+  elif [[ "$state" == T ]]; then
+    reached=1
+    fault_kill_server "$server"
+    [[ "$mode" == down ]] || fault_start_server "$server" || true
+    kill -CONT "$tool"
+  fi
+  wait "$run" || true
+  if [[ "$mode" == down ]]; then fault_start_server "$server" || true; fi
+  if [[ "$reached" != 1 ]]; then
+    printf '| %s | %s | the run never reached the moment | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  fault_dump "$root" "$root/run1.rows"
+  fault_run "$root" run2 || true
+  fault_dump "$root" "$root/run2.rows"
+  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
+    "$root" >"$root/check.txt" 2>&1
+  local rc=$?
+  head -n 1 "$root/check.txt"
+  [[ "$rc" -eq 0 ]] || sed -n '2,40p' "$root/check.txt" | sed 's/^/    /'
+  return "$rc"
+}
+
+fault_matrix() {
+  FAULT_PASSED=0
+  FAULT_FAILED=0
+  printf '| moment | server | rows missing after run 1 | named | false alarms | second run equal |\n'
+  printf '|---|---|---|---|---|---|\n'
+  local server entry name fragment at
+  for server in postgres mariadb; do
+    for entry in "${FAULT_MOMENTS[@]}"; do
+      IFS='|' read -r name fragment at <<<"$entry"
+      if fault_cell "$server" "$name" "$fragment" "$at"; then
+        FAULT_PASSED=$((FAULT_PASSED + 1))
+      else
+        FAULT_FAILED=$((FAULT_FAILED + 1))
+      fi
+    done
+  done
+  local extra
+  for extra in down tool; do
+    if fault_cell postgres positions "INSERT INTO Zcsystem.Zcs119Msd" 161 "$extra"; then
+      FAULT_PASSED=$((FAULT_PASSED + 1))
+    else
+      FAULT_FAILED=$((FAULT_FAILED + 1))
+    fi
+  done
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The row a refused insert met: when an insert fails on a duplicate key, the
+// target's row under that key is read and compared, column by column, with
+// what the insert would have written. An equal row is already there (an
+// earlier run wrote it); a different one is a record this run did not take.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/catalog.h"
+#include "db/columns.h"
+#include "db/record.h"
+
+namespace wendro::db {
+
+// How an insert writes a record: its table, its columns before the tenant
+// columns, the columns of its unique key (before the tenant columns) and
+// its tenant columns (none: nullptr). A per-tenant table has its tenant
+// columns in its key.
+struct Row_Shape {
+  const char* table;  // schema-qualified, as the insert names it
+  const char* plain_name;
+  std::span<const Column> columns;
+  std::span<const Column> key;
+  const char* const* tenant_columns;
+  bool tenant_in_key;
+};
+
+struct Differing {
+  std::string column;
+  std::string written;
+  std::string found;
+};
+
+// The catalog's facts about a target table, for comparing its numbers as
+// numbers; a table without facts is compared byte for byte.
+void Know_Target_Table(std::string_view plain_name, const Table_Facts& facts);
+void Forget_Target_Tables();
+
+// Reads the target's row under record's key (and the given tenant) and
+// lists every column whose value differs from what the insert writes
+// (texts right-trimmed, NULL and empty alike, numbers as numbers where the
+// column is numeric); fields in skipped are not compared. 0: the row was
+// read; 100: no row under the key; -1: the query failed (logged).
+int Compare_With_Target(const Row_Shape& shape, const Record& record, std::string_view tenant_code,
+                        std::string_view tenant_number, std::span<const int> skipped,
+                        std::vector<Differing>& differing);
+
+// The values of the record's key columns, in key order.
+std::vector<std::string> Key_Values(const Row_Shape& shape, const Record& record);
+
+// "MsdTxt, MsdUvw"
+std::string Column_Names(const std::vector<Differing>& differing);
+
+}  // namespace wendro::db
