@@ -138,16 +138,31 @@ void Record_Connection(account::Connection_Info& info) {
   info.warning = facts.warning;
 }
 
+// What each phase of a migration gave back. Every phase has reported its
+// failures in the run log and the account by the time it returns.
+struct Migration_Results {
+  int terminals = 0;
+  int balances = 0;
+  int keyboards = 0;
+};
+struct Phase_Results {
+  int com_rows_deleted = 0;
+  Migration_Results exported;
+  int source_disconnected = 0;
+  Migration_Results imported;
+};
+
 // The migration from the start line to the end line; the run status.
 int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
   terminals::Reset_Grid_Search();
+  Phase_Results results;
 
-  int status = db::Connect_Dsn(source.data());
+  const int source_connected = db::Connect_Dsn(source.data());
   account::Run().new_system_source = db::New_System_Source();
-  if (status != 0) {
-    log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", status);
-    return status;
+  if (source_connected != 0) {
+    log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", source_connected);
+    return source_connected;
   }
   Record_Connection(account::Run().source_connection);
 
@@ -155,28 +170,28 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   db_system.push_back('\0');
   db::Upper_Case(db_system.data());
   if (std::strcmp(db_system.data(), "MSSQL") == 0 || std::strcmp(db_system.data(), "SQLSERVER") == 0) {
-    status = db::SQL_Delete_Zcs1140Com();
+    results.com_rows_deleted = db::SQL_Delete_Zcs1140Com();
   }
 
   log::progress::Phase("Terminals exportieren");
-  status = terminals::Export_Trm();
+  results.exported.terminals = terminals::Export_Trm();
   if (!db::New_System_Source()) {
     log::progress::Phase("Saldotabellen exportieren");
-    status = balances::Export_Saldo();
+    results.exported.balances = balances::Export_Saldo();
     log::progress::Phase("Tastaturtabellen exportieren");
-    status = keyboards::Export_Tastatur();
+    results.exported.keyboards = keyboards::Export_Tastatur();
   }
-  status = db::Disconnect_Odbc();
+  results.source_disconnected = db::Disconnect_Odbc();
 
   db::Clear_New_System_Source();
   db::Set_SchemaQualified(true);
 
   db::Set_Statement_Rollback_Off(db::batch::Rows() > 1);
-  status = db::Connect_Dsn(target.data());
+  const int target_connected = db::Connect_Dsn(target.data());
   db::Set_Statement_Rollback_Off(false);
-  if (status != 0) {
-    log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", status);
-    return status;
+  if (target_connected != 0) {
+    log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", target_connected);
+    return target_connected;
   }
 
   account::Run().target_reached = true;
@@ -185,33 +200,37 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
-  status = terminals::Import_Trm();
+  results.imported.terminals = terminals::Import_Trm();
   log::progress::Phase("Saldotabellen importieren",
                        Lines_Written({account::Source::O2101SalTab, account::Source::G2101SalLst}));
-  status = balances::Import_Saldo();
+  results.imported.balances = balances::Import_Saldo();
   log::progress::Phase("Tastaturtabellen importieren",
                        Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
-  status = keyboards::Import_Tastatur();
+  results.imported.keyboards = keyboards::Import_Tastatur();
   if (verify) Check_After_Imports();
-  // A server logs a connection that the process just drops as aborted; the
-  // run's status stays that of the last import.
+  // A server logs a connection that the process just drops as aborted.
   db::Disconnect_Odbc();
 
   log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
-  return status;
+  // The exit status has always been the last import's, and scripts around
+  // the tool read it so; the account's verdict is what judges every phase.
+  return results.imported.keyboards;
 }
 
 }  // namespace
 
+// The status of a run that does not start: a wrong command line or setting.
+constexpr int kNotStarted = -1;
+
 int Run(int argc, char** argv) {
   // Every text the run writes is in the installation's code page, so it is
   // settled before the first one.
-  if (config::Select_Code_Page_Setting(stdout) != 0) return -1;
+  if (config::Select_Code_Page_Setting(stdout) != 0) return kNotStarted;
   if (argc < 3) {
     Print_Banner();
     Print_Usage();
     log::Console_Printf(stdout, "Parameterfehler");
-    return -1;
+    return kNotStarted;
   }
   if (argc > 3) {
     std::vector<char> option(argv[3], argv[3] + std::strlen(argv[3]) + 1);
@@ -225,7 +244,7 @@ int Run(int argc, char** argv) {
                                  std::pair<const char*, bool*>{config::kProgressSetting, &progress}}) {
     if (!config::Switch_Setting(name, *on)) {
       log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt sind 0 und 1\n", name);
-      return -1;
+      return kNotStarted;
     }
   }
 

@@ -1,10 +1,12 @@
 #include "balances/balance_export.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "balances/balance_records.h"
 #include "balances/balances.h"
-#include "db/census.h"
+#include "counting/source_rows.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -22,10 +24,18 @@ namespace account = log::account;
 db::CursorSlot g_head_cursor;
 db::CursorSlot g_position_cursor;
 
-constexpr const char* kHeadQuery = "SELECT  TslNam, TslDau, TslTxt,  TslSta, TslDat, TslErf  FROM  ZCSYSTEM.O2101SalTab";
-constexpr const char* kPositionQuery =
-    "SELECT  TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta, TsaErf, TsaDat, TsaSpl  FROM  ZCSYSTEM.G2101SalLst  "
-    "WHERE  TsaSal = ?";
+constexpr auto kHeadFetchFields = db::Fields_Of(kHeadCursorColumns);
+constexpr auto kPositionFetchFields = db::Fields_Of(kPositionCursorColumns);
+
+const std::string& Head_Query() {
+  static const std::string text = db::Select_Text(kHeadCursorColumns, {3}, "  FROM  ZCSYSTEM.O2101SalTab");
+  return text;
+}
+const std::string& Position_Query() {
+  static const std::string text = db::Select_Text(kPositionCursorColumns, {std::size(kPositionCursorColumns)},
+                                                  "  FROM  ZCSYSTEM.G2101SalLst  WHERE  TsaSal = ?");
+  return text;
+}
 
 db::Concurrency Source_Concurrency() {
   return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly;
@@ -68,13 +78,13 @@ void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Wri
 }  // namespace
 
 int SQL_Open_SldKopfAlt() {
-  return db::Open_Cursor(g_head_cursor, "SQL_Open_SldKopfAlt", kHeadQuery, Source_Concurrency(), {},
+  return db::Open_Cursor(g_head_cursor, "SQL_Open_SldKopfAlt", Head_Query(), Source_Concurrency(), {},
                          db::ErrorNumber::Fixed(-1));
 }
 
 int SQL_Fetch_SldKopfAlt(db::Record& head) {
   static db::Record image(kHeadFields);
-  const int status = db::Fetch_Cursor(g_head_cursor, "SQL_Fetch_SldKopfAlt", image, kHeadCursorColumns);
+  const int status = db::Fetch_Cursor(g_head_cursor, "SQL_Fetch_SldKopfAlt", image, kHeadFetchFields);
   if (status != 0) return status;
   image.Set(TslTxt, image.View(TslTxtBuf));
   db::Trim_Right(image.Text(TslTxt));
@@ -85,13 +95,13 @@ int SQL_Fetch_SldKopfAlt(db::Record& head) {
 int SQL_Close_SldKopfAlt() { return db::Close_Cursor(g_head_cursor); }
 
 int SQL_Open_SldPosAlt(const db::Record& head) {
-  return db::Open_Cursor(g_position_cursor, "SQL_Open_SldPosAlt", kPositionQuery, Source_Concurrency(),
+  return db::Open_Cursor(g_position_cursor, "SQL_Open_SldPosAlt", Position_Query(), Source_Concurrency(),
                          db::Params{db::Text_Param(head.View(TslNam))}, db::ErrorNumber::Fixed(-1));
 }
 
 int SQL_Fetch_SldPosAlt(db::Record& position) {
   static db::Record image(kPositionFields);
-  const int status = db::Fetch_Cursor(g_position_cursor, "SQL_Fetch_SldPosAlt", image, kPositionCursorColumns);
+  const int status = db::Fetch_Cursor(g_position_cursor, "SQL_Fetch_SldPosAlt", image, kPositionFetchFields);
   if (status == 0) position = image;
   return status;
 }
@@ -100,16 +110,16 @@ int SQL_Close_SldPosAlt() { return db::Close_Cursor(g_position_cursor); }
 
 int Export_Saldo() {
   // The positions are read per table and are not counted on their own.
-  db::Count_Held(account::Source::O2101SalTab);
+  counting::Count_Held(account::Source::O2101SalTab);
   transfer::Transfer_Writer heads;
   transfer::Transfer_Writer positions;
   if (!heads.Create(kHeadFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (SaldoKopfsatz) fehlgeschlagen\n");
-    return kTransferFileFailed;
+    return transfer::kFileFailed;
   }
   if (!positions.Create(kPositionFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (SaldoPostensatz) fehlgeschlagen\n");
-    return kTransferFileFailed;
+    return transfer::kFileFailed;
   }
 
   db::Record& head = Head_Record();

@@ -13,6 +13,7 @@
 #include "db/existing_row.h"
 #include "db/statement.h"
 #include "db/tenant.h"
+#include "counting/tenant_copies.h"
 #include "log/console.h"
 #include "log/account.h"
 #include "log/run_log.h"
@@ -67,7 +68,7 @@ int Import_Heads() {
   transfer::Transfer_Reader reader;
   if (!reader.Open(kHeadFile)) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n");
-    return kTransferFileFailed;
+    return transfer::kFileFailed;
   }
   db::Record& head = Head_Record();
   db::batch::Records records({
@@ -78,7 +79,7 @@ int Import_Heads() {
               account::Skipped(account::Target::Zcs119Mst);
               return;
             }
-            db::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst,
+            counting::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst,
                                                std::string("Saldotab. ") + head.Text(TslNam), kHeadShape, head, {},
                                                [&] { return SQL_Insert_Zcs119Mst(head); });
           },
@@ -94,7 +95,7 @@ int Import_Positions() {
   transfer::Transfer_Reader reader;
   if (!reader.Open(kPositionFile)) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Postensätze) fehlgeschlagen\n");
-    return kTransferFileFailed;
+    return transfer::kFileFailed;
   }
   db::Record& position = Position_Record();
   const auto name = [&] { return std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd); };
@@ -108,7 +109,7 @@ int Import_Positions() {
             }
             const bool fresh = Work_Out_Uvw(position);
             account::Work_Uvw(position.View(TsaUvw));
-            db::Insert_For_Each_Tenant_Counted(
+            counting::Insert_For_Each_Tenant_Counted(
                 account::Target::Zcs119Msd, name(), kPositionShape, position,
                 fresh ? std::span<const int>(kFreshUvwField) : std::span<const int>(),
                 [&] { return SQL_Insert_Zcs119Msd(position); });
@@ -201,8 +202,8 @@ bool Work_Out_Uvw(db::Record& position) {
 
 int Import_Saldo() {
   const db::TenantPhase tenants;
-  if (Import_Heads() != 0) return kTransferFileFailed;
-  if (Import_Positions() != 0) return kTransferFileFailed;
+  if (Import_Heads() != 0) return transfer::kFileFailed;
+  if (Import_Positions() != 0) return transfer::kFileFailed;
   return 0;
 }
 

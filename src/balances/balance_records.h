@@ -36,10 +36,15 @@ inline constexpr int kHeadLineFields[] = {TslNam, TsmTyp, TslDau, TslTxt, TslSta
 inline constexpr int kPositionLineFields[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta,
                                               TsaDat, TsaErf, TsaSpl, TsaTxt, TsaUvw};
 
-// Select lists of the source cursors: column k+1 goes to field [k]. The
-// position cursor delivers TsaErf before TsaDat.
-inline constexpr int kHeadCursorColumns[] = {TslNam, TslDau, TslTxtBuf, TslSta, TslDat, TslErf};
-inline constexpr int kPositionCursorColumns[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta, TsaErf, TsaDat, TsaSpl};
+// Select lists of the source cursors, each column with the field it goes
+// to. The head's text arrives in its fetch buffer; the position cursor
+// delivers TsaErf before TsaDat.
+inline constexpr db::Column kHeadCursorColumns[] = {WENDRO_COLUMN(TslNam), WENDRO_COLUMN(TslDau),
+                                                    {"TslTxt", TslTxtBuf}, WENDRO_COLUMN(TslSta),
+                                                    WENDRO_COLUMN(TslDat), WENDRO_COLUMN(TslErf)};
+inline constexpr db::Column kPositionCursorColumns[] = {
+    WENDRO_COLUMN(TsaSal), WENDRO_COLUMN(TsaLfd), WENDRO_COLUMN(TsaAnz), WENDRO_COLUMN(TsaAus),
+    WENDRO_COLUMN(TsaSta), WENDRO_COLUMN(TsaErf), WENDRO_COLUMN(TsaDat), WENDRO_COLUMN(TsaSpl)};
 
 // Target columns of the inserts, before the tenant columns. The dates stay
 // behind. Heads are keyed by name and tenant; positions have no key of their
@@ -54,17 +59,15 @@ inline constexpr db::Column kPositionTargetColumns[] = {
 inline constexpr const char* kPositionTenantColumns[] = {"MsdLiz", "MsdMnd"};
 inline constexpr std::span<const db::Column> kPositionKeyColumns = std::span(kPositionTargetColumns).first(2);
 
+// The module-level records, shared by export and import.
+db::Record& Head_Record();
+db::Record& Position_Record();
+
 inline constexpr const char* kHeadFile = "SldKopf.dat";
 inline constexpr const char* kPositionFile = "SldPos.dat";
 inline constexpr const char* kOriginMarker = "ZCImport";
 // The column of the source's terminal table that names a terminal's balance
 // table.
 inline constexpr const char* kTerminalBalanceColumn = "TsmSal";
-// Status of a phase whose transfer file cannot be created or opened.
-inline constexpr int kTransferFileFailed = 90;
-
-// The module-level records, shared by export and import.
-db::Record& Head_Record();
-db::Record& Position_Record();
 
 }  // namespace wendro::balances

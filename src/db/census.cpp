@@ -81,11 +81,6 @@ std::optional<long long> Count_Rows(std::string_view table) {
   return rows;
 }
 
-void Count_Held(log::account::Source table) {
-  const std::optional<long long> rows = Count_Rows(log::account::Source_Name(table));
-  if (rows) log::account::Held(table, *rows);
-}
-
 std::vector<bool> Numeric_Columns(std::string_view query) {
   Quiet_Statement statement;
   std::vector<bool> numeric;

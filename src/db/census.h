@@ -10,17 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "log/account.h"
-
 namespace wendro::db {
 
 // The rows of table (a name without schema; the schema follows the source
 // as the export's statements do); none when the count failed.
 std::optional<long long> Count_Rows(std::string_view table);
-
-// Counts the source table into the run's account; a failed count leaves it
-// uncounted there.
-void Count_Held(log::account::Source table);
 
 // The first column of the first row of query as text; none when the query
 // failed or gave no row.

@@ -11,6 +11,28 @@ std::string Column_List(std::span<const Column> columns) {
   return list;
 }
 
+std::string Select_Text(std::span<const Column> columns, std::initializer_list<std::size_t> groups,
+                        std::string_view tail) {
+  std::string text = "SELECT  ";
+  const std::size_t* group = groups.begin();
+  std::size_t in_group = 0;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (k > 0) {
+      text += ",";
+      if (in_group == *group) {
+        text += " ";
+        in_group = 0;
+        if (group + 1 != groups.end()) ++group;
+      }
+      text += " ";
+    }
+    text += columns[k].name;
+    ++in_group;
+  }
+  text += tail;
+  return text;
+}
+
 std::string Markers(std::size_t n) {
   std::string markers;
   for (std::size_t i = 0; i < n; ++i) markers += i == 0 ? "?" : ", ?";

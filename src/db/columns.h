@@ -3,9 +3,12 @@
 // the record field that fills it. One list per table drives the insert, the
 // update and the read-back of its rows.
 
+#include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "db/record.h"
 #include "db/statement.h"
@@ -16,6 +19,25 @@ struct Column {
   const char* name;
   int field;
 };
+
+// A column named like the record field it fills.
+#define WENDRO_COLUMN(field) ::wendro::db::Column{#field, field}
+
+// The fields a select list's columns go to, in select order: the column
+// bindings of its fetch.
+template <std::size_t N>
+constexpr std::array<int, N> Fields_Of(const Column (&columns)[N]) {
+  std::array<int, N> fields{};
+  for (std::size_t k = 0; k < N; ++k) fields[k] = columns[k].field;
+  return fields;
+}
+
+// "SELECT  A, B, C,  D, E" then tail. The source statements have always set
+// their columns in groups, two blanks between groups, and the run log shows
+// them so: groups gives the number of columns of each group, the last
+// number repeating.
+std::string Select_Text(std::span<const Column> columns, std::initializer_list<std::size_t> groups,
+                        std::string_view tail);
 
 // "A, B, C"
 std::string Column_List(std::span<const Column> columns);

@@ -298,6 +298,12 @@ int Reconnect_Dsn(char* dsn) {
 
 const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
 
+void Set_Diagnostics(const char* sql_state, const char* message) {
+  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+  std::snprintf(g_diagnostics.sql_state, sizeof g_diagnostics.sql_state, "%s", sql_state);
+  std::snprintf(g_diagnostics.message, sizeof g_diagnostics.message, "%s", message);
+}
+
 bool Is_Connection_Lost(const Diagnostics& d) {
   if (std::strncmp(d.sql_state, "08", 2) == 0) return true;      // connection exception, any server
   if (std::strcmp(d.sql_state, "57P01") == 0) return true;        // PostgreSQL: the server shut down

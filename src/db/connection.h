@@ -36,6 +36,8 @@ struct Diagnostics {
 };
 void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
 const Diagnostics& Last_Diagnostics();
+// A failure the tool itself finds in a statement, reported like a driver's.
+void Set_Diagnostics(const char* sql_state, const char* message);
 
 // Whether the diagnostics report a connection that is gone.
 bool Is_Connection_Lost(const Diagnostics& diagnostics);

@@ -97,11 +97,14 @@ int Compare_With_Target(const Row_Shape& shape, const Record& record, std::strin
                         std::vector<Differing>& differing) {
   differing.clear();
   const bool with_tenant = shape.tenant_columns != nullptr;
-  if (shape.columns.size() + (with_tenant ? 2 : 0) > kMaxColumns) return -1;
+  const std::size_t selected = shape.columns.size() + (with_tenant ? 2 : 0);
+  if (selected > kMaxColumns) return -1;
   Params params;
   for (const Column& column : shape.key) params.Add_Text(record.View(column.field));
   if (with_tenant && shape.tenant_in_key) params.Add_Text(tenant_code).Add_Text(tenant_number);
-  Record found(Wide_Fields());
+  // Exactly as many fields as the select has columns: a column bound beyond
+  // them fails the statement.
+  Record found(Wide_Fields().first(selected));
   const int status = Query_Row("SQL_Vergleich", Select_Text(shape), params, found);
   if (status != 0) return status == kNoData ? kNoData : -1;
 

@@ -54,8 +54,8 @@ class StatementHandle {
 int Allocation_Failed(const char* operation) {
   Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
   batch::Statement_Failed();
-  Log_Statement_Error(operation, -1);
-  return -1;
+  Log_Statement_Error(operation, kFailed);
+  return kFailed;
 }
 
 // The status a failed statement returns under its rule. A native code of 0
@@ -65,14 +65,15 @@ long Error_Number(ErrorNumber rule) {
 }
 int Error_Status(ErrorNumber rule) {
   const long number = Error_Number(rule);
-  return number == 0 ? -1 : static_cast<int>(number);
+  return number == 0 ? kFailed : static_cast<int>(number);
 }
 
 int Widen(SQLRETURN rc) { return static_cast<int>(rc); }
 
-// Binds params to statement. indicators must stay alive until the statement
-// has run.
-void Bind_Params(SQLHSTMT statement, const Params& params, SQLLEN* indicators) {
+// Binds params to statement; false when the driver refused a binding (its
+// diagnostic is on the statement). indicators must stay alive until the
+// statement has run.
+bool Bind_Params(SQLHSTMT statement, const Params& params, SQLLEN* indicators) {
   // From the last marker to the first: psqlODBC grows its parameter arrays
   // to the highest number bound so far, so in ascending order every call
   // would reallocate them; this way the first call sizes them once.
@@ -80,47 +81,68 @@ void Bind_Params(SQLHSTMT statement, const Params& params, SQLLEN* indicators) {
     const Param& p = params[i];
     indicators[i] = p.length;
     const SQLULEN column_size = p.length > 0 ? static_cast<SQLULEN>(p.length) : 1;
-    SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                     column_size, 0, const_cast<char*>(p.data != nullptr ? p.data : kEmpty),
-                     p.length > 0 ? p.length : 0, &indicators[i]);
+    const SQLRETURN rc = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                          SQL_VARCHAR, column_size, 0,
+                                          const_cast<char*>(p.data != nullptr ? p.data : kEmpty),
+                                          p.length > 0 ? p.length : 0, &indicators[i]);
+    if (!SQL_SUCCEEDED(rc)) return false;
   }
+  return true;
 }
 
+// A statement whose parameters cannot be bound is not run: it fails as an
+// execution would, with the binding's diagnostic.
 SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Params& params) {
   g_statement_text.assign(text.data(), text.size());
   SQLLEN indicators[Params::kCapacity];
-  Bind_Params(statement, params, indicators);
+  if (!Bind_Params(statement, params, indicators)) return SQL_ERROR;
   return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(g_statement_text.data()), SQL_NTS);
 }
 
-void Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
-  if (columns.empty()) {
-    for (std::size_t k = 0; k < image.Field_Count(); ++k) {
-      const int field = static_cast<int>(k);
-      SQLBindCol(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_C_CHAR, image.Text(field),
-                 image.Fetch_Width(field), &g_indicator);
+bool Bind_Column(SQLHSTMT statement, std::size_t position, Record& image, int field) {
+  return SQL_SUCCEEDED(SQLBindCol(statement, static_cast<SQLUSMALLINT>(position + 1), SQL_C_CHAR, image.Text(field),
+                                  image.Fetch_Width(field), &g_indicator));
+}
+
+// Binds the select list's columns to image. False, with the diagnostic
+// read, when a column cannot be bound, which fails the statement: a column
+// left unbound would arrive empty without a word. A column beyond the ones
+// the statement delivers counts so on every driver (the MariaDB driver
+// refuses its binding, others would take it and leave it empty).
+bool Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
+  const std::size_t count = columns.empty() ? image.Field_Count() : columns.size();
+  SQLSMALLINT delivered = 0;
+  if (count > 0 && SQL_SUCCEEDED(SQLNumResultCols(statement, &delivered)) &&
+      count > static_cast<std::size_t>(delivered)) {
+    const std::string message = "[Wendro] column " + std::to_string(delivered + 1) + " is bound, the statement delivers " +
+                                std::to_string(delivered);
+    Set_Diagnostics("07009", message.c_str());
+    return false;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const int field = columns.empty() ? static_cast<int>(k) : columns[k];
+    if (!Bind_Column(statement, k, image, field)) {
+      Read_Diagnostics(SQL_HANDLE_STMT, statement);
+      return false;
     }
-    return;
   }
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    SQLBindCol(statement, static_cast<SQLUSMALLINT>(k + 1), SQL_C_CHAR, image.Text(columns[k]),
-               image.Fetch_Width(columns[k]), &g_indicator);
-  }
+  return true;
 }
 
 // Binds the columns of an open cursor unless they are bound to this record
 // and column list already: the bindings stay on the statement from fetch to
 // fetch, so each row needs none.
-void Bind_Cursor_Columns(CursorSlot& slot, Record& image, Columns columns) {
+bool Bind_Cursor_Columns(CursorSlot& slot, Record& image, Columns columns) {
   if (slot.bound_layout == image.Layout() && slot.bound_image == image.Image() &&
       slot.bound_columns == columns.data() && slot.bound_count == columns.size()) {
-    return;
+    return true;
   }
-  Bind_Columns(slot.handle, image, columns);
+  if (!Bind_Columns(slot.handle, image, columns)) return false;
   slot.bound_layout = image.Layout();
   slot.bound_image = image.Image();
   slot.bound_columns = columns.data();
   slot.bound_count = columns.size();
+  return true;
 }
 
 void Set_Cursor_Attributes(SQLHSTMT statement, Concurrency concurrency) {
@@ -256,9 +278,10 @@ PreparedStatements& Prepared() {
   return statements;
 }
 
-// Binds params and runs the prepared statement of entry.
+// Binds params and runs the prepared statement of entry; parameters that
+// cannot be bound fail it as its execution would.
 SQLRETURN Execute_Prepared(PreparedStatements::Entry& entry, const Params& params) {
-  Bind_Params(entry.handle, params, entry.indicators.data());
+  if (!Bind_Params(entry.handle, params, entry.indicators.data())) return SQL_ERROR;
   return SQLExecute(entry.handle);
 }
 
@@ -322,29 +345,41 @@ int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, 
     return g_last_cursor_status;
   }
   slot.handle = statement.Release();
-  g_last_cursor_status = rc == SQL_SUCCESS_WITH_INFO ? 0 : Widen(rc);
+  g_last_cursor_status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
   return g_last_cursor_status;
 }
 
+namespace {
+
+// A cursor whose fetch failed is released; its error is logged with -1.
+void Cursor_Failed(CursorSlot& slot, const char* operation) {
+  SQLFreeHandle(SQL_HANDLE_STMT, slot.handle);
+  slot = CursorSlot{};
+  Log_Statement_Error(operation, kFailed);
+}
+
+}  // namespace
+
 int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns columns, bool record_status) {
-  if (record_status) g_last_cursor_status = -1;
-  if (!slot.Open()) return -1;
+  if (record_status) g_last_cursor_status = kFailed;
+  if (!slot.Open()) return kFailed;
   image.Clear();
-  Bind_Cursor_Columns(slot, image, columns);
+  if (!Bind_Cursor_Columns(slot, image, columns)) {
+    Cursor_Failed(slot, operation);
+    return kFailed;
+  }
   const SQLRETURN rc = SQLFetch(slot.handle);
-  const int status = rc == SQL_SUCCESS_WITH_INFO ? 0 : Widen(rc);
+  const int status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
   if (record_status) g_last_cursor_status = status;
-  if (status == 0) {
+  if (status == kSuccess) {
     image.Terminate_And_Trim();
-    return 0;
+    return kSuccess;
   }
   if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, slot.handle);
     batch::Statement_Failed();
-    SQLFreeHandle(SQL_HANDLE_STMT, slot.handle);
-    slot = CursorSlot{};
-    Log_Statement_Error(operation, -1);
-    return -1;
+    Cursor_Failed(slot, operation);
+    return kFailed;
   }
   return status;
 }
@@ -380,7 +415,11 @@ PreparedStatements::Entry* Start_Kept_Query(const char* operation, std::string_v
     return nullptr;
   }
   image.Clear();
-  Bind_Columns(statement->handle, image, columns);
+  if (!Bind_Columns(statement->handle, image, columns)) {
+    Prepared().Drop(*statement);
+    Log_Statement_Error(operation, Error_Number(number));
+    return nullptr;
+  }
   return statement;
 }
 
@@ -399,16 +438,16 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
   const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
   PreparedStatements::Entry* statement =
       Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
-  if (statement == nullptr) return -1;
+  if (statement == nullptr) return kFailed;
   const SQLRETURN rc = SQLFetch(statement->handle);
   if (rc == SQL_ERROR) {
     Fetch_Failed(*statement, operation, options.log_fetch_error);
-    return -1;
+    return kFailed;
   }
   Finish_Prepared(*statement);
   if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     image.Terminate_And_Trim();
-    return 0;
+    return kSuccess;
   }
   return Widen(rc);
 }
@@ -417,12 +456,12 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
                const std::function<void(const Record&)>& on_row, Columns columns) {
   PreparedStatements::Entry* statement =
       Start_Kept_Query(operation, text, text, params, image, columns, nullptr, ErrorNumber::Native());
-  if (statement == nullptr) return -1;
+  if (statement == nullptr) return kFailed;
   for (;;) {
     const SQLRETURN rc = SQLFetch(statement->handle);
     if (rc == SQL_ERROR) {
       Fetch_Failed(*statement, operation, true);
-      return -1;
+      return kFailed;
     }
     if (!SQL_SUCCEEDED(rc)) break;
     image.Terminate_And_Trim();
@@ -430,7 +469,7 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
     image.Clear();
   }
   Finish_Prepared(*statement);
-  return 0;
+  return kSuccess;
 }
 
 int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options) {
@@ -439,7 +478,7 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   SQLRETURN rc = SQL_SUCCESS;
   PreparedStatements::Entry* statement = Prepared().Get(text, nullptr, rc);
   if (statement == nullptr) {
-    if (!options.log) return -1;
+    if (!options.log) return kFailed;
     return Allocation_Failed(operation);
   }
   if (rc != SQL_ERROR) rc = Execute_Prepared(*statement, params);
@@ -457,7 +496,7 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   Finish_Prepared(*statement);
   if (changed_nothing) return kNoData;
   batch::Row_Written();
-  if (rc == SQL_SUCCESS_WITH_INFO) return 0;
+  if (rc == SQL_SUCCESS_WITH_INFO) return kSuccess;
   return Widen(rc);
 }
 

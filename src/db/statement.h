@@ -3,6 +3,16 @@
 // follows. A statement operation hands it its run-log name, its statement
 // text, its bound parameters and the record its columns are fetched into.
 //
+// The kinds A to E name the five ways a statement lives. A cursor (A, B, C)
+// stays open across calls on a module-level slot, so that a migration can
+// fetch one row, work on it, and come back for the next: A opens it, B
+// fetches the next row into a record, C releases it. Kinds A to C set the
+// last cursor status that callers read back. A single-row query (D) and an
+// execution (E) run, finish and leave nothing open; their handles are kept
+// prepared by statement text. Each kind has one fixed way of reporting a
+// failure (two run-log lines and a status), so an operation is only its
+// name, text, parameters and columns.
+//
 //   Open_Cursor   (kind A)  cursor open on a module-level slot
 //   Fetch_Cursor  (kind B)  next row of an open cursor into a record
 //   Close_Cursor  (kind C)  cursor release
@@ -23,7 +33,11 @@
 
 namespace wendro::db {
 
-inline constexpr int kNoData = SQL_NO_DATA;
+// The statuses every operation shares. Their values are the ones the run
+// log and the exit status show, so they stay as they are.
+inline constexpr int kSuccess = 0;
+inline constexpr int kNoData = SQL_NO_DATA;  // 100: no (more) rows, or an update that matched none
+inline constexpr int kFailed = -1;           // a failure without a number of its own
 
 // A character input parameter. Its text must stay alive until the statement
 // has run (it usually points into a record).

@@ -5,6 +5,7 @@
 
 #include "db/record.h"
 #include "db/statement.h"
+#include "log/account.h"
 #include "log/run_log.h"
 
 namespace wendro::db {

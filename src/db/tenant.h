@@ -7,10 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/existing_row.h"
-#include "db/not_taken.h"
-#include "db/record.h"
-#include "log/account.h"
+#include "db/statement.h"
 
 namespace wendro::db {
 
@@ -69,11 +66,11 @@ int For_Each_Tenant(Insert&& insert) {
       if (!Repeated_Tenant(seen)) insert();
     }
     End_Kept_Tenant_Walk();
-    return 100;
+    return kNoData;
   }
   SQL_Open_MndNumAll();
   int status = 0;
-  while ((status = SQL_Fetch_MndNumAll()) == 0) {
+  while ((status = SQL_Fetch_MndNumAll()) == kSuccess) {
     if (!Repeated_Tenant(seen)) insert();
   }
   SQL_Close_MndNumAll();
@@ -92,40 +89,10 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant);
 template <typename Insert>
 bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert) {
   const int walked = For_Each_Tenant([&] {
-    if (insert() != 0) Log_Not_Taken(record, true);
+    if (insert() != kSuccess) Log_Not_Taken(record, true);
   });
-  if (walked != 100) Log_Not_Taken(record, false);
-  return walked == 100;
-}
-
-// Insert_For_Each_Tenant with every copy counted in the run's account for
-// its tenant, and the record counted once more when the walk broke off or
-// found no tenant at all. A copy refused on its key whose row in the target
-// equals it (fields in skipped aside) is already there: counted so, and not
-// named as not taken. Every copy not taken goes into the not-taken file.
-template <typename Insert>
-void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view name, const Row_Shape& shape,
-                                    const Record& record, std::span<const int> skipped, Insert&& insert) {
-  bool any_tenant = false;
-  const bool walked = Insert_For_Each_Tenant(name, [&] {
-    any_tenant = true;
-    // The copy counts for the tenant of the walk, also where the insert
-    // writes the scheme tenant in its place (a tenant row without number).
-    log::account::Walk_Tenant(Tenant_Code(), Tenant_Number());
-    const int status = insert();
-    const log::account::Outcome outcome =
-        Insert_Outcome(table, status, shape, record, skipped, Tenant_Code(), Tenant_Number());
-    log::account::Imported(table, outcome, Tenant_Code(), Tenant_Number());
-    log::account::End_Walk_Tenant();
-    return outcome == log::account::Outcome::Not_Taken ? status : 0;
-  });
-  if (!walked) {
-    log::account::Not_Reached(table);
-    Record_Not_Taken(table, "", Key_Values(shape, record), "Mandantenliste abgebrochen");
-  } else if (!any_tenant) {
-    log::account::No_Tenant(table);
-    Record_Not_Taken(table, "", Key_Values(shape, record), "kein Mandant im Ziel");
-  }
+  if (walked != kNoData) Log_Not_Taken(record, false);
+  return walked == kNoData;
 }
 
 // Back to the start state (tests).

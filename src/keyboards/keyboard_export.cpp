@@ -1,9 +1,10 @@
 #include "keyboards/keyboard_export.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
-#include "db/census.h"
+#include "counting/source_rows.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -54,17 +55,34 @@ const Key_Rule& Key_Rule_For(std::string_view code) {
   return kOtherCodes;
 }
 
-constexpr const char* kHeaderQuery =
-    "SELECT  TttNam, TttTxt, TttKtx,  TttSta, TttErf, TttDat,  TttArt, TttTas, TttTtp FROM  ZCSYSTEM.O2100TastTab";
-constexpr int kHeaderColumns[] = {TttNam, TttTxtFetch, TttKtx, TttSta, TttErf, TttDat, TttArt, TttTas, TttTtp};
+// The select lists of the source cursors; the texts arrive whole in their
+// fetch buffers.
+constexpr db::Column kHeaderColumns[] = {
+    WENDRO_COLUMN(TttNam), {"TttTxt", TttTxtFetch}, WENDRO_COLUMN(TttKtx), WENDRO_COLUMN(TttSta), WENDRO_COLUMN(TttErf),
+    WENDRO_COLUMN(TttDat), WENDRO_COLUMN(TttArt),   WENDRO_COLUMN(TttTas), WENDRO_COLUMN(TttTtp)};
+constexpr auto kHeaderFetchFields = db::Fields_Of(kHeaderColumns);
 
-constexpr const char* kItemQuery =
-    "SELECT  TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxt, TtaDnc, TtaFtp, TtaDat, TtaErf,  "
-    "TtaF01, TtaF02, TtaF03, TtaF04, TtaF05, TtaF06, TtaF07, TtaF08, TtaF09, TtaF10, TtaF11, TtaF12,  "
-    "TtaFcd, TtaAps, TtaTav FROM  ZCSYSTEM.O2108Tta  WHERE  TtaNum = ?";
-constexpr int kItemColumns[] = {TtaNum, TtaTyp, TtaMnu, TtaTas, TtaBch, TtaPos, TtaTxtFetch, TtaDnc, TtaFtp,
-                                TtaDat, TtaErf, TtaF01, TtaF02, TtaF03, TtaF04, TtaF05, TtaF06, TtaF07,
-                                TtaF08, TtaF09, TtaF10, TtaF11, TtaF12, TtaFcd, TtaAps, TtaTav};
+const std::string& Header_Query() {
+  static const std::string text = db::Select_Text(kHeaderColumns, {3}, " FROM  ZCSYSTEM.O2100TastTab");
+  return text;
+}
+
+constexpr db::Column kItemColumns[] = {
+    WENDRO_COLUMN(TtaNum), WENDRO_COLUMN(TtaTyp), WENDRO_COLUMN(TtaMnu), WENDRO_COLUMN(TtaTas),
+    WENDRO_COLUMN(TtaBch), WENDRO_COLUMN(TtaPos), {"TtaTxt", TtaTxtFetch}, WENDRO_COLUMN(TtaDnc),
+    WENDRO_COLUMN(TtaFtp), WENDRO_COLUMN(TtaDat), WENDRO_COLUMN(TtaErf), WENDRO_COLUMN(TtaF01),
+    WENDRO_COLUMN(TtaF02), WENDRO_COLUMN(TtaF03), WENDRO_COLUMN(TtaF04), WENDRO_COLUMN(TtaF05),
+    WENDRO_COLUMN(TtaF06), WENDRO_COLUMN(TtaF07), WENDRO_COLUMN(TtaF08), WENDRO_COLUMN(TtaF09),
+    WENDRO_COLUMN(TtaF10), WENDRO_COLUMN(TtaF11), WENDRO_COLUMN(TtaF12), WENDRO_COLUMN(TtaFcd),
+    WENDRO_COLUMN(TtaAps), WENDRO_COLUMN(TtaTav)};
+constexpr auto kItemFetchFields = db::Fields_Of(kItemColumns);
+
+// The key's own columns, then the twelve function columns, then the rest.
+const std::string& Item_Query() {
+  static const std::string text =
+      db::Select_Text(kItemColumns, {11, 12}, " FROM  ZCSYSTEM.O2108Tta  WHERE  TtaNum = ?");
+  return text;
+}
 
 db::CursorSlot g_header_cursor;
 db::CursorSlot g_item_cursor;
@@ -135,41 +153,41 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
 }  // namespace
 
 int SQL_Open_TstKopfAlt() {
-  return db::Open_Cursor(g_header_cursor, "SQL_Open_TstKopfAlt", kHeaderQuery, By_Mode(), {},
+  return db::Open_Cursor(g_header_cursor, "SQL_Open_TstKopfAlt", Header_Query(), By_Mode(), {},
                          db::ErrorNumber::Fixed(-1));
 }
 
 int SQL_Fetch_TstKopfAlt(db::Record& header) {
   static db::Record image(kKeyboardHeaderFields);
-  return Fetch_Into(g_header_cursor, "SQL_Fetch_TstKopfAlt", image, kHeaderColumns, TttTxt, TttTxtFetch, header);
+  return Fetch_Into(g_header_cursor, "SQL_Fetch_TstKopfAlt", image, kHeaderFetchFields, TttTxt, TttTxtFetch, header);
 }
 
 int SQL_Close_TstKopfAlt() { return db::Close_Cursor(g_header_cursor); }
 
 int SQL_Open_TstPosAlt(const db::Record& header) {
-  return db::Open_Cursor(g_item_cursor, "SQL_Open_TstPosAlt", kItemQuery, By_Mode(),
+  return db::Open_Cursor(g_item_cursor, "SQL_Open_TstPosAlt", Item_Query(), By_Mode(),
                          db::Params{db::Text_Param(header.View(TttNam))}, db::ErrorNumber::Fixed(-1));
 }
 
 int SQL_Fetch_TstPosAlt(db::Record& item) {
   static db::Record image(kKeyboardItemFields);
-  return Fetch_Into(g_item_cursor, "SQL_Fetch_TstPosAlt", image, kItemColumns, TtaTxt, TtaTxtFetch, item);
+  return Fetch_Into(g_item_cursor, "SQL_Fetch_TstPosAlt", image, kItemFetchFields, TtaTxt, TtaTxtFetch, item);
 }
 
 int SQL_Close_TstPosAlt() { return db::Close_Cursor(g_item_cursor); }
 
 int Export_Tastatur() {
   // The keys are read per table and are not counted on their own.
-  db::Count_Held(account::Source::O2100TastTab);
+  counting::Count_Held(account::Source::O2100TastTab);
   transfer::Transfer_Writer headers;
   transfer::Transfer_Writer items;
   if (!headers.Create(kHeaderFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabKopfsatz) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   if (!items.Create(kItemFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabPostensatz) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   db::Record& header = Header_Record();
   // A failed open leaves no cursor, so the first fetch ends the loop.

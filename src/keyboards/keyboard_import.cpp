@@ -10,6 +10,7 @@
 #include "db/existing_row.h"
 #include "db/statement.h"
 #include "db/tenant.h"
+#include "counting/tenant_copies.h"
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
 #include "log/console.h"
@@ -60,7 +61,7 @@ bool Import_File(const char* file, account::Target table, const db::Row_Shape& s
               account::Skipped(table);
               return;
             }
-            db::Insert_For_Each_Tenant_Counted(table, name(record), shape, record, {}, [&] { return insert(record); });
+            counting::Insert_For_Each_Tenant_Counted(table, name(record), shape, record, {}, [&] { return insert(record); });
           },
       .name = [&] { return name(record); },
       .key = [&] { return db::Key_Values(shape, record); },
@@ -111,7 +112,7 @@ int Import_Tastatur() {
       [](const db::Record& record) { return SQL_Insert_Zcs110Ttb(record); });
   if (!headers_read) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
 
   db::Record& item = Item_Record();
@@ -123,7 +124,7 @@ int Import_Tastatur() {
       [](const db::Record& record) { return SQL_Insert_Zcs112Tta(record); });
   if (!items_read) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "db/statement.h"
+#include "terminals/terminal_records.h"
 #include "terminals/terminals.h"
 
 namespace wendro::terminals {
@@ -18,6 +19,20 @@ bool g_search_failed = false;
 #define WENDRO_GRID_FIELDS(X) X(PosSei, 3) X(PosSpa, 3) X(PosZei, 3)
 enum GridField : int { WENDRO_GRID_FIELDS(WENDRO_FIELD_ENUM) };
 constexpr db::FieldSpec kGridFields[] = {WENDRO_GRID_FIELDS(WENDRO_FIELD_SPEC)};
+
+// A grid position is written into fields of the terminal, the reader and
+// the lookup below as decimal texts; Record::Set would cut a wider number
+// silently (a page 100 into "10").
+constexpr int Decimal_Digits(int n) { return n < 10 ? 1 : 1 + Decimal_Digits(n / 10); }
+constexpr bool Fits(int last, int width) { return Decimal_Digits(last) <= width - 1; }
+static_assert(Fits(kLastPage, kTerminalFields[TrmSei].width) && Fits(kLastPage, kReaderFields[ZlsSei].width) &&
+              Fits(kLastPage, kGridFields[PosSei].width));
+static_assert(Fits(kLastColumn, kTerminalFields[TrmSpa].width) && Fits(kLastColumn, kReaderFields[ZlsSpa].width) &&
+              Fits(kLastColumn, kGridFields[PosSpa].width));
+static_assert(Fits(kLastRow, kTerminalFields[TrmZei].width) && Fits(kLastRow, kReaderFields[ZlsZei].width) &&
+              Fits(kLastRow, kGridFields[PosZei].width));
+// The search ends on the page after the last one, which GridPosition holds.
+static_assert(kLastPage < INT16_MAX);
 
 // The occupancy tests only ask whether a row exists: nothing is bound.
 constexpr std::span<const db::FieldSpec> kNoFields{};
@@ -99,20 +114,33 @@ void Set_Grid_Search_State(GridPosition position) { g_search = position; }
 
 int GetFreePos() {
   while (g_search.page <= kLastPage) {
-    const int status = SQL_CheckPos(g_search.page, g_search.column, g_search.row);
-    if (status == db::kNoData) return 0;
-    if (status != 0) g_search_failed = true;
+    // A failed test counts as taken, and the search notes it.
+    const Place place = Test_Place(g_search.page, g_search.column, g_search.row).place;
+    if (place == Place::Free) return db::kSuccess;
+    if (place == Place::Failed) g_search_failed = true;
     Advance(g_search);
   }
-  return -1;
+  return db::kFailed;
+}
+
+Place_Test Test_Place(std::int16_t page, std::int16_t column, std::int16_t row) {
+  auto answer = [](int status) {
+    if (status == db::kSuccess) return Place_Test{Place::Taken, status};
+    if (status == db::kNoData) return Place_Test{Place::Free, status};
+    return Place_Test{Place::Failed, status};
+  };
+  const Place_Test terminal =
+      answer(Occupied_Query(kTerminalAtPosition, page, column, row, db::ErrorNumber::Native()));
+  if (terminal.place != Place::Free) return terminal;
+  // A failed reader test is logged with 100, not its native code, yet it
+  // answers as a failure.
+  return answer(Occupied_Query(kReaderAtPosition, page, column, row, db::ErrorNumber::Fixed(db::kNoData)));
 }
 
 bool Search_Failed() { return g_search_failed; }
 
 int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row) {
-  const int terminal = Occupied_Query(kTerminalAtPosition, page, column, row, db::ErrorNumber::Native());
-  if (terminal != db::kNoData) return terminal;
-  return Occupied_Query(kReaderAtPosition, page, column, row, db::ErrorNumber::Fixed(db::kNoData));
+  return Test_Place(page, column, row).status;
 }
 
 int SQL_GetPosTrm(std::string_view terminal, db::Record& record, std::span<const int, 3> grid_fields) {
@@ -129,7 +157,7 @@ int SQL_GetPosLes(std::string_view terminal, std::string_view reader, db::Record
 }
 
 void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields) {
-  if (GetFreePos() != 0) return;
+  if (GetFreePos() != db::kSuccess) return;
   record.Set(grid_fields[0], std::to_string(g_search.page));
   record.Set(grid_fields[1], std::to_string(g_search.column));
   record.Set(grid_fields[2], std::to_string(g_search.row));

@@ -15,6 +15,9 @@ inline constexpr int kFirstPage = 1;
 inline constexpr int kLastPage = 10;
 inline constexpr int kLastColumn = 5;
 inline constexpr int kLastRow = 9;
+inline constexpr int kPlacesPerRow = kLastColumn + 1;
+inline constexpr int kPlacesPerPage = kPlacesPerRow * (kLastRow + 1);
+inline constexpr int kPlaceCount = kPlacesPerPage * (kLastPage - kFirstPage + 1);
 
 // Where the next grid search starts. After a successful search it holds the
 // position handed out; after the last position it stays on page 11.
@@ -36,6 +39,16 @@ int GetFreePos();
 // Whether a position test failed since the search started: a search that
 // finds no free position then does not show that the grid is full.
 bool Search_Failed();
+
+// What the test of one grid position found. status is the number
+// SQL_CheckPos answers with: 100 free, 0 taken, otherwise the failure (-1,
+// or a fetch result that was neither a row nor none).
+enum class Place { Free, Taken, Failed };
+struct Place_Test {
+  Place place;
+  int status;
+};
+Place_Test Test_Place(std::int16_t page, std::int16_t column, std::int16_t row);
 
 // 100: the position is free; 0: a terminal or a reader stands on it; -1: a
 // test could not run.

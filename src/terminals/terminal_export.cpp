@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "db/census.h"
+#include "counting/source_rows.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -126,12 +126,12 @@ void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
 
 int Export_Trm() {
   // The readers are read per terminal and are not counted on their own.
-  db::Count_Held(account::Source::Zcs1140Trm);
-  if (!db::New_System_Source()) db::Count_Held(account::Source::Zcs114Tsm);
+  counting::Count_Held(account::Source::Zcs1140Trm);
+  if (!db::New_System_Source()) counting::Count_Held(account::Source::Zcs114Tsm);
   transfer::Transfer_Writer device_file;
   if (!device_file.Create(kDeviceFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   Export_Terminals(device_file);
   if (!db::New_System_Source()) Export_Terminal_Types(device_file);

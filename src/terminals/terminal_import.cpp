@@ -209,6 +209,8 @@ int SQL_Update_TrmTasSal(const db::Record& terminal) {
   db::Params params;
   db::Add_Columns(params, terminal, kTasSalColumns);
   params.Add_Text(terminal.View(TrmNam));
+  // Logged under the name of the full terminal update: the run log names
+  // both terminal updates alike, whichever of them failed.
   return db::Execute("SQL_Update_Trm", Update_TrmTasSal_Text(), params);
 }
 
@@ -224,6 +226,9 @@ int SQL_Update_Rdr(const db::Record& reader) {
   db::Params params;
   db::Add_Columns(params, reader, kReaderValueColumns);
   params.Add_Text(reader.View(ZlsTrm)).Add_Text(reader.View(ZlsLes));
+  // The reader update, too, reports under the terminal update's name, so a
+  // failed "SQL_Update_Trm" line may stand for a reader row: its statement
+  // line tells which table it was.
   return db::Execute("SQL_Update_Trm", Update_Rdr_Text(), params);
 }
 
@@ -231,7 +236,7 @@ int Import_Trm() {
   transfer::Transfer_Reader file;
   if (!file.Open(kDeviceFile)) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
-    return 90;
+    return transfer::kFileFailed;
   }
   GridPosition search_at_batch_start = Grid_Search_State();
   bool reader_done = false;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/columns.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "terminals/device_types.h"
@@ -34,23 +35,20 @@ db::Concurrency Source_Concurrency() {
   return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly;
 }
 
-const Source_Text& Terminal_Text() {
-  static const Source_Text text(
-      "SELECT  TrmNam, TrmInt, TrmMod, TrmTas, TrmSal,  TrmUpl, TrmDnl, TrmSpr, TrmDtm, TrmApp,  TrmLog, TrmPra, "
-      "TrmSyn, TrmFnk, TrmDis,  TrmTon, TrmDau, TrmLst, TrmHst, TrmAlf,  TrmSto, TrmTxt, TrmKtx, TrmSta, TrmErf "
-      "FROM  ",
-      "Zcs1140Trm", "");
-  return text;
-}
-constexpr int kTerminalColumns[] = {TrmNam, TrmInt, TrmMod, TrmTas, TrmSal, TrmUpl, TrmDnl, TrmSpr, TrmDtm,
-                                    TrmApp, TrmLog, TrmPra, TrmSyn, TrmFnk, TrmDis, TrmTon, TrmDau, TrmLst,
-                                    TrmHst, TrmAlf, TrmSto, TrmTxt, TrmKtx, TrmSta, TrmErf};
+// The terminal cursor's select list; the columns go to the fields of the
+// same names.
+constexpr db::Column kTerminalColumns[] = {
+    WENDRO_COLUMN(TrmNam), WENDRO_COLUMN(TrmInt), WENDRO_COLUMN(TrmMod), WENDRO_COLUMN(TrmTas),
+    WENDRO_COLUMN(TrmSal), WENDRO_COLUMN(TrmUpl), WENDRO_COLUMN(TrmDnl), WENDRO_COLUMN(TrmSpr),
+    WENDRO_COLUMN(TrmDtm), WENDRO_COLUMN(TrmApp), WENDRO_COLUMN(TrmLog), WENDRO_COLUMN(TrmPra),
+    WENDRO_COLUMN(TrmSyn), WENDRO_COLUMN(TrmFnk), WENDRO_COLUMN(TrmDis), WENDRO_COLUMN(TrmTon),
+    WENDRO_COLUMN(TrmDau), WENDRO_COLUMN(TrmLst), WENDRO_COLUMN(TrmHst), WENDRO_COLUMN(TrmAlf),
+    WENDRO_COLUMN(TrmSto), WENDRO_COLUMN(TrmTxt), WENDRO_COLUMN(TrmKtx), WENDRO_COLUMN(TrmSta),
+    WENDRO_COLUMN(TrmErf)};
+constexpr auto kTerminalFetchFields = db::Fields_Of(kTerminalColumns);
 
-const Source_Text& Communication_Text() {
-  static const Source_Text text(
-      "SELECT  ComIpa, ComGat, ComShs, ComEvp, ComTmp,  ComSub, ComTwx, ComPor, ComSch, ComSto,  ComLkn, ComVor, "
-      "ComTel, ComDwl, ComGid,  ComLer FROM  ",
-      "Zcs1140Com", " WHERE  ComNam = ?");
+const Source_Text& Terminal_Text() {
+  static const Source_Text text(db::Select_Text(kTerminalColumns, {5}, " FROM  "), "Zcs1140Trm", "");
   return text;
 }
 
@@ -60,26 +58,43 @@ const Source_Text& Communication_Text() {
 enum CommunicationWorkField : int { ComLkn = kTerminalFieldCount, ComVor, ComTel };
 constexpr db::FieldSpec kCommunicationFields[] = {
     WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_SPEC) WENDRO_COMMUNICATION_WORK_FIELDS(WENDRO_FIELD_SPEC)};
-constexpr int kCommunicationColumns[] = {ComIpa, ComGat, ComShs, ComEvp, ComTmp, ComSub, ComTwx, ComPor,
-                                         ComSch, ComSto, ComLkn, ComVor, ComTel, ComDwl, ComGid, ComLer};
+constexpr db::Column kCommunicationColumns[] = {
+    WENDRO_COLUMN(ComIpa), WENDRO_COLUMN(ComGat), WENDRO_COLUMN(ComShs), WENDRO_COLUMN(ComEvp),
+    WENDRO_COLUMN(ComTmp), WENDRO_COLUMN(ComSub), WENDRO_COLUMN(ComTwx), WENDRO_COLUMN(ComPor),
+    WENDRO_COLUMN(ComSch), WENDRO_COLUMN(ComSto), WENDRO_COLUMN(ComLkn), WENDRO_COLUMN(ComVor),
+    WENDRO_COLUMN(ComTel), WENDRO_COLUMN(ComDwl), WENDRO_COLUMN(ComGid), WENDRO_COLUMN(ComLer)};
+constexpr auto kCommunicationFetchFields = db::Fields_Of(kCommunicationColumns);
 constexpr std::size_t kMaxJoinedNumber = 30;
 
-const Source_Text& Reader_Text() {
-  static const Source_Text text(
-      "SELECT  ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr,  ZlsTvr, ZlsEin, ZlsAdr, ZlsTxt, ZlsKtx,  ZlsSta, ZlsErf "
-      "FROM  ",
-      "Zcs401Zls", " WHERE  ZlsTrm = ?");
+const Source_Text& Communication_Text() {
+  static const Source_Text text(db::Select_Text(kCommunicationColumns, {5}, " FROM  "), "Zcs1140Com",
+                                " WHERE  ComNam = ?");
   return text;
 }
-constexpr int kReaderColumns[] = {ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr,
-                                  ZlsEin, ZlsAdr, ZlsTxt, ZlsKtx, ZlsSta, ZlsErf};
 
-// Only an older source has this table, always under its schema.
-constexpr const char* kTerminalTypeText =
-    "SELECT  TsmNam, TsmTyp, TsmTas, TsmSal,  TsmUpl, TsmDnl, TsmSpr, TsmTxt,  TsmKtx, TsmKsw, TsmSta, TsmErf "
-    "FROM  ZCSYSTEM.Zcs114Tsm";
-constexpr int kTerminalTypeColumns[] = {TrmNam, TrmMod, TrmTas, TrmSal, TrmUpl, TrmDnl,
-                                        TrmSpr, TrmTxt, TrmKtx, TsmKsw, TrmSta, TrmErf};
+constexpr db::Column kReaderColumns[] = {WENDRO_COLUMN(ZlsTrm), WENDRO_COLUMN(ZlsLes), WENDRO_COLUMN(ZlsZko),
+                                         WENDRO_COLUMN(ZlsAus), WENDRO_COLUMN(ZlsTfr), WENDRO_COLUMN(ZlsTvr),
+                                         WENDRO_COLUMN(ZlsEin), WENDRO_COLUMN(ZlsAdr), WENDRO_COLUMN(ZlsTxt),
+                                         WENDRO_COLUMN(ZlsKtx), WENDRO_COLUMN(ZlsSta), WENDRO_COLUMN(ZlsErf)};
+constexpr auto kReaderFetchFields = db::Fields_Of(kReaderColumns);
+
+const Source_Text& Reader_Text() {
+  static const Source_Text text(db::Select_Text(kReaderColumns, {5}, " FROM  "), "Zcs401Zls", " WHERE  ZlsTrm = ?");
+  return text;
+}
+
+// The new system's terminal types fill a terminal record; only an older
+// source has this table, always under its schema.
+constexpr db::Column kTerminalTypeColumns[] = {
+    {"TsmNam", TrmNam}, {"TsmTyp", TrmMod}, {"TsmTas", TrmTas}, {"TsmSal", TrmSal},
+    {"TsmUpl", TrmUpl}, {"TsmDnl", TrmDnl}, {"TsmSpr", TrmSpr}, {"TsmTxt", TrmTxt},
+    {"TsmKtx", TrmKtx}, WENDRO_COLUMN(TsmKsw), {"TsmSta", TrmSta}, {"TsmErf", TrmErf}};
+constexpr auto kTerminalTypeFetchFields = db::Fields_Of(kTerminalTypeColumns);
+
+const std::string& Terminal_Type_Text() {
+  static const std::string text = db::Select_Text(kTerminalTypeColumns, {4}, " FROM  ZCSYSTEM.Zcs114Tsm");
+  return text;
+}
 
 // Each fetch fills a fresh record of its own and hands it over whole.
 db::Record& Terminal_Image() {
@@ -100,7 +115,7 @@ int SQL_Open_TermAlt() {
 
 int SQL_Fetch_TermAlt(db::Record& terminal) {
   db::Record& image = Terminal_Image();
-  const int status = db::Fetch_Cursor(g_terminal_cursor, "SQL_Fetch_TermAlt", image, kTerminalColumns);
+  const int status = db::Fetch_Cursor(g_terminal_cursor, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
   if (status != 0) return status;
   // Older sources keep a legacy type number where the new system has a code.
   if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
@@ -115,10 +130,10 @@ int SQL_GetComParm(db::Record& terminal) {
   db::Params params;
   params.Add_Text(terminal.View(TrmNam));
   const int status =
-      db::Query_Row("SQL_GetComParm", Communication_Text().Current(), params, work, kCommunicationColumns);
+      db::Query_Row("SQL_GetComParm", Communication_Text().Current(), params, work, kCommunicationFetchFields);
   if (status != 0) return status;
 
-  for (int field : kCommunicationColumns) {
+  for (int field : kCommunicationFetchFields) {
     if (field < kTerminalFieldCount) terminal.Set(field, work.View(field));
   }
   std::string joined;
@@ -139,7 +154,7 @@ int SQL_OpenReader(std::string_view terminal_name) {
 int SQL_FetchReader(db::Record& reader) {
   db::Record& image = Reader_Image();
   // A failed reader fetch is reported under the name of the reader open.
-  const int status = db::Fetch_Cursor(g_reader_cursor, "SQL_OpenReader", image, kReaderColumns);
+  const int status = db::Fetch_Cursor(g_reader_cursor, "SQL_OpenReader", image, kReaderFetchFields);
   if (status == 0) reader = image;
   return status;
 }
@@ -147,13 +162,13 @@ int SQL_FetchReader(db::Record& reader) {
 int SQL_CloseReader() { return db::Close_Cursor(g_reader_cursor); }
 
 int SQL_Open_Zcs114Tsm() {
-  return db::Open_Cursor(g_terminal_type_cursor, "SQL_Open_Zcs114Tsm", kTerminalTypeText, db::Concurrency::Lock, {},
+  return db::Open_Cursor(g_terminal_type_cursor, "SQL_Open_Zcs114Tsm", Terminal_Type_Text(), db::Concurrency::Lock, {},
                          db::ErrorNumber::Native());
 }
 
 int SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
   db::Record& image = Terminal_Image();
-  const int status = db::Fetch_Cursor(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeColumns);
+  const int status = db::Fetch_Cursor(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
   if (status == 0) terminal = image;
   return status;
 }

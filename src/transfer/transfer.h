@@ -14,6 +14,10 @@
 
 namespace wendro::transfer {
 
+// Status of a migration phase whose transfer file cannot be created or
+// opened; the run log and the exit status show it.
+inline constexpr int kFileFailed = 90;
+
 // The fields of one line, element 0 being the line's first field.
 using StringList = std::vector<std::string>;
 

@@ -34,6 +34,8 @@ using transfer::StringList;
 enum class Line_Kind { Any, Terminal, Reader };
 
 // How the rows of one target table are found and compared.
+constexpr int kNoField = -1;
+
 struct Check_Table {
   Target table;
   const char* name;  // schema-qualified
@@ -43,36 +45,40 @@ struct Check_Table {
   bool (*read_line)(const StringList&, db::Record&);
   std::span<const db::Column> columns;  // every column an insert writes, tenant columns aside
   std::span<const db::Column> key;
-  const char* const* tenant_columns;  // two names, or none
-  bool tenant_in_key;
-  bool unique_key;                        // otherwise several rows may share the key
-  std::span<const db::Column> partial;    // the columns of a Write::Tables update
-  std::span<const int> grid_fields;       // worked out by the import
-  int uvw_field;                          // worked out by the import; -1 none
+  const char* const* tenant_columns = nullptr;  // two names, or none
+  bool tenant_in_key = false;
+  bool unique_key = false;                   // otherwise several rows may share the key
+  std::span<const db::Column> partial = {};  // the columns of a Write::Tables update
+  std::span<const int> grid_fields = {};     // worked out by the import
+  int uvw_field = kNoField;                  // worked out by the import
 };
 
-constexpr int kNoField = -1;
-
 const Check_Table kTables[] = {
-    {Target::Zcs1140Trm, "ZCSYSTEM.Zcs1140Trm", terminals::kDeviceFile, Line_Kind::Terminal,
-     terminals::kTerminalFields, terminals::Read_Terminal_Line, terminals::kTerminalTargetColumns,
-     terminals::kTerminalKeyColumns, terminals::kTerminalTenantColumns, false, true, terminals::kTasSalColumns,
-     terminals::kTerminalGridFields, kNoField},
-    {Target::Zcs401Zls, "ZCSYSTEM.Zcs401Zls", terminals::kDeviceFile, Line_Kind::Reader, terminals::kReaderFields,
-     terminals::Read_Reader_Line, terminals::kReaderTargetColumns, terminals::kReaderKeyColumns, nullptr, false,
-     true, {}, terminals::kReaderGridFields, kNoField},
-    {Target::Zcs119Mst, "ZCSYSTEM.Zcs119Mst", balances::kHeadFile, Line_Kind::Any, balances::kHeadFields,
-     balances::Read_Head_Line, balances::kHeadTargetColumns, balances::kHeadKeyColumns,
-     balances::kHeadTenantColumns, true, true, {}, {}, kNoField},
-    {Target::Zcs119Msd, "ZCSYSTEM.Zcs119Msd", balances::kPositionFile, Line_Kind::Any, balances::kPositionFields,
-     balances::Read_Position_Line, balances::kPositionTargetColumns, balances::kPositionKeyColumns,
-     balances::kPositionTenantColumns, true, false, {}, {}, balances::TsaUvw},
-    {Target::Zcs110Ttb, "ZCSYSTEM.Zcs110Ttb", keyboards::kHeaderFile, Line_Kind::Any,
-     keyboards::kKeyboardHeaderFields, keyboards::Read_Header_Line, keyboards::kHeaderTargetColumns,
-     keyboards::kHeaderKeyColumns, keyboards::kHeaderTenantColumns, true, false, {}, {}, kNoField},
-    {Target::Zcs112Tta, "ZCSYSTEM.Zcs112Tta", keyboards::kItemFile, Line_Kind::Any, keyboards::kKeyboardItemFields,
-     keyboards::Read_Item_Line, keyboards::kItemTargetColumns, keyboards::kItemKeyColumns,
-     keyboards::kItemTenantColumns, true, false, {}, {}, kNoField},
+    {.table = Target::Zcs1140Trm, .name = "ZCSYSTEM.Zcs1140Trm", .file = terminals::kDeviceFile,
+     .kind = Line_Kind::Terminal, .fields = terminals::kTerminalFields, .read_line = terminals::Read_Terminal_Line,
+     .columns = terminals::kTerminalTargetColumns, .key = terminals::kTerminalKeyColumns,
+     .tenant_columns = terminals::kTerminalTenantColumns, .unique_key = true, .partial = terminals::kTasSalColumns,
+     .grid_fields = terminals::kTerminalGridFields},
+    {.table = Target::Zcs401Zls, .name = "ZCSYSTEM.Zcs401Zls", .file = terminals::kDeviceFile,
+     .kind = Line_Kind::Reader, .fields = terminals::kReaderFields, .read_line = terminals::Read_Reader_Line,
+     .columns = terminals::kReaderTargetColumns, .key = terminals::kReaderKeyColumns, .unique_key = true,
+     .grid_fields = terminals::kReaderGridFields},
+    {.table = Target::Zcs119Mst, .name = "ZCSYSTEM.Zcs119Mst", .file = balances::kHeadFile, .kind = Line_Kind::Any,
+     .fields = balances::kHeadFields, .read_line = balances::Read_Head_Line, .columns = balances::kHeadTargetColumns,
+     .key = balances::kHeadKeyColumns, .tenant_columns = balances::kHeadTenantColumns, .tenant_in_key = true,
+     .unique_key = true},
+    {.table = Target::Zcs119Msd, .name = "ZCSYSTEM.Zcs119Msd", .file = balances::kPositionFile,
+     .kind = Line_Kind::Any, .fields = balances::kPositionFields, .read_line = balances::Read_Position_Line,
+     .columns = balances::kPositionTargetColumns, .key = balances::kPositionKeyColumns,
+     .tenant_columns = balances::kPositionTenantColumns, .tenant_in_key = true, .uvw_field = balances::TsaUvw},
+    {.table = Target::Zcs110Ttb, .name = "ZCSYSTEM.Zcs110Ttb", .file = keyboards::kHeaderFile, .kind = Line_Kind::Any,
+     .fields = keyboards::kKeyboardHeaderFields, .read_line = keyboards::Read_Header_Line,
+     .columns = keyboards::kHeaderTargetColumns, .key = keyboards::kHeaderKeyColumns,
+     .tenant_columns = keyboards::kHeaderTenantColumns, .tenant_in_key = true},
+    {.table = Target::Zcs112Tta, .name = "ZCSYSTEM.Zcs112Tta", .file = keyboards::kItemFile, .kind = Line_Kind::Any,
+     .fields = keyboards::kKeyboardItemFields, .read_line = keyboards::Read_Item_Line,
+     .columns = keyboards::kItemTargetColumns, .key = keyboards::kItemKeyColumns,
+     .tenant_columns = keyboards::kItemTenantColumns, .tenant_in_key = true},
 };
 
 // Tenant codes and numbers are read back into fields this wide.

@@ -73,6 +73,26 @@ TEST_P(CursorBindingTest, EachFetchFillsTheRecordItIsGiven) {
   EXPECT_EQ(Close_Cursor(slot), 0);
 }
 
+// A column bound beyond the select list is the statement's failure, named
+// in the run log, on a cursor and on a single-row query alike: it must not
+// arrive as an empty text.
+TEST_P(CursorBindingTest, ColumnsBeyondTheSelectListFailTheStatement) {
+  constexpr const char* kShort = "SELECT PrsNam FROM Zcsystem.Pairs ORDER BY PrsNam";
+  CursorSlot slot;
+  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Short", kShort, Concurrency::Lock, {}, ErrorNumber::Native()), 0);
+  Record pair(kPairFields);
+  EXPECT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Short", pair), -1);
+  EXPECT_FALSE(slot.Open());
+  EXPECT_EQ(Last_Cursor_Status(), -1);
+  const std::string message = "[Wendro] column 2 is bound, the statement delivers 1";
+  const std::string cursor_lines = root_.Run_Log();
+  EXPECT_EQ(cursor_lines, "     SQL_Fetch_Short, ERROR: -1, " + message + "\n     sqlStmt : " + kShort + "\n");
+
+  EXPECT_EQ(Query_Row("SQL_Get_Short", kShort, {}, pair), -1);
+  EXPECT_EQ(root_.Run_Log().substr(cursor_lines.size()),
+            "     SQL_Get_Short, ERROR: 0, " + message + "\n     sqlStmt : " + kShort + "\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, CursorBindingTest, testing::ValuesIn(test::Statement_Backends()), test::Backend_Name);
 
 }  // namespace

@@ -24,10 +24,15 @@ std::string Quoted(const std::string& text) {
   return out + "'";
 }
 
+std::string Position_Text(int page, int column, int row) {
+  return std::to_string(page) + "/" + std::to_string(column) + "/" + std::to_string(row);
+}
 std::string State() {
   const GridPosition p = Grid_Search_State();
-  return std::to_string(p.page) + "/" + std::to_string(p.column) + "/" + std::to_string(p.row);
+  return Position_Text(p.page, p.column, p.row);
 }
+const std::string kLastPlace = Position_Text(kLastPage, kLastColumn, kLastRow);
+const std::string kPastTheGrid = Position_Text(kLastPage + 1, 0, 0);
 
 class GridTest : public test::Target_Test {
  protected:
@@ -46,7 +51,9 @@ class GridTest : public test::Target_Test {
     session_->Exec(
         "INSERT INTO Zcs1140Trm (TrmNam, TrmSei, TrmSpa, TrmZei) "
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-        std::to_string(n - 1) + ") SELECT 'G' || i, 1 + i / 60, i % 6, (i / 6) % 10 FROM n");
+        std::to_string(n - 1) + ") SELECT 'G' || i, " + std::to_string(kFirstPage) + " + i / " +
+        std::to_string(kPlacesPerPage) + ", i % " + std::to_string(kPlacesPerRow) + ", (i / " +
+        std::to_string(kPlacesPerRow) + ") % " + std::to_string(kLastRow + 1) + " FROM n");
   }
 
   test::Tool_Root root_;
@@ -56,9 +63,10 @@ class GridTest : public test::Target_Test {
 TEST_P(GridTest, PositionIsTakenByATerminalOrAReader) {
   Put_Terminal("T1", 2, 3, 4);
   Put_Reader("T1", "2", 1, 0, 0);
-  Put_Terminal("T2", 11, 6, 10);  // off the grid
+  Put_Terminal("T2", kLastPage + 1, kLastColumn + 1, kLastRow + 1);  // off the grid
 
   EXPECT_EQ(SQL_CheckPos(2, 3, 4), 0);
+  EXPECT_EQ(Test_Place(2, 3, 4).place, Place::Taken);
   EXPECT_EQ(db::Statement_Text(),
             "SELECT  TrmNam  FROM  Zcsystem.Zcs1140Trm  WHERE  TrmSei = 2    AND  TrmSpa = 3    AND  TrmZei = 4");
   EXPECT_EQ(SQL_CheckPos(1, 0, 0), 0);
@@ -66,6 +74,8 @@ TEST_P(GridTest, PositionIsTakenByATerminalOrAReader) {
   EXPECT_EQ(db::Statement_Text(),
             "SELECT  ZlsTrm  FROM  Zcsystem.Zcs401Zls  WHERE  ZlsSei = 2    AND  ZlsSpa = 3    AND  ZlsZei = 5");
   EXPECT_EQ(SQL_CheckPos(4, 3, 2), 100);
+  EXPECT_EQ(Test_Place(4, 3, 2).place, Place::Free);
+  EXPECT_EQ(SQL_CheckPos(kLastPage + 1, kLastColumn + 1, kLastRow + 1), 0);
   EXPECT_EQ(root_.Run_Log(), "");
 }
 
@@ -86,7 +96,9 @@ TEST_P(GridTest, FailedTestsAreLoggedAndCountAsOccupied) {
     SCOPED_TRACE(c.dropped);
     test::Write_File(root_.Run_Log_Path(), "");
     session_->Exec(std::string("DROP TABLE ") + c.dropped);
-    EXPECT_EQ(SQL_CheckPos(1, 2, 3), -1);
+    const Place_Test test = Test_Place(1, 2, 3);
+    EXPECT_EQ(test.place, Place::Failed);
+    EXPECT_EQ(test.status, -1);
     EXPECT_EQ(root_.Run_Log(), c.operation_line + std::string(db::Last_Diagnostics().message) +
                                    "\n     sqlStmt : " + c.statement + "\n");
   }
@@ -106,26 +118,26 @@ TEST_P(GridTest, SearchRunsColumnsThenRowsThenPagesAndResumesWhereItStopped) {
   ASSERT_EQ(GetFreePos(), 0);  // positions behind the state are not looked at again
   EXPECT_EQ(State(), "1/1/0");
 
-  for (int column = 1; column <= 5; ++column) Put_Reader("T1", std::to_string(column), 1, column, 0);
+  for (int column = 1; column <= kLastColumn; ++column) Put_Reader("T1", std::to_string(column), 1, column, 0);
   ASSERT_EQ(GetFreePos(), 0);
   EXPECT_EQ(State(), "1/0/1");
 
-  Fill_Grid(60);  // all of page 1
+  Fill_Grid(kPlacesPerPage);  // all of the first page
   ASSERT_EQ(GetFreePos(), 0);
-  EXPECT_EQ(State(), "2/0/0");
+  EXPECT_EQ(State(), Position_Text(kFirstPage + 1, 0, 0));
 }
 
 TEST_P(GridTest, FullGridEndsEverySearchWithoutAQuery) {
-  Fill_Grid(599);  // all but page 10, column 5, row 9
-  Put_Terminal("Off1", 11, 0, 0);
-  Put_Terminal("Off2", 10, 6, 9);
-  Put_Reader("Off3", "1", 10, 5, 10);
+  Fill_Grid(kPlaceCount - 1);  // all but the last position
+  Put_Terminal("Off1", kLastPage + 1, 0, 0);
+  Put_Terminal("Off2", kLastPage, kLastColumn + 1, kLastRow);
+  Put_Reader("Off3", "1", kLastPage, kLastColumn, kLastRow + 1);
   ASSERT_EQ(GetFreePos(), 0);
-  EXPECT_EQ(State(), "10/5/9");
+  EXPECT_EQ(State(), kLastPlace);
 
-  Put_Terminal("Last", 10, 5, 9);
+  Put_Terminal("Last", kLastPage, kLastColumn, kLastRow);
   EXPECT_EQ(GetFreePos(), -1);
-  EXPECT_EQ(State(), "11/0/0");
+  EXPECT_EQ(State(), kPastTheGrid);
 
   // With the tables gone, any query would fail and be logged.
   session_->Exec("DROP TABLE Zcs1140Trm");
@@ -134,7 +146,7 @@ TEST_P(GridTest, FullGridEndsEverySearchWithoutAQuery) {
   db::Record terminal(kTerminalFields);
   Assign_Free_Position(terminal, kTerminalGridFields);
   EXPECT_TRUE(terminal.Empty(TrmSei) && terminal.Empty(TrmSpa) && terminal.Empty(TrmZei));
-  EXPECT_EQ(State(), "11/0/0");
+  EXPECT_EQ(State(), kPastTheGrid);
   EXPECT_EQ(root_.Run_Log(), "");
 }
 

@@ -394,7 +394,7 @@ TEST_P(TerminalImportTest, MissingTargetTablesAreLoggedLineByLine) {
   Import({{kTerminalKind, Terminal("T1")}, {kExternalReaderKind, Reader("T1", "2")}});
 
   std::vector<std::string> expected{"SQL_GetPosTrm 1"};
-  expected.insert(expected.end(), 600, "SQL_CheckPos 1");  // every position fails, so the grid is full
+  expected.insert(expected.end(), kPlaceCount, "SQL_CheckPos 1");  // every position fails, so the grid is full
   for (const char* rest : {"SQL_Insert_Trm 1", "SQL_Update_Trm 1", "Terminal T1 : nicht übernommen.", "SQL_GetPosLes 1",
                            "SQL_Insert_Rdr 1", "SQL_Update_Trm 1", "Leser T1/2 : nicht übernommen."}) {
     expected.push_back(rest);

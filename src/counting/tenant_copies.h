@@ -1,0 +1,49 @@
+#pragma once
+// The copies of a record that an import writes once for every tenant of the
+// target, each counted in the run's account. The database layer walks the
+// tenants; what became of each copy is the migrations' to count.
+
+#include <span>
+#include <string_view>
+
+#include "db/existing_row.h"
+#include "db/not_taken.h"
+#include "db/record.h"
+#include "db/statement.h"
+#include "db/tenant.h"
+#include "log/account.h"
+
+namespace wendro::counting {
+
+// db::Insert_For_Each_Tenant with every copy counted in the run's account
+// for its tenant, and the record counted once more when the walk broke off
+// or found no tenant at all. A copy refused on its key whose row in the
+// target equals it (fields in skipped aside) is already there: counted so,
+// and not named as not taken. Every copy not taken goes into the not-taken
+// file.
+template <typename Insert>
+void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view name, const db::Row_Shape& shape,
+                                    const db::Record& record, std::span<const int> skipped, Insert&& insert) {
+  bool any_tenant = false;
+  const bool walked = db::Insert_For_Each_Tenant(name, [&] {
+    any_tenant = true;
+    // The copy counts for the tenant of the walk, also where the insert
+    // writes the scheme tenant in its place (a tenant row without number).
+    log::account::Walk_Tenant(db::Tenant_Code(), db::Tenant_Number());
+    const int status = insert();
+    const log::account::Outcome outcome =
+        db::Insert_Outcome(table, status, shape, record, skipped, db::Tenant_Code(), db::Tenant_Number());
+    log::account::Imported(table, outcome, db::Tenant_Code(), db::Tenant_Number());
+    log::account::End_Walk_Tenant();
+    return outcome == log::account::Outcome::Not_Taken ? status : db::kSuccess;
+  });
+  if (!walked) {
+    log::account::Not_Reached(table);
+    db::Record_Not_Taken(table, "", db::Key_Values(shape, record), "Mandantenliste abgebrochen");
+  } else if (!any_tenant) {
+    log::account::No_Tenant(table);
+    db::Record_Not_Taken(table, "", db::Key_Values(shape, record), "kein Mandant im Ziel");
+  }
+}
+
+}  // namespace wendro::counting
