@@ -12,15 +12,20 @@ namespace {
 // The journal holds an entry per row written: it must stay small.
 static_assert(sizeof(Journal_Entry) <= 16);
 
-struct State {
+// The counts a batch done again puts back to what its start found.
+struct Outcome_Counts {
   std::array<Source_Counts, kSourceCount> sources{};
   std::array<Target_Counts, kTargetCount> targets{};
   std::array<long long, 2> placed{};
   long long grid_full = 0;
+  long long grid_failed = 0;
   std::array<long long, kUvwCount> uvw{};
+  Present_Counts present;
+};
+
+struct State : Outcome_Counts {
   Check_Counts check;
   std::vector<Missing_Key> missing_keys;
-  Present_Counts present;
   Run_Info run;
   std::vector<Journal_Entry> journal;
   std::vector<Tenant_Key> tenants;
@@ -30,19 +35,12 @@ struct State {
   std::vector<std::string> repeated_tenants;
   std::string walk_tenant;  // "<code>/<number>" of the tenant walk under way
   bool walking = false;
-  long long grid_failed = 0;
 };
 
 // What a batch's start found, for the batch to be done again.
 struct Batch_Start {
   bool open = false;
-  std::array<Source_Counts, kSourceCount> sources{};
-  std::array<Target_Counts, kTargetCount> targets{};
-  std::array<long long, 2> placed{};
-  long long grid_full = 0;
-  long long grid_failed = 0;
-  std::array<long long, kUvwCount> uvw{};
-  Present_Counts present;
+  Outcome_Counts counts;
   std::string lost_from;
   std::size_t journal = 0;
   std::vector<Pending_Outcome> pending;
@@ -415,13 +413,7 @@ void Begin_Batch() {
   Batch_Start& batch = B();
   const State& state = S();
   batch.open = true;
-  batch.sources = state.sources;
-  batch.targets = state.targets;
-  batch.placed = state.placed;
-  batch.grid_full = state.grid_full;
-  batch.grid_failed = state.grid_failed;
-  batch.uvw = state.uvw;
-  batch.present = state.present;
+  batch.counts = static_cast<const Outcome_Counts&>(state);
   batch.lost_from = state.run.lost_from;
   batch.journal = state.journal.size();
   batch.pending.clear();
@@ -453,16 +445,10 @@ void Batch_Undone() {
   State& state = S();
   long long lines_again = 0;
   for (std::size_t t = 0; t < state.targets.size(); ++t) {
-    lines_again += state.targets[t].lines_read - batch.targets[t].lines_read;
+    lines_again += state.targets[t].lines_read - batch.counts.targets[t].lines_read;
   }
   progress::Steps_Undone(lines_again);
-  state.sources = batch.sources;
-  state.targets = batch.targets;
-  state.placed = batch.placed;
-  state.grid_full = batch.grid_full;
-  state.grid_failed = batch.grid_failed;
-  state.uvw = batch.uvw;
-  state.present = batch.present;
+  static_cast<Outcome_Counts&>(state) = batch.counts;
   if (state.journal.size() > batch.journal) state.journal.resize(batch.journal);
   batch = Batch_Start{};
 }
