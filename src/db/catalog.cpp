@@ -6,6 +6,7 @@
 
 #include "db/connection.h"
 #include "db/odbc.h"
+#include "db/text.h"
 
 namespace wendro::db {
 namespace {
@@ -44,12 +45,6 @@ class Catalog_Statement {
  private:
   SQLHSTMT handle_ = SQL_NULL_HSTMT;
 };
-
-bool Same_Name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string Cased(std::string_view name, int (*change)(int)) {
   std::string out(name);

@@ -112,6 +112,26 @@ bool Attach_Sqlite_Schema() {
   return true;
 }
 
+// Whether the driver manager lists the data source. unixODBC connects a name
+// it does not know through the [Default] section, when there is one: a
+// mistyped name then reaches whatever database that section names. False
+// only when the list could be read and does not hold the name.
+bool Dsn_Set_Up(const char* dsn) {
+  SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+  SQLCHAR description[256];
+  SQLSMALLINT name_length = 0;
+  SQLSMALLINT description_length = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  for (;;) {
+    const SQLRETURN rc = SQLDataSources(g_env, direction, name, sizeof name, &name_length, description,
+                                        sizeof description, &description_length);
+    if (rc == SQL_NO_DATA) return false;
+    if (!SQL_SUCCEEDED(rc)) return true;
+    if (Same_Name(reinterpret_cast<const char*>(name), dsn)) return true;
+    direction = SQL_FETCH_NEXT;
+  }
+}
+
 // The MariaDB driver answers SQLGetDiagRec with SQL_NO_DATA when the message
 // holds bytes it cannot convert (a duplicate key on "TÜR1" over a latin1
 // connection), although the failure is described: its fields still give the
@@ -206,6 +226,12 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   }
   Wipe(password_copy, sizeof password_copy);
   if (result == 0) g_connection_lost = false;
+  if (result == 0 && !Dsn_Set_Up(dsn_copy)) {
+    log::Console_Printf(stdout, "Datenquelle %s: nicht eingerichtet ([Default] verwendet) - abgelehnt\n", dsn_copy);
+    log::Log_Printf("Datenquelle %s: nicht eingerichtet ([Default] verwendet) -> Verbindung abgelehnt.", dsn_copy);
+    Release_Handles(/*disconnect=*/true);
+    result = -1;
+  }
   if (result == 0 && !Attach_Sqlite_Schema()) {
     log::Console_Printf(stdout, "Datenquelle %s: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) - abgelehnt\n",
                         dsn_copy);

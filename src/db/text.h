@@ -9,6 +9,10 @@ namespace wendro::db {
 // Letters a to z become capitals; every other byte stays as it is.
 char* Upper_Case(char* text);
 
+// Whether two names are the same but for the case of letters a to z (as
+// database systems and the driver manager compare object and source names).
+bool Same_Name(std::string_view a, std::string_view b);
+
 // Removes blanks and tabs from the end of the text.
 char* Trim_Right(char* text);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/account_check.h"
+#include "support/pg_cluster.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -154,6 +155,34 @@ TEST(ConnectionCharset, MismatchIsAWarning) {
       EXPECT_NE(account.find("\n" + c.warning + ", Umlaute werden verf"), std::string::npos) << account;
     }
   }
+}
+
+// A mistyped data source name that the driver manager connects through its
+// [Default] section reaches a database nobody named (here a real file with
+// the tables): refused like a failed connect, on either side.
+TEST(UnknownDataSource, DefaultSectionIsRefused) {
+  const test::Backend sqlite = test::All_Backends().front();
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "source");
+  test::Apply_Schema(sqlite, "target");
+  {
+    test::SqlSession source(sqlite.source_dsn);
+    test::Apply_Sample(source, "source");
+  }
+  const test::Scoped_Odbc_Ini ini("[Default]\nDriver=SQLite3\nDatabase=" + test::Sqlite_File("WTGT") + "\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"WSRX", "WTGT"}, {"WSRC", "WTGX"}}) {
+    const std::string& mistyped = args[0] == "WSRX" ? args[0] : args[1];
+    SCOPED_TRACE(mistyped);
+    test::Tool_Root root;
+    const test::Tool_Result result = test::Run_Wendro(root, args, {ini.Env()});
+    EXPECT_EQ(result.exit_code, 255);
+    EXPECT_NE(result.console.find("Datenquelle " + mistyped + ": nicht eingerichtet ([Default] verwendet) - abgelehnt\n"),
+              std::string::npos)
+        << result.console;
+    EXPECT_NE(test::Account(root).find("\nERGEBNIS: Lauf vorzeitig beendet, Status -1"), std::string::npos);
+  }
+  test::SqlSession target(sqlite.target_dsn);
+  EXPECT_EQ(target.Query("SELECT COUNT(*) FROM Zcs1140Trm")[0][0].value_or(""), "0");
 }
 
 }  // namespace
