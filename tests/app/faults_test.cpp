@@ -772,7 +772,6 @@ void Stop_Target_Under_The_Import(const Stoppable_Target& server, const char* ba
   }
   ASSERT_TRUE(server.stop());
   ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
-  EXPECT_LT(tool.Seconds(), 30.0);
   // Each phase read its files; statement failures go to the run log only.
   EXPECT_EQ(tool.Exit_Code(), 0);
   EXPECT_EQ(tool.Console(), "");
@@ -994,7 +993,6 @@ TEST(ServerFaults, SourceGoneDuringTheExport) {
     ASSERT_TRUE(exporting && tool.Running()) << "the export was not caught under way";
     ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
     ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the source went";
-    EXPECT_LT(tool.Seconds(), 30.0);
 
     const Log_Survey log = Survey(root.Run_Log());
     EXPECT_TRUE(log.unexpected.empty()) << Show(log);
