@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/census.h"
@@ -13,8 +14,8 @@ namespace {
 
 namespace account = log::account;
 
-// A table whose rows the export reads per row: the column that names the
-// parent row, and the parent tables it is read for.
+// A table whose rows name the rows of a table read per parent row: its
+// name and key column.
 struct Parent {
   const char* table;
   const char* key;
