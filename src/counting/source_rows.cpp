@@ -14,8 +14,8 @@ namespace {
 
 namespace account = log::account;
 
-// A table whose rows name the rows of a table read per parent row: its
-// name and key column.
+// A parent table: one per row of which the export reads the rows of
+// another that name that row by its key column.
 struct Parent {
   const char* table;
   const char* key;
@@ -28,33 +28,32 @@ std::string Named(std::string_view table) {
   return (db::SchemaQualified() ? "ZCSYSTEM." : "") + std::string(table);
 }
 
-// The parent rows the export takes, as a list of their keys.
-std::string Taken_Keys(const Parent& parent) {
-  std::string text = "SELECT " + std::string(parent.key) + " FROM " + Named(parent.table);
-  if (parent.used_by != nullptr) {
-    text += " WHERE " + std::string(parent.key) + " IN (SELECT " + parent.used_by + " FROM " + Named("Zcs114Tsm") + ")";
-  }
-  return text;
-}
-
 // One query, one row: the rows held; those a parent row names; those a
-// taken parent row names; and per parent table the reads its cursors are
-// to make, a row once for each taken parent row that names it. A row and
-// its parent are matched by the server's own comparison, as the per-parent
-// cursors match them.
+// parent row names that the export takes; and the reads the per-parent
+// cursors are to make, a row once for each taken parent row that names it.
+// The rows and their parents' keys are grouped by key, so that the
+// server's own comparison of names decides, as it does for the cursors, and
+// no join is needed (a server without an index on the names joins in
+// quadratic time).
 std::string Census_Query(std::string_view child, std::string_view column, const std::vector<Parent>& parents) {
-  const std::string rows = "SELECT COUNT(*) FROM " + Named(child);
-  std::string named;
-  std::string taken;
-  std::string reads;
+  // Per name: c rows of the table, a parent rows, m parent rows taken.
+  std::string keys = "SELECT " + std::string(column) + " AS k, 1 AS c, 0 AS a, 0 AS m FROM " + Named(child);
   for (const Parent& parent : parents) {
-    const std::string separator = named.empty() ? " WHERE " : " OR ";
-    named += separator + std::string(column) + " IN (SELECT " + parent.key + " FROM " + Named(parent.table) + ")";
-    taken += separator + std::string(column) + " IN (" + Taken_Keys(parent) + ")";
-    reads += ", (SELECT COUNT(*) FROM " + Named(child) + " c JOIN (" + Taken_Keys(parent) + ") p ON c." +
-             std::string(column) + " = p." + parent.key + ")";
+    const std::string head = " UNION ALL SELECT " + std::string(parent.key);
+    const std::string from = " FROM " + Named(parent.table);
+    if (parent.used_by == nullptr) {
+      keys += head + ", 0, 1, 1" + from;
+    } else {
+      keys += head + ", 0, 1, 0" + from + head + ", 0, 0, 1" + from + " WHERE " + parent.key + " IN (SELECT " +
+              parent.used_by + " FROM " + Named("Zcs114Tsm") + ")";
+    }
   }
-  return "SELECT (" + rows + "), (" + rows + named + "), (" + rows + taken + ")" + reads;
+  // A row without a name matches no parent row.
+  return "SELECT COALESCE(SUM(c), 0), COALESCE(SUM(CASE WHEN k IS NOT NULL AND a > 0 THEN c ELSE 0 END), 0), "
+         "COALESCE(SUM(CASE WHEN k IS NOT NULL AND m > 0 THEN c ELSE 0 END), 0), "
+         "COALESCE(SUM(CASE WHEN k IS NOT NULL THEN c * m ELSE 0 END), 0) FROM (SELECT k, SUM(c) AS c, SUM(a) AS a, "
+         "SUM(m) AS m FROM (" +
+         keys + ") u GROUP BY k) g";
 }
 
 }  // namespace
@@ -85,13 +84,11 @@ void Count_Held_Per_Parent(account::Source table) {
       return;
   }
   const std::vector<long long> counts = db::Counts(Census_Query(account::Source_Name(table), column, parents));
-  if (counts.size() != 3 + parents.size()) return;
-  long long due = 0;
-  for (std::size_t i = 3; i < counts.size(); ++i) due += counts[i];
+  if (counts.size() != 4) return;
   std::array<long long, account::kUnreadCount> unread{};
   unread[static_cast<std::size_t>(account::Unread::No_Parent)] = counts[0] - counts[1];
   unread[static_cast<std::size_t>(account::Unread::Parent_Left_Out)] = counts[1] - counts[2];
-  account::Held_Per_Parent(table, counts[0], due, unread);
+  account::Held_Per_Parent(table, counts[0], counts[3], unread);
 }
 
 }  // namespace wendro::counting
