@@ -109,8 +109,8 @@ int SQL_Fetch_SldPosAlt(db::Record& position) {
 int SQL_Close_SldPosAlt() { return db::Close_Cursor(g_position_cursor); }
 
 int Export_Saldo() {
-  // The positions are read per table and are not counted on their own.
   counting::Count_Held(account::Source::O2101SalTab);
+  counting::Count_Held_Per_Parent(account::Source::G2101SalLst);
   transfer::Transfer_Writer heads;
   transfer::Transfer_Writer positions;
   if (!heads.Create(kHeadFile)) {

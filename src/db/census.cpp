@@ -1,6 +1,7 @@
 #include "db/census.h"
 
 #include <charconv>
+#include <utility>
 
 #include "db/connection.h"
 #include "db/odbc.h"
@@ -28,15 +29,22 @@ class Quiet_Statement {
     return handle_ != SQL_NULL_HSTMT &&
            SQL_SUCCEEDED(SQLPrepare(handle_, reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
   }
-  // The first column of the first row, as text.
-  std::optional<std::string> First_Value() {
-    if (!SQL_SUCCEEDED(SQLExecute(handle_)) || !SQL_SUCCEEDED(SQLFetch(handle_))) return std::nullopt;
-    char buffer[256] = {0};
-    SQLLEN length = 0;
-    if (!SQL_SUCCEEDED(SQLGetData(handle_, 1, SQL_C_CHAR, buffer, sizeof buffer, &length))) return std::nullopt;
-    if (length == SQL_NULL_DATA) return std::string();
-    buffer[sizeof buffer - 1] = '\0';
-    return std::string(buffer);
+  // The columns of the first row, as texts.
+  std::optional<std::vector<std::string>> First_Row() {
+    SQLSMALLINT columns = 0;
+    if (!SQL_SUCCEEDED(SQLExecute(handle_)) || !SQL_SUCCEEDED(SQLNumResultCols(handle_, &columns)) ||
+        !SQL_SUCCEEDED(SQLFetch(handle_))) {
+      return std::nullopt;
+    }
+    std::vector<std::string> row;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
+      char buffer[256] = {0};
+      SQLLEN length = 0;
+      if (!SQL_SUCCEEDED(SQLGetData(handle_, i, SQL_C_CHAR, buffer, sizeof buffer, &length))) return std::nullopt;
+      buffer[sizeof buffer - 1] = '\0';
+      row.emplace_back(length == SQL_NULL_DATA ? "" : buffer);
+    }
+    return row;
   }
   SQLHSTMT Get() const { return handle_; }
 
@@ -66,19 +74,33 @@ bool Is_Numeric_Type(SQLSMALLINT type) {
 std::optional<std::string> Quiet_Text(std::string_view query) {
   Quiet_Statement statement;
   if (!statement.Prepare(query)) return std::nullopt;
-  return statement.First_Value();
+  std::optional<std::vector<std::string>> row = statement.First_Row();
+  if (!row || row->empty()) return std::nullopt;
+  return std::move(row->front());
+}
+
+std::vector<long long> Counts(std::string_view query) {
+  Quiet_Statement statement;
+  if (!statement.Prepare(query)) return {};
+  const std::optional<std::vector<std::string>> row = statement.First_Row();
+  if (!row) return {};
+  std::vector<long long> counts;
+  for (const std::string& text : *row) {
+    long long n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
+    counts.push_back(n);
+  }
+  return counts;
 }
 
 std::optional<long long> Count_Rows(std::string_view table) {
   std::string text = "SELECT COUNT(*) FROM ";
   if (SchemaQualified()) text += "ZCSYSTEM.";
   text += table;
-  const std::optional<std::string> count = Quiet_Text(text);
-  if (!count) return std::nullopt;
-  long long rows = 0;
-  const auto [end, error] = std::from_chars(count->data(), count->data() + count->size(), rows);
-  if (error != std::errc() || end != count->data() + count->size()) return std::nullopt;
-  return rows;
+  const std::vector<long long> count = Counts(text);
+  if (count.size() != 1) return std::nullopt;
+  return count.front();
 }
 
 std::vector<bool> Numeric_Columns(std::string_view query) {

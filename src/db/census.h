@@ -16,6 +16,10 @@ namespace wendro::db {
 // as the export's statements do); none when the count failed.
 std::optional<long long> Count_Rows(std::string_view table);
 
+// The columns of the first row of query as numbers; empty when the query
+// failed, gave no row, or a column holds no whole number.
+std::vector<long long> Counts(std::string_view query);
+
 // The first column of the first row of query as text; none when the query
 // failed or gave no row.
 std::optional<std::string> Quiet_Text(std::string_view query);

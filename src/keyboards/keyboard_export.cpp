@@ -177,8 +177,8 @@ int SQL_Fetch_TstPosAlt(db::Record& item) {
 int SQL_Close_TstPosAlt() { return db::Close_Cursor(g_item_cursor); }
 
 int Export_Tastatur() {
-  // The keys are read per table and are not counted on their own.
   counting::Count_Held(account::Source::O2100TastTab);
+  counting::Count_Held_Per_Parent(account::Source::O2108Tta);
   transfer::Transfer_Writer headers;
   transfer::Transfer_Writer items;
   if (!headers.Create(kHeaderFile)) {

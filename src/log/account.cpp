@@ -102,7 +102,31 @@ long long Source_Counts::Left_Out() const {
   return sum;
 }
 
-void Held(Source table, long long rows) { At(table).held = rows; }
+namespace {
+
+long long Sum_Unread(const Source_Counts& counts) {
+  long long sum = 0;
+  for (long long n : counts.unread) sum += n;
+  return sum;
+}
+
+}  // namespace
+
+long long Source_Counts::Never_Read() const { return Sum_Unread(*this) + due - read; }
+
+// The rows due to be read are those held less those never read by rule.
+long long Source_Counts::Read_Again() const { return due - (held - Sum_Unread(*this)); }
+
+void Held(Source table, long long rows) {
+  At(table).held = rows;
+  At(table).due = rows;
+}
+
+void Held_Per_Parent(Source table, long long rows, long long due, const std::array<long long, kUnreadCount>& unread) {
+  At(table).held = rows;
+  At(table).due = due;
+  At(table).unread = unread;
+}
 
 void Read(Source table) {
   ++At(table).read;
@@ -329,12 +353,12 @@ long long Lines_Exported(File file) {
   return lines;
 }
 
-long long Rows_Held(File file) {
+long long Reads_Due(File file) {
   long long rows = -1;
   for (int i = 0; i < kSourceCount; ++i) {
     const auto table = static_cast<Source>(i);
-    if (File_Of(Source_File(table)) != static_cast<int>(file) || Of(table).held < 0) continue;
-    rows = std::max(rows, 0LL) + Of(table).held;
+    if (File_Of(Source_File(table)) != static_cast<int>(file) || Of(table).due < 0) continue;
+    rows = std::max(rows, 0LL) + Of(table).due;
   }
   return rows;
 }

@@ -26,6 +26,14 @@ enum class Reason : int {
 };
 inline constexpr int kReasonCount = 3;
 
+// Why a row of a table read per row of another (readers, positions, keys) is
+// never read: the rules reach such a row only through its parent row.
+enum class Unread : int {
+  No_Parent,        // no row of the parent tables names it
+  Parent_Left_Out,  // every parent row that names it is left out (no terminal uses it)
+};
+inline constexpr int kUnreadCount = 2;
+
 // Target tables of the import, in the order the run writes them. The last
 // four are written once per tenant.
 enum class Target : int { Zcs1140Trm, Zcs401Zls, Zcs119Mst, Zcs119Msd, Zcs110Ttb, Zcs112Tta };
@@ -50,11 +58,22 @@ inline constexpr int kUvwCount = 4;
 
 struct Source_Counts {
   long long held = -1;  // rows the source held when the export began; -1 not counted
+  // The reads the export's cursors are to make: the rows held of a table
+  // read whole; of a table read per parent row, each row once for every
+  // parent row read that names it. -1 not counted.
+  long long due = -1;
+  std::array<long long, kUnreadCount> unread{};  // rows held that the rules never read
   long long read = 0;
   long long written = 0;
   std::array<long long, kReasonCount> left_out{};
   long long broken_cursors = 0;  // cursors that broke off: the rows behind them were never read
   long long Left_Out() const;
+  // Rows held that were never read: those the rules never read and the
+  // reads due that were not made.
+  long long Never_Read() const;
+  // Reads beyond the first of a row whose parent row the source lists more
+  // than once.
+  long long Read_Again() const;
 };
 
 struct Tenant_Counts {
@@ -196,9 +215,9 @@ void File_Line_Cut(File file);
 const File_Counts& Of(File file);
 // The lines this run's export counted as written into the file.
 long long Lines_Exported(File file);
-// The rows the source held of the counted tables written into the file (the
-// rows read per parent row are not counted); -1 when none was counted.
-long long Rows_Held(File file);
+// The reads due of the counted tables whose lines go into the file; -1 when
+// none was counted.
+long long Reads_Due(File file);
 
 // A connection that a statement found gone: the target's once the run has
 // reached it, the source's before.
@@ -209,8 +228,11 @@ void Connection_Lost();
 void Tenant_Repeated(std::string_view code, std::string_view number);
 const std::vector<std::string>& Repeated_Tenants();
 
-// The export.
+// The export. A table read whole holds rows, all of them due to be read.
 void Held(Source table, long long rows);
+// A table read per parent row: the rows it holds, the reads due and the rows
+// never read by rule, per Unread.
+void Held_Per_Parent(Source table, long long rows, long long due, const std::array<long long, kUnreadCount>& unread);
 void Read(Source table);
 void Written(Source table);
 void Left_Out(Source table, Reason reason);

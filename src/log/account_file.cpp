@@ -168,8 +168,8 @@ std::size_t Count_Width(std::string_view header) { return Characters(header) + 2
 constexpr std::string_view kExportCounts[] = {"Gelesen",   "Geschrieben",  "Ausgelassen",
                                               "OhneKomm",  "KeinTerminal", "Nachlesefehler",
                                               "Leseabbruch"};
-// The rows a top-level source table held when the export began, and those
-// of them that were never read.
+// The rows a source table held when the export began, and those of them
+// that were never read.
 constexpr std::string_view kHeldCounts[] = {"Bestand", "NieGelesen"};
 constexpr std::string_view kImportCounts[] = {"Gelesen",      "Übersprungen",     "Eingefügt",
                                               "Aktualisiert", "BereitsVorhanden", "NichtÜbernommen"};
@@ -203,7 +203,7 @@ std::string Export_Section() {
     if (c.held < 0) {
       line.Words_Right("-", Count_Width(kHeldCounts[0])).Words_Right("-", Count_Width(kHeldCounts[1]));
     } else {
-      line.Number(c.held, Count_Width(kHeldCounts[0])).Number(c.held - c.read, Count_Width(kHeldCounts[1]));
+      line.Number(c.held, Count_Width(kHeldCounts[0])).Number(c.Never_Read(), Count_Width(kHeldCounts[1]));
     }
     text += line.End();
   }
@@ -359,29 +359,25 @@ void Connection_Links(std::vector<std::string>& links) {
   if (run.target_connection.lost) links.push_back("Verbindung zum Ziel verloren");
 }
 
-// The source tables the export counts: those it reads as a whole (the
-// others it reads per row of these); the new system as the source gives its
-// terminals only.
+// The source tables the export counts: the new system as the source gives
+// its terminals and their readers only.
 bool Counted_Table(account::Source table) {
   switch (table) {
-    case account::Source::Zcs1140Trm: return true;
-    case account::Source::Zcs114Tsm:
-    case account::Source::O2101SalTab:
-    case account::Source::O2100TastTab: return !account::Run().new_system_source;
-    default: return false;
+    case account::Source::Zcs1140Trm:
+    case account::Source::Zcs401Zls: return true;
+    default: return !account::Run().new_system_source;
   }
 }
 
-// Source -> export: the rows each counted table held were read, unless a
-// cursor broke off.
+// Source -> export: every read due was made, unless a cursor broke off.
 void Source_Links(std::vector<std::string>& links) {
   for (int i = 0; i < account::kSourceCount; ++i) {
     const auto table = static_cast<account::Source>(i);
     const account::Source_Counts& c = account::Of(table);
     const std::string name = account::Source_Name(table);
     if (c.held < 0 && Counted_Table(table)) links.push_back(name + ": Bestand nicht gezählt");
-    if (c.held >= 0 && c.held != c.read) {
-      links.push_back(name + ": " + std::to_string(c.read) + " von " + Count_Of(c.held, "Zeile", "Zeilen") +
+    if (c.held >= 0 && c.due != c.read) {
+      links.push_back(name + ": " + std::to_string(c.read) + " von " + Count_Of(c.due, "Zeile", "Zeilen") +
                       " gelesen" + (c.broken_cursors > 0 ? " (Leseabbruch)" : ""));
     } else if (c.broken_cursors > 0) {
       links.push_back(name + ": Leseabbruch, " + Count_Of(c.broken_cursors, "Cursor", "Cursor") +
@@ -421,7 +417,7 @@ void File_Links(std::vector<std::string>& links) {
     const std::string name = account::File_Name(file);
     const long long exported = account::Lines_Exported(file);
     if (f.not_created) {
-      const long long held = account::Rows_Held(file);
+      const long long held = account::Reads_Due(file);
       links.push_back(name + ": 0 von " + Count_Of(held < 0 ? exported : held, "Zeile", "Zeilen") +
                       " importiert (Datei nicht erzeugt)");
       continue;
@@ -511,6 +507,17 @@ void Check_Links(std::vector<std::string>& links) {
   }
 }
 
+// What a row of a table read per parent row belongs to; none for the
+// tables read whole.
+const char* Parent_Noun(account::Source table) {
+  switch (table) {
+    case account::Source::Zcs401Zls: return "Terminal";
+    case account::Source::G2101SalLst: return "Saldotabelle";
+    case account::Source::O2108Tta: return "Tastaturtabelle";
+    default: return nullptr;
+  }
+}
+
 // What the rules leave out, what the run took from an earlier run, and
 // warnings on the connections: lines of their own that do not make the run
 // incomplete.
@@ -528,11 +535,22 @@ std::vector<std::string> Notes() {
       {account::Reason::No_Terminal, "keinem Terminal zugeordnet (KeinTerminal)"}};
   for (int i = 0; i < account::kSourceCount; ++i) {
     const auto table = static_cast<account::Source>(i);
-    for (const auto& [reason, words] : kByRule) {
-      const long long n = account::Of(table).left_out[static_cast<std::size_t>(reason)];
-      if (n == 0) continue;
-      notes.push_back("Nach Regel ausgelassen, kein Mangel: " + std::string(account::Source_Name(table)) + " " +
-                      Count_Of(n, "Satz", "Sätze") + " " + words);
+    const account::Source_Counts& c = account::Of(table);
+    const std::string name = account::Source_Name(table);
+    const auto by_rule = [&](long long n, const std::string& words) {
+      if (n == 0) return;
+      notes.push_back("Nach Regel ausgelassen, kein Mangel: " + name + " " + Count_Of(n, "Satz", "Sätze") + " " + words);
+    };
+    for (const auto& [reason, words] : kByRule) by_rule(c.left_out[static_cast<std::size_t>(reason)], words);
+    const char* parent = Parent_Noun(table);
+    if (parent == nullptr || c.held < 0) continue;
+    by_rule(c.unread[static_cast<std::size_t>(account::Unread::No_Parent)],
+            std::string("nie gelesen, ") + parent + " nicht in der Quelle");
+    by_rule(c.unread[static_cast<std::size_t>(account::Unread::Parent_Left_Out)],
+            std::string("nie gelesen, ") + parent + " keinem Terminal zugeordnet");
+    if (c.Read_Again() > 0) {
+      notes.push_back("Hinweis: " + name + " " + Count_Of(c.Read_Again(), "Satz", "Sätze") +
+                      " ein weiteres Mal gelesen, " + parent + " mehrfach in der Quelle");
     }
   }
   for (int i = 0; i < account::kFileCount; ++i) {

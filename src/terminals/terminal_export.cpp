@@ -125,9 +125,9 @@ void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
 }  // namespace
 
 int Export_Trm() {
-  // The readers are read per terminal and are not counted on their own.
   counting::Count_Held(account::Source::Zcs1140Trm);
   if (!db::New_System_Source()) counting::Count_Held(account::Source::Zcs114Tsm);
+  counting::Count_Held_Per_Parent(account::Source::Zcs401Zls);
   transfer::Transfer_Writer device_file;
   if (!device_file.Create(kDeviceFile)) {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen\n");

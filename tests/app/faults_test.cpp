@@ -622,7 +622,7 @@ TEST_P(FullDisk, EarlierRunsFileIsNotImported) {
             std::vector<std::string>{"0"});
   const std::string account = test::Account(root);
   EXPECT_NE(account.find("\nERGEBNIS: NICHT vollständig ("), std::string::npos) << account;
-  EXPECT_NE(account.find("\nMangel: Device.dat: 0 von 6 Zeilen importiert (Datei nicht erzeugt)\n"), std::string::npos)
+  EXPECT_NE(account.find("\nMangel: Device.dat: 0 von 9 Zeilen importiert (Datei nicht erzeugt)\n"), std::string::npos)
       << account;
   EXPECT_NE(account.find("\nDevice.dat               0           0           0              0  nicht erzeugt, "
                          "vorhandene Datei nicht übernommen\n"),

@@ -426,6 +426,19 @@ TEST_P(FullRun, NewSystemSourceTakesTerminalsOnly) {
             (std::vector<std::string>{"HALLE1", "TOR2"}));
   EXPECT_TRUE(target.Query_Lines("SELECT MstNam FROM Zcs119Mst WHERE MstErf = 'ZCImport'").empty());
   test::Expect_Account_Reconciles(root);
+  // The terminals and their readers are counted; the reader of the
+  // Zcs114Tsm terminal has no terminal in this source. The tables this
+  // source does not give are not counted, and no link is missing for them.
+  EXPECT_EQ(test::Account_Row(root, "EXPORT", "Zcs401Zls"),
+            (std::vector<std::string>{"Zcs401Zls", "Device.dat", "5", "5", "0", "0", "0", "0", "0", "6", "1"}));
+  EXPECT_EQ(test::Account_Row(root, "EXPORT", "G2101SalLst"),
+            (std::vector<std::string>{"G2101SalLst", "SldPos.dat", "0", "0", "0", "0", "0", "0", "0", "-", "-"}));
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nNach Regel ausgelassen, kein Mangel: Zcs401Zls 1 Satz nie gelesen, Terminal nicht in der "
+                         "Quelle\n"),
+            std::string::npos)
+      << account;
+  EXPECT_EQ(account.find("Bestand nicht gezählt"), std::string::npos) << account;
 }
 
 TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {

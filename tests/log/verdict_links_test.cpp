@@ -37,6 +37,9 @@ std::vector<std::function<void()>> Clean_Run() {
       [] { account::Held(Source::Zcs114Tsm, 0); },
       [] { account::Held(Source::O2101SalTab, 1); },
       [] { account::Held(Source::O2100TastTab, 0); },
+      [] { account::Held_Per_Parent(Source::Zcs401Zls, 0, 0, {}); },
+      [] { account::Held_Per_Parent(Source::G2101SalLst, 0, 0, {}); },
+      [] { account::Held_Per_Parent(Source::O2108Tta, 0, 0, {}); },
       [] { account::Read(Source::Zcs1140Trm); },
       [] { account::Read(Source::Zcs1140Trm); },
       [] { account::Read(Source::O2101SalTab); },
@@ -92,6 +95,13 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
     std::string line;
   } faults[] = {
       {[] { account::Cursor_Broken(Source::Zcs1140Trm); }, "Mangel: Zcs1140Trm: Leseabbruch, 1 Cursor vorzeitig beendet\n"},
+      {[] {
+         account::Held_Per_Parent(Source::Zcs401Zls, 3, 2, {1, 0});
+         account::Read(Source::Zcs401Zls);
+         account::Cursor_Broken(Source::Zcs401Zls);
+       },
+       "Mangel: Zcs401Zls: 1 von 2 Zeilen gelesen (Leseabbruch)\n"},
+      {[] { account::Held_Per_Parent(Source::G2101SalLst, 4, 3, {0, 1}); }, "Mangel: G2101SalLst: 0 von 3 Zeilen gelesen\n"},
       {[] { account::Connection_Lost(); }, "Mangel: Verbindung zum Ziel verloren\n"},
       {[] { account::File_Closed(File::Device, false, 1, true); }, "Mangel: Device.dat: 1 von 2 Zeilen in der Datei (Schreibfehler)\n"},
       {[] { account::File_Line_Read(File::SldKopf); }, "Mangel: SldKopf.dat: 2 von 1 Zeile importiert\n"},
@@ -117,10 +127,27 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
     EXPECT_EQ(verdict.rfind("ERGEBNIS: NICHT vollständig (", 0), 0u) << verdict;
     EXPECT_NE(verdict.find(f.line), std::string::npos) << f.line << verdict;
   }
-  // A leave-out by rule is a line of its own; the verdict stays clean.
-  const std::string by_rule =
-      Verdict_After(steps, steps.size(), [] { account::Left_Out(Source::Zcs1140Trm, account::Reason::No_Communication); });
-  EXPECT_EQ(by_rule, kClean + "Nach Regel ausgelassen, kein Mangel: Zcs1140Trm 1 Satz ohne Kommunikationsparameter (OhneKomm)\n");
+  // A leave-out by rule is a line of its own, as is a row read once more
+  // for a parent row the source lists twice; the verdict stays clean.
+  const struct {
+    std::function<void()> counts;
+    std::string line;
+  } by_rule[] = {
+      {[] { account::Left_Out(Source::Zcs1140Trm, account::Reason::No_Communication); },
+       "Nach Regel ausgelassen, kein Mangel: Zcs1140Trm 1 Satz ohne Kommunikationsparameter (OhneKomm)\n"},
+      {[] { account::Held_Per_Parent(Source::Zcs401Zls, 1, 0, {1, 0}); },
+       "Nach Regel ausgelassen, kein Mangel: Zcs401Zls 1 Satz nie gelesen, Terminal nicht in der Quelle\n"},
+      {[] { account::Held_Per_Parent(Source::O2108Tta, 2, 0, {0, 2}); },
+       "Nach Regel ausgelassen, kein Mangel: O2108Tta 2 Sätze nie gelesen, Tastaturtabelle keinem Terminal "
+       "zugeordnet\n"},
+      {[] {
+         account::Held_Per_Parent(Source::Zcs401Zls, 1, 2, {});
+         account::Read(Source::Zcs401Zls);
+         account::Read(Source::Zcs401Zls);
+       },
+       "Hinweis: Zcs401Zls 1 Satz ein weiteres Mal gelesen, Terminal mehrfach in der Quelle\n"},
+  };
+  for (const auto& r : by_rule) EXPECT_EQ(Verdict_After(steps, steps.size(), r.counts), kClean + r.line);
   test::Reset_Tool_State();
 }
 

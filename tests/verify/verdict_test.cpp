@@ -38,7 +38,32 @@ const std::vector<Verdict_Case>& Cases() {
       {"LeaveOutsByRuleKeepTheVerdictClean", Nothing, "WSRC", "WTGT", 0,
        {kClean,
         "Nach Regel ausgelassen, kein Mangel: Zcs1140Trm 1 Satz ohne Kommunikationsparameter (OhneKomm)\n",
-        "Nach Regel ausgelassen, kein Mangel: O2101SalTab 1 Satz keinem Terminal zugeordnet (KeinTerminal)\n"}},
+        "Nach Regel ausgelassen, kein Mangel: O2101SalTab 1 Satz keinem Terminal zugeordnet (KeinTerminal)\n",
+        "Nach Regel ausgelassen, kein Mangel: G2101SalLst 1 Satz nie gelesen, Saldotabelle keinem Terminal "
+        "zugeordnet\n"}},
+      // Rows that no parent row names are never read, by rule: the rules
+      // reach a reader, position or key only through its terminal or table.
+      // A terminal in both terminal tables has its reader read twice.
+      {"RowsOfNoParentAreLeftOutByRule",
+       [](test::SqlSession& source, test::SqlSession&, const test::Tool_Root&) {
+         source.Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes) VALUES ('ABGEBAUT', '1')");
+         source.Exec("INSERT INTO G2101SalLst (TsaSal, TsaLfd) VALUES ('SALDO5', '1')");
+         source.Exec("INSERT INTO O2108Tta (TtaNum, TtaPos) VALUES ('TAST09', '1')");
+         source.Exec("INSERT INTO Zcs114Tsm (TsmNam, TsmTyp, TsmTas, TsmSal) VALUES ('TOR2', '3672-001', 'TAST02', "
+                     "'SALDO1')");
+       },
+       "WSRC", "WTGT", 0,
+       {"\nZcs401Zls    Device.dat          7            7            0         0             0               0    "
+        "        0        7           1\n",
+        "\nG2101SalLst  SldPos.dat          3            3            0         0             0               0    "
+        "        0        5           2\n",
+        kClean,
+        "Nach Regel ausgelassen, kein Mangel: Zcs401Zls 1 Satz nie gelesen, Terminal nicht in der Quelle\n",
+        "Hinweis: Zcs401Zls 1 Satz ein weiteres Mal gelesen, Terminal mehrfach in der Quelle\n",
+        "Nach Regel ausgelassen, kein Mangel: G2101SalLst 1 Satz nie gelesen, Saldotabelle nicht in der Quelle\n",
+        "Nach Regel ausgelassen, kein Mangel: G2101SalLst 1 Satz nie gelesen, Saldotabelle keinem Terminal "
+        "zugeordnet\n",
+        "Nach Regel ausgelassen, kein Mangel: O2108Tta 1 Satz nie gelesen, Tastaturtabelle nicht in der Quelle\n"}},
       // A data source without a database file: nothing read from it is
       // there, nothing written to it would last.
       {"SourceWithoutDatabaseFileIsRefused", Nothing, "WMEM", "WTGT", 255,
@@ -47,13 +72,27 @@ const std::vector<Verdict_Case>& Cases() {
       {"TargetWithoutDatabaseFileIsRefused", Nothing, "WSRC", "WMEM", 255,
        {"\nERGEBNIS: Lauf vorzeitig beendet, Status -1 - Einzelheiten in WendroRun#Log.txt.\n"},
        "Datenquelle WMEM: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) - abgelehnt\n"},
-      // Every reader cursor breaks off: no reader is read.
+      // The reader cursor of LAGER3 breaks off on its reader 9, a value the
+      // server fails to work out; the driver fetches ahead, so the
+      // cursor gives neither of the two readers.
+      {"ReaderCursorThatBreaksOff",
+       [](test::SqlSession& source, test::SqlSession&, const test::Tool_Root&) {
+         source.Exec("ALTER TABLE Zcs401Zls RENAME TO Zcs401Zls_Zeilen");
+         source.Exec("CREATE VIEW Zcs401Zls AS SELECT ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr, ZlsEin, ZlsAdr, "
+                     "CASE WHEN ZlsLes = '9' THEN abs(-9223372036854775807 - 1) ELSE ZlsTxt END AS ZlsTxt, ZlsKtx, "
+                     "ZlsSta, ZlsErf FROM Zcs401Zls_Zeilen");
+       },
+       "WSRC", "WTGT", 0,
+       {"\nERGEBNIS: NICHT vollständig (1 Mangel)\n", "Mangel: Zcs401Zls: 4 von 6 Zeilen gelesen (Leseabbruch)\n"}},
+      // Without the table every reader cursor breaks off, and its rows are
+      // not counted either.
       {"ReaderCursorsThatBreakOff",
        [](test::SqlSession& source, test::SqlSession&, const test::Tool_Root&) {
          source.Exec("DROP TABLE Zcs401Zls");
        },
        "WSRC", "WTGT", 0,
-       {"\nERGEBNIS: NICHT vollständig (1 Mangel)\n", "Mangel: Zcs401Zls: Leseabbruch, 6 Cursor vorzeitig beendet\n"}},
+       {"\nERGEBNIS: NICHT vollständig (2 Mängel)\n", "Mangel: Zcs401Zls: Bestand nicht gezählt\n",
+        "Mangel: Zcs401Zls: Leseabbruch, 6 Cursor vorzeitig beendet\n"}},
       // Device.dat cannot be created: its rows are named as not imported,
       // and nothing that lies there is taken.
       {"DeviceFileNotCreated",
@@ -61,9 +100,9 @@ const std::vector<Verdict_Case>& Cases() {
          fs::create_directories(root.Work_File("Device.dat"));
        },
        "WSRC", "WTGT", 0,
-       {"\nERGEBNIS: NICHT vollständig (3 Mängel)\n", "Mangel: Zcs1140Trm: 0 von 3 Zeilen gelesen\n",
-        "Mangel: Zcs114Tsm: 0 von 3 Zeilen gelesen\n",
-        "Mangel: Device.dat: 0 von 6 Zeilen importiert (Datei nicht erzeugt)\n"}},
+       {"\nERGEBNIS: NICHT vollständig (4 Mängel)\n", "Mangel: Zcs1140Trm: 0 von 3 Zeilen gelesen\n",
+        "Mangel: Zcs114Tsm: 0 von 3 Zeilen gelesen\n", "Mangel: Zcs401Zls: 0 von 6 Zeilen gelesen\n",
+        "Mangel: Device.dat: 0 von 12 Zeilen importiert (Datei nicht erzeugt)\n"}},
       // A tenant the tenant table lists twice gets each record once; the
       // counts reconcile for it.
       {"TenantListedTwice",
