@@ -21,8 +21,8 @@ namespace {
 
 namespace account = log::account;
 
-db::CursorSlot g_head_cursor;
-db::CursorSlot g_position_cursor;
+db::Cursor_Slot g_head_cursor;
+db::Cursor_Slot g_position_cursor;
 
 constexpr auto kHeadFetchFields = db::Fields_Of(kHeadCursorColumns);
 constexpr auto kPositionFetchFields = db::Fields_Of(kPositionCursorColumns);
@@ -38,7 +38,7 @@ const std::string& Position_Query() {
 }
 
 db::Concurrency Source_Concurrency() {
-  return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly;
+  return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only;
 }
 
 void Export_Positions(const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
@@ -79,7 +79,7 @@ void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Wri
 
 int SQL_Open_SldKopfAlt() {
   return db::Open_Cursor(g_head_cursor, "SQL_Open_SldKopfAlt", Head_Query(), Source_Concurrency(), {},
-                         db::ErrorNumber::Fixed(-1));
+                         db::Logged_Number::Fixed(-1));
 }
 
 int SQL_Fetch_SldKopfAlt(db::Record& head) {
@@ -96,7 +96,7 @@ int SQL_Close_SldKopfAlt() { return db::Close_Cursor(g_head_cursor); }
 
 int SQL_Open_SldPosAlt(const db::Record& head) {
   return db::Open_Cursor(g_position_cursor, "SQL_Open_SldPosAlt", Position_Query(), Source_Concurrency(),
-                         db::Params{db::Text_Param(head.View(TslNam))}, db::ErrorNumber::Fixed(-1));
+                         db::Params{db::Text_Param(head.View(TslNam))}, db::Logged_Number::Fixed(-1));
 }
 
 int SQL_Fetch_SldPosAlt(db::Record& position) {

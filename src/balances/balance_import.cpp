@@ -39,14 +39,14 @@ constexpr const char* kMaxUvwQuery =
     "SELECT  MAX(MsdUvw)  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  OR  MsdSal = ?";
 
 #define WENDRO_TERM_TYP_FIELDS(X) X(MstTtp, 11)
-enum TermTypField : int { WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr db::FieldSpec kTermTypFields[] = {WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_SPEC)};
+enum Term_Typ_Field : int { WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::Field_Spec kTermTypFields[] = {WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_SPEC)};
 
 // Wide enough for any number the column holds: a number of four digits must
 // read as too big, not as its first three digits.
 #define WENDRO_UVW_FIELDS(X) X(MsdUvw, 12)
-enum UvwField : int { WENDRO_UVW_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr db::FieldSpec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
+enum Uvw_Field : int { WENDRO_UVW_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::Field_Spec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
 
 int Query_Text(const char* operation, const char* text, const db::Params& params, std::string& out) {
   static db::Record uvw(kUvwFields);
@@ -73,7 +73,7 @@ int Import_Heads() {
   db::Record& head = Head_Record();
   db::batch::Records records({
       .work =
-          [&](const transfer::StringList& fields) {
+          [&](const transfer::String_List& fields) {
             account::Line_Read(account::Target::Zcs119Mst);
             if (!Read_Head_Line(fields, head)) {
               account::Skipped(account::Target::Zcs119Mst);
@@ -86,8 +86,8 @@ int Import_Heads() {
       .name = [&] { return std::string("Saldotab. ") + head.Text(TslNam); },
       .key = [&] { return db::Key_Values(kHeadShape, head); },
   });
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
-                          [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Mst); });
+  transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
+                          [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Mst); });
   return 0;
 }
 
@@ -101,7 +101,7 @@ int Import_Positions() {
   const auto name = [&] { return std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd); };
   db::batch::Records records({
       .work =
-          [&](const transfer::StringList& fields) {
+          [&](const transfer::String_List& fields) {
             account::Line_Read(account::Target::Zcs119Msd);
             if (!Read_Position_Line(fields, position)) {
               account::Skipped(account::Target::Zcs119Msd);
@@ -117,21 +117,21 @@ int Import_Positions() {
       .name = name,
       .key = [&] { return db::Key_Values(kPositionShape, position); },
   });
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
-                          [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Msd); });
+  transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
+                          [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Msd); });
   return 0;
 }
 
 }  // namespace
 
-bool Read_Head_Line(const transfer::StringList& fields, db::Record& head) {
+bool Read_Head_Line(const transfer::String_List& fields, db::Record& head) {
   if (!transfer::Has_Fields(fields, std::size(kHeadLineFields), kHeadFile)) return false;
   head.Clear();
   head.Fill(kHeadLineFields, fields, 0);
   return true;
 }
 
-bool Read_Position_Line(const transfer::StringList& fields, db::Record& position) {
+bool Read_Position_Line(const transfer::String_List& fields, db::Record& position) {
   if (!transfer::Has_Fields(fields, std::size(kPositionLineFields), kPositionFile)) return false;
   position.Clear();
   position.Fill(kPositionLineFields, fields, 0);
@@ -201,7 +201,7 @@ bool Work_Out_Uvw(db::Record& position) {
 }
 
 int Import_Saldo() {
-  const db::TenantPhase tenants;
+  const db::Tenant_Phase tenants;
   if (Import_Heads() != 0) return transfer::kFileFailed;
   if (Import_Positions() != 0) return transfer::kFileFailed;
   return 0;

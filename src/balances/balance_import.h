@@ -29,7 +29,7 @@ bool Work_Out_Uvw(db::Record& position);
 // One split line of SldKopf.dat or SldPos.dat into the record, which is
 // cleared first. False, with the line named in the run log and the record
 // left alone, for a line too short.
-bool Read_Head_Line(const transfer::StringList& fields, db::Record& head);
-bool Read_Position_Line(const transfer::StringList& fields, db::Record& position);
+bool Read_Head_Line(const transfer::String_List& fields, db::Record& head);
+bool Read_Position_Line(const transfer::String_List& fields, db::Record& position);
 
 }  // namespace wendro::balances

@@ -79,7 +79,7 @@ void Follow_Main_Sync_Level() {
   static constexpr const char* kSetLevel[] = {
       "PRAGMA ZCSYSTEM.synchronous = OFF", "PRAGMA ZCSYSTEM.synchronous = NORMAL",
       "PRAGMA ZCSYSTEM.synchronous = FULL", "PRAGMA ZCSYSTEM.synchronous = EXTRA"};
-  static constexpr FieldSpec kLevelField[] = {{"synchronous", 12}};
+  static constexpr Field_Spec kLevelField[] = {{"synchronous", 12}};
   Record level(kLevelField);
   if (Query_Row("Attach_Schema", "PRAGMA main.synchronous", {}, level) != 0) return;
   const long n = Decimal_Value(level.View(0));
@@ -94,13 +94,13 @@ void Follow_Main_Sync_Level() {
 // it when the run ends.
 bool Attach_Sqlite_Schema() {
   if (Info_Text(SQL_DBMS_NAME) != "SQLite") return true;
-  static constexpr FieldSpec kFileField[] = {{"file", 4096}};
+  static constexpr Field_Spec kFileField[] = {{"file", 4096}};
   Record main_file(kFileField);
   if (Query_Row("Attach_Schema", "SELECT file FROM pragma_database_list WHERE name = 'main'", {}, main_file) != 0) {
     return true;
   }
   if (main_file.Empty(0)) return false;
-  static constexpr FieldSpec kNameField[] = {{"name", 256}};
+  static constexpr Field_Spec kNameField[] = {{"name", 256}};
   Record found(kNameField);
   if (Query_Row("Attach_Schema", "SELECT name FROM pragma_database_list WHERE UPPER(name) = 'ZCSYSTEM'", {}, found) == 0) {
     return true;
@@ -392,8 +392,8 @@ void Set_Statement_Rollback_Off(bool off) { g_statement_rollback_off = off; }
 SQLHDBC Connection_Handle() { return g_dbc; }
 
 int SQL_Delete_Zcs1140Com() {
-  ExecuteOptions options;
-  options.number = ErrorNumber::Fixed(-1);
+  Execute_Options options;
+  options.number = Logged_Number::Fixed(-1);
   options.log = false;
   return Execute("SQL_Delete_Zcs1140Com", "DELETE FROM ZCSYSTEM.Zcs1140Com", {}, options);
 }

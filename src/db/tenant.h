@@ -33,12 +33,12 @@ int SQL_Close_MndNumAll();
 // of the phase runs over the kept tenants in the same order, with the same
 // effects on the current tenant, instead of opening the cursor again. A walk
 // that breaks off keeps nothing: the next one opens the cursor afresh.
-class TenantPhase {
+class Tenant_Phase {
  public:
-  TenantPhase();
-  TenantPhase(const TenantPhase&) = delete;
-  TenantPhase& operator=(const TenantPhase&) = delete;
-  ~TenantPhase();
+  Tenant_Phase();
+  Tenant_Phase(const Tenant_Phase&) = delete;
+  Tenant_Phase& operator=(const Tenant_Phase&) = delete;
+  ~Tenant_Phase();
 };
 
 // Kept tenants of the open phase; false when there are none (yet).

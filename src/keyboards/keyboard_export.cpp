@@ -84,10 +84,10 @@ const std::string& Item_Query() {
   return text;
 }
 
-db::CursorSlot g_header_cursor;
-db::CursorSlot g_item_cursor;
+db::Cursor_Slot g_header_cursor;
+db::Cursor_Slot g_item_cursor;
 
-db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly; }
+db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only; }
 
 // The text columns arrive whole in their fetch buffer; the new system keeps
 // 30 characters of them.
@@ -99,7 +99,7 @@ void Cut_Text(db::Record& image, int text, int fetch_buffer) {
 
 // Fetches into the operation's scratch image; the caller's record receives
 // the row whole, or stays as it was when there is none.
-int Fetch_Into(db::CursorSlot& slot, const char* operation, db::Record& image, db::Columns columns, int text,
+int Fetch_Into(db::Cursor_Slot& slot, const char* operation, db::Record& image, db::Columns columns, int text,
                int fetch_buffer, db::Record& record) {
   const int status = db::Fetch_Cursor(slot, operation, image, columns);
   if (status != 0) return status;
@@ -154,7 +154,7 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
 
 int SQL_Open_TstKopfAlt() {
   return db::Open_Cursor(g_header_cursor, "SQL_Open_TstKopfAlt", Header_Query(), By_Mode(), {},
-                         db::ErrorNumber::Fixed(-1));
+                         db::Logged_Number::Fixed(-1));
 }
 
 int SQL_Fetch_TstKopfAlt(db::Record& header) {
@@ -166,7 +166,7 @@ int SQL_Close_TstKopfAlt() { return db::Close_Cursor(g_header_cursor); }
 
 int SQL_Open_TstPosAlt(const db::Record& header) {
   return db::Open_Cursor(g_item_cursor, "SQL_Open_TstPosAlt", Item_Query(), By_Mode(),
-                         db::Params{db::Text_Param(header.View(TttNam))}, db::ErrorNumber::Fixed(-1));
+                         db::Params{db::Text_Param(header.View(TttNam))}, db::Logged_Number::Fixed(-1));
 }
 
 int SQL_Fetch_TstPosAlt(db::Record& item) {

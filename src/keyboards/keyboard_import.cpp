@@ -55,7 +55,7 @@ bool Import_File(const char* file, account::Target table, const db::Row_Shape& s
   if (!reader.Open(file)) return false;
   db::batch::Records records({
       .work =
-          [&](const transfer::StringList& fields) {
+          [&](const transfer::String_List& fields) {
             account::Line_Read(table);
             if (!read(fields, record)) {
               account::Skipped(table);
@@ -66,21 +66,21 @@ bool Import_File(const char* file, account::Target table, const db::Row_Shape& s
       .name = [&] { return name(record); },
       .key = [&] { return db::Key_Values(shape, record); },
   });
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
-                          [&](const transfer::StringList&) { account::Line_Cut(table); });
+  transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
+                          [&](const transfer::String_List&) { account::Line_Cut(table); });
   return true;
 }
 
 }  // namespace
 
-bool Read_Header_Line(const transfer::StringList& fields, db::Record& header) {
+bool Read_Header_Line(const transfer::String_List& fields, db::Record& header) {
   if (!transfer::Has_Fields(fields, std::size(kHeaderLineFields), kHeaderFile)) return false;
   header.Clear();
   header.Fill(kHeaderLineFields, fields, 0);
   return true;
 }
 
-bool Read_Item_Line(const transfer::StringList& fields, db::Record& item) {
+bool Read_Item_Line(const transfer::String_List& fields, db::Record& item) {
   if (!transfer::Has_Fields(fields, std::size(kItemLineFields), kItemFile)) return false;
   item.Clear();
   item.Fill(kItemFieldsBeforeDate, fields, 0);
@@ -104,7 +104,7 @@ int SQL_Insert_Zcs112Tta(const db::Record& item) {
 }
 
 int Import_Tastatur() {
-  const db::TenantPhase tenants;
+  const db::Tenant_Phase tenants;
   db::Record& header = Header_Record();
   const bool headers_read = Import_File(
       kHeaderFile, account::Target::Zcs110Ttb, kHeaderShape, header, Read_Header_Line,

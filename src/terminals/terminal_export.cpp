@@ -24,11 +24,11 @@ constexpr int kReadersPerUnit = 8;
 constexpr std::string_view kExternalOnlyTypes[] = {"2863-301", "3590-002", "3689-010", "3689-614"};
 
 // The pass a reader is read in.
-enum class Pass { Terminals, TerminalTypes };
+enum class Pass { Terminals, Terminal_Types };
 
 // Fills a missing address (and, in the first pass, unit) of a fetched reader.
 void Complete_Reader(db::Record& reader, Pass pass) {
-  if (pass == Pass::TerminalTypes) {
+  if (pass == Pass::Terminal_Types) {
     if (reader.Empty(ZlsAdr)) reader.Set(ZlsAdr, reader.View(ZlsLes));
     return;
   }
@@ -115,7 +115,7 @@ void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
       transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
       account::Written(account::Source::Zcs114Tsm);
-      Export_Readers(device_file, Pass::TerminalTypes);
+      Export_Readers(device_file, Pass::Terminal_Types);
     }
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::Zcs114Tsm);

@@ -84,7 +84,7 @@ void Count_Terminal(account::Outcome outcome, account::Write write) {
   account::Imported(account::Target::Zcs1140Trm, outcome, db::Tenant_Code(), db::Tenant_Number(), write);
 }
 
-void Import_Terminal(const transfer::StringList& fields) {
+void Import_Terminal(const transfer::String_List& fields) {
   db::Record& terminal = Terminal_Record();
   if (!Read_Terminal_Line(fields, terminal)) {
     account::Skipped(account::Target::Zcs1140Trm);
@@ -129,7 +129,7 @@ void Import_Terminal(const transfer::StringList& fields) {
   }
 }
 
-void Import_Reader(const transfer::StringList& fields) {
+void Import_Reader(const transfer::String_List& fields) {
   db::Record& reader = Reader_Record();
   if (!Read_Reader_Line(fields, reader)) {
     account::Skipped(account::Target::Zcs401Zls);
@@ -166,7 +166,7 @@ bool Cut_Kind_Of(std::string_view cut, std::string_view kind) { return !cut.empt
 // record is counted there, so that the account shows it as not arrived; a
 // first field that is the start of none of the kinds holds no record of the
 // export, and its line stays out of the account like a whole line of no kind.
-void Count_Cut_Line(const transfer::StringList& fields) {
+void Count_Cut_Line(const transfer::String_List& fields) {
   if (Cut_Kind_Of(fields[0], kTerminalKind)) {
     account::Line_Cut(account::Target::Zcs1140Trm);
   } else if (Cut_Kind_Of(fields[0], kInternalReaderKind) || Cut_Kind_Of(fields[0], kExternalReaderKind)) {
@@ -176,14 +176,14 @@ void Count_Cut_Line(const transfer::StringList& fields) {
 
 }  // namespace
 
-bool Read_Terminal_Line(const transfer::StringList& fields, db::Record& terminal) {
+bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal) {
   if (!transfer::Has_Fields(fields, kTerminalLineSize, kDeviceFile)) return false;
   terminal.Clear();
   terminal.Fill(kTerminalLineFields, fields, 1);
   return true;
 }
 
-bool Read_Reader_Line(const transfer::StringList& fields, db::Record& reader) {
+bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader) {
   if (!transfer::Has_Fields(fields, kReaderLineSize, kDeviceFile)) return false;
   reader.Clear();
   reader.Fill(kReaderLineFields, fields, 1);
@@ -217,7 +217,7 @@ int SQL_Update_TrmTasSal(const db::Record& terminal) {
 int SQL_Insert_Rdr(const db::Record& reader) {
   db::Params params;
   db::Add_Columns(params, reader, kReaderTargetColumns);
-  db::ExecuteOptions options;
+  db::Execute_Options options;
   options.quiet_on_duplicate_key = true;
   return db::Execute("SQL_Insert_Rdr", Insert_Rdr_Text(), params, options);
 }
@@ -238,11 +238,11 @@ int Import_Trm() {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
     return transfer::kFileFailed;
   }
-  GridPosition search_at_batch_start = Grid_Search_State();
+  Grid_Position search_at_batch_start = Grid_Search_State();
   bool reader_done = false;
   db::batch::Records records({
       .work =
-          [&](const transfer::StringList& fields) {
+          [&](const transfer::String_List& fields) {
             reader_done = false;
             if (fields[0] == kTerminalKind) {
               account::Line_Read(account::Target::Zcs1140Trm);
@@ -266,7 +266,7 @@ int Import_Trm() {
       .save = [&] { search_at_batch_start = Grid_Search_State(); },
       .restore = [&] { Set_Grid_Search_State(search_at_batch_start); },
   });
-  transfer::For_Each_Line(file, [&](const transfer::StringList& fields) { records.Run(fields); }, Count_Cut_Line);
+  transfer::For_Each_Line(file, [&](const transfer::String_List& fields) { records.Run(fields); }, Count_Cut_Line);
   file.Close();
   return 0;
 }

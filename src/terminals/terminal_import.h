@@ -29,7 +29,7 @@ int SQL_Update_Rdr(const db::Record& reader);
 // One split line of Device.dat (its kind in element 0) into the record, which
 // is cleared first. False, with the line named in the run log and the record
 // left alone, for a line too short for its kind.
-bool Read_Terminal_Line(const transfer::StringList& fields, db::Record& terminal);
-bool Read_Reader_Line(const transfer::StringList& fields, db::Record& reader);
+bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal);
+bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader);
 
 }  // namespace wendro::terminals

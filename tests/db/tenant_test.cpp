@@ -132,7 +132,7 @@ TEST_P(TenantTest, PhaseWalksTheTenantsOfItsFirstCompleteWalk) {
   For_Each_Tenant([&] { outside.push_back(Current()); });
   ASSERT_EQ(outside.size(), 3u);
   {
-    const TenantPhase phase;
+    const Tenant_Phase phase;
     for (int walk = 0; walk < 3; ++walk) {
       SCOPED_TRACE(walk);
       std::vector<std::string> seen;
@@ -155,7 +155,7 @@ TEST_P(TenantTest, PhaseWalksTheTenantsOfItsFirstCompleteWalk) {
 // again, logging as it does outside a phase, until one reaches the end.
 TEST_P(TenantTest, PhaseKeepsNoBrokenWalk) {
   Set_Tenants({"('01000', '1', 'QUORVALIS')"});
-  const TenantPhase phase;
+  const Tenant_Phase phase;
   session_->Exec("ALTER TABLE ZCS112MND RENAME TO ZCS112OLD");
   int inserts = 0;
   EXPECT_EQ(For_Each_Tenant([&] { ++inserts; }), -1);  // the fetch on the cursor that did not open
