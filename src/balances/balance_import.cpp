@@ -51,7 +51,7 @@ constexpr db::Field_Spec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
 int Query_Text(const char* operation, const char* text, const db::Params& params, std::string& out) {
   static db::Record uvw(kUvwFields);
   const int status = db::Query_Row(operation, text, params, uvw);
-  if (status == 0) out.assign(uvw.View(MsdUvw));
+  if (status == db::kSuccess) out.assign(uvw.View(MsdUvw));
   return status;
 }
 
@@ -88,7 +88,7 @@ int Import_Heads() {
   });
   transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
                           [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Mst); });
-  return 0;
+  return db::kSuccess;
 }
 
 int Import_Positions() {
@@ -119,7 +119,7 @@ int Import_Positions() {
   });
   transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
                           [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Msd); });
-  return 0;
+  return db::kSuccess;
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ int SQL_Insert_Zcs119Msd(const db::Record& position) {
 int SQL_GetTermTyp(std::string_view table, std::string& device_type) {
   static db::Record fetched(kTermTypFields);
   const int status = db::Query_Row("SQL_GetTermTyp", kTermTypQuery, db::Params{db::Text_Param(table)}, fetched);
-  if (status == 0) device_type.assign(fetched.View(MstTtp));
+  if (status == db::kSuccess) device_type.assign(fetched.View(MstTtp));
   return status;
 }
 
@@ -173,7 +173,7 @@ int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::stri
 // column is not stored: the position goes in without one.
 bool Work_Out_Uvw(db::Record& position) {
   std::string device_type;
-  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != 0) {
+  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != db::kSuccess) {
     account::Numbered(account::Uvw::From_Line);
     return false;
   }
@@ -202,9 +202,9 @@ bool Work_Out_Uvw(db::Record& position) {
 
 int Import_Saldo() {
   const db::Tenant_Phase tenants;
-  if (Import_Heads() != 0) return transfer::kFileFailed;
-  if (Import_Positions() != 0) return transfer::kFileFailed;
-  return 0;
+  if (Import_Heads() != db::kSuccess) return transfer::kFileFailed;
+  if (Import_Positions() != db::kSuccess) return transfer::kFileFailed;
+  return db::kSuccess;
 }
 
 }  // namespace wendro::balances

@@ -393,7 +393,7 @@ SQLHDBC Connection_Handle() { return g_dbc; }
 
 int SQL_Delete_Zcs1140Com() {
   Execute_Options options;
-  options.number = Logged_Number::Fixed(-1);
+  options.number = Logged_Number::Fixed(kFailed);
   options.log = false;
   return Execute("SQL_Delete_Zcs1140Com", "DELETE FROM ZCSYSTEM.Zcs1140Com", {}, options);
 }

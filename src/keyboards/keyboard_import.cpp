@@ -126,7 +126,7 @@ int Import_Tastatur() {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
     return transfer::kFileFailed;
   }
-  return 0;
+  return db::kSuccess;
 }
 
 }  // namespace wendro::keyboards

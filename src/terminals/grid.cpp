@@ -85,11 +85,11 @@ int Get_Position(const char* operation, const char* text, const db::Params& para
                  std::span<const int, 3> grid_fields) {
   static db::Record found(kGridFields);
   const int status = db::Query_Row(operation, text, params, found);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
   record.Set(grid_fields[0], found.View(PosSei));
   record.Set(grid_fields[1], found.View(PosSpa));
   record.Set(grid_fields[2], found.View(PosZei));
-  return 0;
+  return db::kSuccess;
 }
 
 // One step in search order: the column runs fastest, then the row, then the

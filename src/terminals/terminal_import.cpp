@@ -94,7 +94,7 @@ void Import_Terminal(const transfer::String_List& fields) {
   SQL_GetPosTrm(terminal.View(TrmNam), terminal, kTerminalGridFields);
   if (!terminal.Empty(TrmSei)) {
     // Already on the grid: position, tenant and every other column stay.
-    if (SQL_Update_TrmTasSal(terminal) == 0) {
+    if (SQL_Update_TrmTasSal(terminal) == db::kSuccess) {
       Count_Terminal(account::Outcome::Updated, account::Write::Tables);
     } else {
       Terminal_Not_Taken(terminal);
@@ -106,7 +106,7 @@ void Import_Terminal(const transfer::String_List& fields) {
   account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei), Search_Failed());
   account::Work_Values(terminal.View(TrmSei), terminal.View(TrmSpa), terminal.View(TrmZei));
   const int inserted = SQL_Insert_Trm(terminal);
-  if (inserted == 0) {
+  if (inserted == db::kSuccess) {
     Count_Terminal(account::Outcome::Inserted, account::Write::Full);
     return;
   }
@@ -121,7 +121,7 @@ void Import_Terminal(const transfer::String_List& fields) {
     Count_Terminal(outcome, account::Write::Full);
     return;
   }
-  if (SQL_Update_Trm(terminal) != 0) {
+  if (SQL_Update_Trm(terminal) != db::kSuccess) {
     Terminal_Not_Taken(terminal);
     Count_Terminal(account::Outcome::Not_Taken, account::Write::Update);
   } else {
@@ -146,9 +146,9 @@ void Import_Reader(const transfer::String_List& fields) {
   }
   account::Work_Values(reader.View(ZlsSei), reader.View(ZlsSpa), reader.View(ZlsZei));
   account::Outcome outcome = account::Outcome::Inserted;
-  if (SQL_Insert_Rdr(reader) != 0) {
+  if (SQL_Insert_Rdr(reader) != db::kSuccess) {
     // The insert of a reader that is there already fails silently.
-    outcome = SQL_Update_Rdr(reader) == 0 ? account::Outcome::Updated : account::Outcome::Not_Taken;
+    outcome = SQL_Update_Rdr(reader) == db::kSuccess ? account::Outcome::Updated : account::Outcome::Not_Taken;
   }
   if (outcome == account::Outcome::Not_Taken) {
     log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
@@ -268,7 +268,7 @@ int Import_Trm() {
   });
   transfer::For_Each_Line(file, [&](const transfer::String_List& fields) { records.Run(fields); }, Count_Cut_Line);
   file.Close();
-  return 0;
+  return db::kSuccess;
 }
 
 }  // namespace wendro::terminals

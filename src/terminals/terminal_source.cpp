@@ -116,11 +116,11 @@ int SQL_Open_TermAlt() {
 int SQL_Fetch_TermAlt(db::Record& terminal) {
   db::Record& image = Terminal_Image();
   const int status = db::Fetch_Cursor(g_terminal_cursor, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
   // Older sources keep a legacy type number where the new system has a code.
   if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
   terminal = image;
-  return 0;
+  return db::kSuccess;
 }
 
 int SQL_Close_TermAlt() { return db::Close_Cursor(g_terminal_cursor); }
@@ -131,7 +131,7 @@ int SQL_GetComParm(db::Record& terminal) {
   params.Add_Text(terminal.View(TrmNam));
   const int status =
       db::Query_Row("SQL_GetComParm", Communication_Text().Current(), params, work, kCommunicationFetchFields);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
 
   for (int field : kCommunicationFetchFields) {
     if (field < kTerminalFieldCount) terminal.Set(field, work.View(field));
@@ -141,7 +141,7 @@ int SQL_GetComParm(db::Record& terminal) {
   // The target holds at most 30 characters; a longer number is left out
   // rather than cut into a wrong one.
   terminal.Set(ComNum, joined.size() <= kMaxJoinedNumber ? std::string_view(joined) : std::string_view());
-  return 0;
+  return db::kSuccess;
 }
 
 int SQL_OpenReader(std::string_view terminal_name) {
@@ -155,7 +155,7 @@ int SQL_FetchReader(db::Record& reader) {
   db::Record& image = Reader_Image();
   // A failed reader fetch is reported under the name of the reader open.
   const int status = db::Fetch_Cursor(g_reader_cursor, "SQL_OpenReader", image, kReaderFetchFields);
-  if (status == 0) reader = image;
+  if (status == db::kSuccess) reader = image;
   return status;
 }
 
@@ -169,7 +169,7 @@ int SQL_Open_Zcs114Tsm() {
 int SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
   db::Record& image = Terminal_Image();
   const int status = db::Fetch_Cursor(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
-  if (status == 0) terminal = image;
+  if (status == db::kSuccess) terminal = image;
   return status;
 }
 

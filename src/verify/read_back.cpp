@@ -406,7 +406,7 @@ class Table_Check {
     if (!first.empty()) params.Add_Text(first);
     const std::string text = select_ + t_.key[0].name + (first.empty() ? " IS NULL" : " = ?");
     return db::Query_Rows("SQL_Check_Rows", text, params, found_,
-                          [&](const db::Record& found) { table_rows_.push_back(found); }, row_columns_) == 0;
+                          [&](const db::Record& found) { table_rows_.push_back(found); }, row_columns_) == db::kSuccess;
   }
 
   // The writes whose key was not found as written: the rows the server finds
@@ -519,7 +519,7 @@ class Table_Check {
         Bind_Key(params, batch_[r]);
         const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&batch_[r]), params, found_,
                                           [&](const db::Record& found) { on_row(r, found); }, row_columns_);
-        if (status != 0) return false;
+        if (status != db::kSuccess) return false;
       } else {
         ++slots;
       }
@@ -543,7 +543,7 @@ class Table_Check {
         const std::size_t k = static_cast<std::size_t>(db::Decimal_Value(found.View(static_cast<int>(slot_field))));
         if (k < s) on_row(slot_row[k], found);
       });
-      if (status != 0) return false;
+      if (status != db::kSuccess) return false;
     }
     used_ = 0;
     return true;
@@ -775,7 +775,7 @@ class Table_Check {
                                         fewest = differing;
                                       },
                                       row_columns_);
-    if (status != 0) return false;
+    if (status != db::kSuccess) return false;
     for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
     if (agrees) return true;
     if (rows == 0) {
