@@ -263,6 +263,7 @@ int Run(int argc, char** argv) {
   db::Upper_Case(target.data());
 
   account::Reset_Account();
+  db::On_Connection_Lost(&account::Connection_Lost);
   account::Keep_Journal(verify);
   account::Run().source = source.data();
   account::Run().target = target.data();

@@ -10,7 +10,6 @@
 #include "db/record.h"
 #include "db/statement.h"
 #include "db/text.h"
-#include "log/account.h"
 #include "log/codepage.h"
 #include "log/console.h"
 #include "log/run_log.h"
@@ -30,6 +29,7 @@ bool g_statement_rollback_off = false;
 bool g_connection_lost = false;
 bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
+void (*g_report_lost)() = nullptr;
 std::string g_db_system;
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
@@ -281,13 +281,15 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   // A connect that fails is no connection lost.
-  if (!g_connecting && Is_Connection_Lost(g_diagnostics)) log::account::Connection_Lost();
+  if (!g_connecting && g_report_lost != nullptr && Is_Connection_Lost(g_diagnostics)) g_report_lost();
   // A commit that fails on a gone link is a loss as a statement's is.
   const bool of_the_connection = handle_type == SQL_HANDLE_STMT || (handle_type == SQL_HANDLE_DBC && !g_connecting);
   if (of_the_connection && Is_Connection_Lost(g_diagnostics)) g_connection_lost = true;
 }
 
 bool Connection_Lost() { return g_connection_lost; }
+
+void On_Connection_Lost(void (*report)()) { g_report_lost = report; }
 
 int Reconnect_Dsn(char* dsn) {
   g_quiet_connect = true;

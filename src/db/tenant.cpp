@@ -5,7 +5,6 @@
 
 #include "db/record.h"
 #include "db/statement.h"
-#include "log/account.h"
 #include "log/run_log.h"
 
 namespace wendro::db {
@@ -106,10 +105,7 @@ bool Repeated_Tenant(std::vector<std::string>& seen) {
   std::string tenant(Tenant_Code());
   tenant.append(1, '\0').append(Tenant_Number());
   for (const std::string& earlier : seen) {
-    if (earlier == tenant) {
-      log::account::Tenant_Repeated(Tenant_Code(), Tenant_Number());
-      return true;
-    }
+    if (earlier == tenant) return true;
   }
   seen.push_back(std::move(tenant));
   return false;
