@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/target_keys.h"
 #include "verify/read_back.h"
 #include "balances/balances.h"
 #include "config/settings.h"
+#include "counting/target_keys.h"
 #include "db/batch.h"
 #include "db/connection.h"
 #include "db/statement.h"
@@ -197,7 +197,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
   account::Run().target_reached = true;
   Record_Connection(account::Run().target_connection);
-  Check_Target_Keys();
+  counting::Check_Target_Keys({terminals::Keyed_Tables(), balances::Keyed_Tables(), keyboards::Keyed_Tables()});
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));

@@ -200,6 +200,16 @@ bool Work_Out_Uvw(db::Record& position) {
   return fresh;
 }
 
+std::span<const counting::Keyed_Table> Keyed_Tables() {
+  static const counting::Keyed_Table tables[] = {
+      {account::Target::Zcs119Mst, kHeadShape,
+       "ein zweiter Lauf fügt jeden Saldotabellenkopf noch einmal ein"},
+      {account::Target::Zcs119Msd, kPositionShape,
+       "ein zweiter Lauf fügt jede Saldoposition noch einmal ein, mit neuer Uvw-Nummer"},
+  };
+  return tables;
+}
+
 int Import_Saldo() {
   const db::Tenant_Phase tenants;
   if (Import_Heads() != db::kSuccess) return transfer::kFileFailed;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "counting/insert_outcome.h"
 #include "db/existing_row.h"
 #include "db/not_taken.h"
 #include "db/record.h"
@@ -35,7 +36,7 @@ void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view
         log::account::Walk_Tenant(db::Tenant_Code(), db::Tenant_Number());
         const int status = insert();
         const log::account::Outcome outcome =
-            db::Insert_Outcome(table, status, shape, record, skipped, db::Tenant_Code(), db::Tenant_Number());
+            counting::Insert_Outcome(table, status, shape, record, skipped, db::Tenant_Code(), db::Tenant_Number());
         log::account::Imported(table, outcome, db::Tenant_Code(), db::Tenant_Number());
         log::account::End_Walk_Tenant();
         return outcome == log::account::Outcome::Not_Taken ? status : db::kSuccess;

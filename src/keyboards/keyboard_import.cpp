@@ -103,6 +103,16 @@ int SQL_Insert_Zcs112Tta(const db::Record& item) {
   return db::Execute("SQL_Insert_Zcs112Tta", Item_Insert_Text(), params);
 }
 
+std::span<const counting::Keyed_Table> Keyed_Tables() {
+  static const counting::Keyed_Table tables[] = {
+      {account::Target::Zcs110Ttb, kHeaderShape,
+       "ein zweiter Lauf fügt jeden Tastaturtabellenkopf noch einmal ein"},
+      {account::Target::Zcs112Tta, kItemShape,
+       "ein zweiter Lauf fügt jede Taste noch einmal ein"},
+  };
+  return tables;
+}
+
 int Import_Tastatur() {
   const db::Tenant_Phase tenants;
   db::Record& header = Header_Record();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "counting/insert_outcome.h"
 #include "db/batch.h"
 #include "db/columns.h"
 #include "db/existing_row.h"
@@ -115,7 +116,7 @@ void Import_Terminal(const transfer::String_List& fields) {
   // every later run: when its row holds what this insert would write, an
   // earlier run took it.
   if (terminal.View(TrmErf) == kSecondPassOriginMarker) {
-    const account::Outcome outcome = db::Insert_Outcome(account::Target::Zcs1140Trm, inserted, kTerminalShape,
+    const account::Outcome outcome = counting::Insert_Outcome(account::Target::Zcs1140Trm, inserted, kTerminalShape,
                                                         terminal, {}, db::Tenant_Code(), db::Tenant_Number());
     if (outcome == account::Outcome::Not_Taken) Log_Terminal_Not_Taken(terminal);
     Count_Terminal(outcome, account::Write::Full);
@@ -230,6 +231,16 @@ int SQL_Update_Rdr(const db::Record& reader) {
   // failed "SQL_Update_Trm" line may stand for a reader row: its statement
   // line tells which table it was.
   return db::Execute("SQL_Update_Trm", Update_Rdr_Text(), params);
+}
+
+std::span<const counting::Keyed_Table> Keyed_Tables() {
+  static const counting::Keyed_Table tables[] = {
+      {account::Target::Zcs1140Trm, kTerminalShape,
+       "ein zweiter Lauf fügt jedes Terminal noch einmal ein, statt es zu aktualisieren"},
+      {account::Target::Zcs401Zls, kReaderShape,
+       "ein zweiter Lauf fügt jeden Leser noch einmal ein, statt ihn zu aktualisieren"},
+  };
+  return tables;
 }
 
 int Import_Trm() {
