@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "verify/read_back.h"
+#include "balances/balance_import.h"
 #include "balances/balances.h"
 #include "config/settings.h"
 #include "counting/target_keys.h"
@@ -19,6 +20,7 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
+#include "keyboards/keyboard_import.h"
 #include "keyboards/keyboards.h"
 #include "log/account.h"
 #include "log/account_file.h"
@@ -27,6 +29,7 @@
 #include "log/not_taken_file.h"
 #include "log/progress.h"
 #include "log/run_log.h"
+#include "terminals/terminal_import.h"
 #include "terminals/terminals.h"
 
 namespace wendro::app {

@@ -59,6 +59,8 @@ const db::Row_Shape kHeadShape{"Zcsystem.Zcs119Mst", "Zcs119Mst", kHeadTargetCol
                                kHeadTenantColumns, true};
 const db::Row_Shape kPositionShape{"Zcsystem.Zcs119Msd", "Zcs119Msd", kPositionTargetColumns, kPositionKeyColumns,
                                    kPositionTenantColumns, true};
+const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs119Mst, kHeadShape},
+                                               {account::Target::Zcs119Msd, kPositionShape}};
 // A fresh Uvw number is the next one after the highest in use, which an
 // earlier run's rows of the same table have raised: a position found in the
 // target keeps the number that run gave it, whatever this run works out.
@@ -200,21 +202,13 @@ bool Work_Out_Uvw(db::Record& position) {
   return fresh;
 }
 
-std::span<const counting::Keyed_Table> Keyed_Tables() {
-  static const counting::Keyed_Table tables[] = {
-      {account::Target::Zcs119Mst, kHeadShape,
-       "ein zweiter Lauf fügt jeden Saldotabellenkopf noch einmal ein"},
-      {account::Target::Zcs119Msd, kPositionShape,
-       "ein zweiter Lauf fügt jede Saldoposition noch einmal ein, mit neuer Uvw-Nummer"},
-  };
-  return tables;
-}
-
 int Import_Saldo() {
   const db::Tenant_Phase tenants;
   if (Import_Heads() != db::kSuccess) return transfer::kFileFailed;
   if (Import_Positions() != db::kSuccess) return transfer::kFileFailed;
   return db::kSuccess;
 }
+
+std::span<const counting::Keyed_Table> Keyed_Tables() { return kKeyedTables; }
 
 }  // namespace wendro::balances

@@ -2,13 +2,19 @@
 // The target statements of the balance table import, on
 // Zcsystem.Zcs119Mst (heads) and Zcsystem.Zcs119Msd (positions).
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "counting/target_keys.h"
 #include "db/record.h"
 #include "transfer/transfer.h"
 
 namespace wendro::balances {
+
+// The target tables the import writes, with the unique keys a second run
+// relies on (checked before the imports).
+std::span<const counting::Keyed_Table> Keyed_Tables();
 
 // Insert the record with the current tenant. 0, or the error number.
 int SQL_Insert_Zcs119Mst(const db::Record& head);

@@ -1,10 +1,6 @@
 #pragma once
 // The balance table migration.
 
-#include <span>
-
-#include "counting/target_keys.h"
-
 namespace wendro::balances {
 
 // Writes SldKopf.dat and SldPos.dat from the source. 0, or 90.
@@ -12,10 +8,6 @@ int Export_Saldo();
 
 // Brings both files into the target, once per tenant. 0, or 90.
 int Import_Saldo();
-
-// The target tables the import writes, with the unique keys a second run
-// relies on (checked before the imports).
-std::span<const counting::Keyed_Table> Keyed_Tables();
 
 // Closes the source cursors and empties the records (tests); call it while
 // the connection that opened the cursors is still up.

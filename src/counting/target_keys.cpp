@@ -12,6 +12,28 @@ namespace wendro::counting {
 namespace {
 
 namespace account = log::account;
+using account::Target;
+
+// What a second run does to a target table without the key its rows have.
+struct Second_Run {
+  account::Target table;
+  const char* text;
+};
+constexpr Second_Run kSecondRuns[] = {
+    {Target::Zcs1140Trm, "ein zweiter Lauf fügt jedes Terminal noch einmal ein, statt es zu aktualisieren"},
+    {Target::Zcs401Zls, "ein zweiter Lauf fügt jeden Leser noch einmal ein, statt ihn zu aktualisieren"},
+    {Target::Zcs119Mst, "ein zweiter Lauf fügt jeden Saldotabellenkopf noch einmal ein"},
+    {Target::Zcs119Msd, "ein zweiter Lauf fügt jede Saldoposition noch einmal ein, mit neuer Uvw-Nummer"},
+    {Target::Zcs110Ttb, "ein zweiter Lauf fügt jeden Tastaturtabellenkopf noch einmal ein"},
+    {Target::Zcs112Tta, "ein zweiter Lauf fügt jede Taste noch einmal ein"},
+};
+
+const char* Second_Run_Text(account::Target table) {
+  for (const Second_Run& second_run : kSecondRuns) {
+    if (second_run.table == table) return second_run.text;
+  }
+  return "";
+}
 
 std::vector<std::string> Key_Columns(const db::Row_Shape& shape) {
   std::vector<std::string> columns;
@@ -39,9 +61,10 @@ void Check_Target_Key(const Keyed_Table& table) {
   const std::vector<std::string> columns = Key_Columns(table.shape);
   if (db::Has_Unique_Key_Within(facts, columns)) return;
   const std::string listed = Joined(columns);
-  account::Key_Missing(table.table, listed, table.consequence);
+  const char* second_run = Second_Run_Text(table.table);
+  account::Key_Missing(table.table, listed, second_run);
   log::Log_Printf("Zieltabelle %s ohne eindeutigen Schlüssel (%s): %s.", name, listed.c_str(),
-                  log::Own_Text(table.consequence).c_str());
+                  log::Own_Text(second_run).c_str());
 }
 
 }  // namespace

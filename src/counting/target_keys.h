@@ -20,7 +20,6 @@ namespace wendro::counting {
 struct Keyed_Table {
   log::account::Target table;
   const db::Row_Shape& shape;
-  const char* consequence;  // what a second run does to a table without the key
 };
 
 // Checks the tables of each import in turn, in the order given.

@@ -43,6 +43,8 @@ const db::Row_Shape kHeaderShape{"Zcsystem.Zcs110Ttb", "Zcs110Ttb", kHeaderTarge
                                  kHeaderTenantColumns, true};
 const db::Row_Shape kItemShape{"Zcsystem.Zcs112Tta", "Zcs112Tta", kItemTargetColumns, kItemKeyColumns,
                                kItemTenantColumns, true};
+const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs110Ttb, kHeaderShape},
+                                               {account::Target::Zcs112Tta, kItemShape}};
 
 // Reads every line of file that holds a whole record into record and inserts
 // it once for each tenant; a copy that does not arrive is named in the run
@@ -103,16 +105,6 @@ int SQL_Insert_Zcs112Tta(const db::Record& item) {
   return db::Execute("SQL_Insert_Zcs112Tta", Item_Insert_Text(), params);
 }
 
-std::span<const counting::Keyed_Table> Keyed_Tables() {
-  static const counting::Keyed_Table tables[] = {
-      {account::Target::Zcs110Ttb, kHeaderShape,
-       "ein zweiter Lauf fügt jeden Tastaturtabellenkopf noch einmal ein"},
-      {account::Target::Zcs112Tta, kItemShape,
-       "ein zweiter Lauf fügt jede Taste noch einmal ein"},
-  };
-  return tables;
-}
-
 int Import_Tastatur() {
   const db::Tenant_Phase tenants;
   db::Record& header = Header_Record();
@@ -138,5 +130,7 @@ int Import_Tastatur() {
   }
   return db::kSuccess;
 }
+
+std::span<const counting::Keyed_Table> Keyed_Tables() { return kKeyedTables; }
 
 }  // namespace wendro::keyboards

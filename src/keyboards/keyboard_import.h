@@ -2,10 +2,17 @@
 // The keyboard table import: TstKopf.dat and TstPos.dat into the target, one
 // copy of every header and key for each tenant.
 
+#include <span>
+
+#include "counting/target_keys.h"
 #include "db/record.h"
 #include "transfer/transfer.h"
 
 namespace wendro::keyboards {
+
+// The target tables the import writes, with the unique keys a second run
+// relies on (checked before the imports).
+std::span<const counting::Keyed_Table> Keyed_Tables();
 
 // One Zcs110Ttb row with the current tenant; a tenant without a number is
 // replaced by the scheme tenant first. 0, or the failing status (logged).

@@ -72,6 +72,8 @@ const db::Row_Shape kTerminalShape{"Zcsystem.Zcs1140Trm", "Zcs1140Trm", kTermina
                                    kTerminalKeyColumns, kTerminalTenantColumns, false};
 const db::Row_Shape kReaderShape{"Zcsystem.Zcs401Zls", "Zcs401Zls", kReaderTargetColumns, kReaderKeyColumns,
                                  nullptr, false};
+const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs1140Trm, kTerminalShape},
+                                               {account::Target::Zcs401Zls, kReaderShape}};
 
 // Names a record that did not arrive for the reason of the statement that
 // failed last, in the run log and in the not-taken file.
@@ -233,16 +235,6 @@ int SQL_Update_Rdr(const db::Record& reader) {
   return db::Execute("SQL_Update_Trm", Update_Rdr_Text(), params);
 }
 
-std::span<const counting::Keyed_Table> Keyed_Tables() {
-  static const counting::Keyed_Table tables[] = {
-      {account::Target::Zcs1140Trm, kTerminalShape,
-       "ein zweiter Lauf fügt jedes Terminal noch einmal ein, statt es zu aktualisieren"},
-      {account::Target::Zcs401Zls, kReaderShape,
-       "ein zweiter Lauf fügt jeden Leser noch einmal ein, statt ihn zu aktualisieren"},
-  };
-  return tables;
-}
-
 int Import_Trm() {
   transfer::Transfer_Reader file;
   if (!file.Open(kDeviceFile)) {
@@ -281,5 +273,7 @@ int Import_Trm() {
   file.Close();
   return db::kSuccess;
 }
+
+std::span<const counting::Keyed_Table> Keyed_Tables() { return kKeyedTables; }
 
 }  // namespace wendro::terminals

@@ -5,11 +5,18 @@
 // and balance tables replaced. Every reader is inserted, or updated when the
 // insert fails.
 
+#include <span>
+
+#include "counting/target_keys.h"
 #include "db/record.h"
 #include "terminals/terminals.h"
 #include "transfer/transfer.h"
 
 namespace wendro::terminals {
+
+// The target tables the import writes, with the unique keys a second run
+// relies on (checked before the imports).
+std::span<const counting::Keyed_Table> Keyed_Tables();
 
 // Each returns 0, the native error code of a failed execution (logged), or
 // the execution result (100 when an update matched no row). Empty values go
