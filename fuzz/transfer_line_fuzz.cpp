@@ -41,9 +41,9 @@
 
 namespace {
 
-using wendro::db::FieldSpec;
+using wendro::db::Field_Spec;
 using wendro::db::Record;
-using wendro::transfer::StringList;
+using wendro::transfer::String_List;
 
 [[noreturn]] void Fail(const char* what, const char* reader = "") {
   std::fprintf(stderr, "transfer_line: %s %s\n", reader, what);
@@ -54,8 +54,8 @@ using wendro::transfer::StringList;
 // line_fields[k], except the element at skipped (a slot that stays empty).
 struct Line_Reader {
   const char* name;
-  bool (*read)(const StringList&, Record&);
-  std::span<const FieldSpec> record_fields;
+  bool (*read)(const String_List&, Record&);
+  std::span<const Field_Spec> record_fields;
   std::span<const int> line_fields;
   std::size_t first;
   int skipped;
@@ -79,7 +79,7 @@ const Line_Reader kReaders[] = {
 
 bool Ends_Line(char c) { return c == '\0' || c == '\r' || c == '\n'; }
 
-void Check_Split(std::string_view line, bool split, const StringList& fields) {
+void Check_Split(std::string_view line, bool split, const String_List& fields) {
   if (split == fields.empty()) Fail("result and fields disagree");
   for (const std::string& field : fields) {
     for (char c : field) {
@@ -91,7 +91,7 @@ void Check_Split(std::string_view line, bool split, const StringList& fields) {
   std::size_t end = 0;
   while (end < line.size() && !Ends_Line(line[end])) ++end;
   if (end < line.size()) {
-    StringList head;
+    String_List head;
     const bool head_split = wendro::transfer::SplitLine(line.substr(0, end), head);
     if (head_split != split || head != fields) Fail("text after the line end changes the split");
   }
@@ -100,17 +100,17 @@ void Check_Split(std::string_view line, bool split, const StringList& fields) {
 // Whether the split of a written line gives back fields; a non-empty last
 // field written plainly is followed by its comma, which adds one empty
 // element.
-bool Reads_Back(const StringList& fields, const StringList& read) {
+bool Reads_Back(const String_List& fields, const String_List& read) {
   if (read == fields) return true;
   return !fields.empty() && !fields.back().empty() && read.size() == fields.size() + 1 && read.back().empty() &&
          std::equal(fields.begin(), fields.end(), read.begin());
 }
 
 // The writer's line of these fields splits back to them.
-void Check_Round_Trip(const StringList& fields) {
+void Check_Round_Trip(const String_List& fields) {
   std::string written;
   for (const std::string& field : fields) wendro::transfer::Append_Field(written, field);
-  StringList read;
+  String_List read;
   wendro::transfer::SplitLine(written, read);
   if (!Reads_Back(fields, read)) Fail("written fields do not split back as they were");
 }
@@ -119,7 +119,7 @@ void Check_Round_Trip(const StringList& fields) {
 // line: it holds no line end, and splits back into the values with their
 // CR and LF as blanks.
 void Check_Written_Values(std::string_view data) {
-  StringList values;
+  String_List values;
   for (std::size_t at = 0; at <= data.size();) {
     std::size_t end = data.find('\0', at);
     if (end == std::string_view::npos) end = data.size();
@@ -132,7 +132,7 @@ void Check_Written_Values(std::string_view data) {
     if (Ends_Line(c)) Fail("line end or NUL in a written line");
   }
   for (std::string& value : values) std::replace_if(value.begin(), value.end(), Ends_Line, ' ');
-  StringList read;
+  String_List read;
   wendro::transfer::SplitLine(written, read);
   if (!Reads_Back(values, read)) Fail("written values do not read back with line ends as blanks");
 }
@@ -156,7 +156,7 @@ bool Scribbled(const Record& record) {
   return true;
 }
 
-void Check_Reader(const Line_Reader& reader, const StringList& fields) {
+void Check_Reader(const Line_Reader& reader, const String_List& fields) {
   static std::vector<Record> records;
   if (records.empty()) {
     for (const Line_Reader& r : kReaders) records.emplace_back(r.record_fields);
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  StringList fields;
+  String_List fields;
   const bool split = wendro::transfer::SplitLine(line, fields);
   Check_Split(line, split, fields);
   Check_Round_Trip(fields);

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/target_keys.h"
 #include "verify/read_back.h"
+#include "balances/balance_import.h"
 #include "balances/balances.h"
 #include "config/settings.h"
+#include "counting/target_keys.h"
 #include "db/batch.h"
 #include "db/connection.h"
+#include "db/statement.h"
 #include "db/text.h"
+#include "keyboards/keyboard_import.h"
 #include "keyboards/keyboards.h"
 #include "log/account.h"
 #include "log/account_file.h"
@@ -26,6 +29,7 @@
 #include "log/not_taken_file.h"
 #include "log/progress.h"
 #include "log/run_log.h"
+#include "terminals/terminal_import.h"
 #include "terminals/terminals.h"
 
 namespace wendro::app {
@@ -80,7 +84,7 @@ bool Reconnect_Target() {
   for (int seconds : kWaits) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     log::Poll_Interrupt();
-    if (db::Reconnect_Dsn(g_target->data()) == 0) {
+    if (db::Reconnect_Dsn(g_target->data()) == db::kSuccess) {
       log::Log_Printf("%s", "Verbindung zum Ziel für die Prüfung neu aufgebaut.");
       return true;
     }
@@ -160,7 +164,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
   const int source_connected = db::Connect_Dsn(source.data());
   account::Run().new_system_source = db::New_System_Source();
-  if (source_connected != 0) {
+  if (source_connected != db::kSuccess) {
     log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", source_connected);
     return source_connected;
   }
@@ -189,14 +193,14 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   db::Set_Statement_Rollback_Off(db::batch::Rows() > 1);
   const int target_connected = db::Connect_Dsn(target.data());
   db::Set_Statement_Rollback_Off(false);
-  if (target_connected != 0) {
+  if (target_connected != db::kSuccess) {
     log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", target_connected);
     return target_connected;
   }
 
   account::Run().target_reached = true;
   Record_Connection(account::Run().target_connection);
-  Check_Target_Keys();
+  counting::Check_Target_Keys({terminals::Keyed_Tables(), balances::Keyed_Tables(), keyboards::Keyed_Tables()});
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
@@ -225,7 +229,7 @@ constexpr int kNotStarted = -1;
 int Run(int argc, char** argv) {
   // Every text the run writes is in the installation's code page, so it is
   // settled before the first one.
-  if (config::Select_Code_Page_Setting(stdout) != 0) return kNotStarted;
+  if (!config::Select_Code_Page_Setting(stdout)) return kNotStarted;
   if (argc < 3) {
     Print_Banner();
     Print_Usage();
@@ -251,7 +255,7 @@ int Run(int argc, char** argv) {
   std::size_t batch_rows = db::batch::kDefaultRows;
   if (!db::batch::Parse_Rows(config::Setting(config::kBatchSetting), batch_rows)) {
     log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt ist eine Zahl ab 1\n", config::kBatchSetting);
-    return -1;
+    return kNotStarted;
   }
   db::batch::Set_Rows(batch_rows);
 
@@ -262,6 +266,7 @@ int Run(int argc, char** argv) {
   db::Upper_Case(target.data());
 
   account::Reset_Account();
+  db::On_Connection_Lost(&account::Connection_Lost);
   account::Keep_Journal(verify);
   account::Run().source = source.data();
   account::Run().target = target.data();

@@ -21,8 +21,8 @@ namespace {
 
 namespace account = log::account;
 
-db::CursorSlot g_head_cursor;
-db::CursorSlot g_position_cursor;
+db::Cursor_Slot g_head_cursor;
+db::Cursor_Slot g_position_cursor;
 
 constexpr auto kHeadFetchFields = db::Fields_Of(kHeadCursorColumns);
 constexpr auto kPositionFetchFields = db::Fields_Of(kPositionCursorColumns);
@@ -38,13 +38,13 @@ const std::string& Position_Query() {
 }
 
 db::Concurrency Source_Concurrency() {
-  return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly;
+  return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only;
 }
 
 void Export_Positions(const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
   SQL_Open_SldPosAlt(head);
-  int status = 0;
-  while ((status = SQL_Fetch_SldPosAlt(position)) == 0) {
+  int status = db::kSuccess;
+  while ((status = SQL_Fetch_SldPosAlt(position)) == db::kSuccess) {
     account::Read(account::Source::G2101SalLst);
     position.Set(TsaErf, kOriginMarker);
     positions.Write_Record(position, kPositionLineFields);
@@ -63,7 +63,7 @@ void Export_Positions(const db::Record& head, db::Record& position, transfer::Tr
 // lookup counts the same.
 void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Writer& heads,
                   transfer::Transfer_Writer& positions) {
-  if (terminals::SQL_GetTerm(head.View(TslNam), head.Text(TsmTyp), kTerminalBalanceColumn) != 0) {
+  if (terminals::SQL_GetTerm(head.View(TslNam), head.Text(TsmTyp), kTerminalBalanceColumn) != db::kSuccess) {
     log::Log_Printf("Saldotab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", head.Text(TslNam));
     account::Left_Out(account::Source::O2101SalTab, account::Reason::No_Terminal);
     return;
@@ -79,30 +79,30 @@ void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Wri
 
 int SQL_Open_SldKopfAlt() {
   return db::Open_Cursor(g_head_cursor, "SQL_Open_SldKopfAlt", Head_Query(), Source_Concurrency(), {},
-                         db::ErrorNumber::Fixed(-1));
+                         db::Logged_Number::Fixed(db::kFailed));
 }
 
 int SQL_Fetch_SldKopfAlt(db::Record& head) {
   static db::Record image(kHeadFields);
   const int status = db::Fetch_Cursor(g_head_cursor, "SQL_Fetch_SldKopfAlt", image, kHeadFetchFields);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
   image.Set(TslTxt, image.View(TslTxtBuf));
   db::Trim_Right(image.Text(TslTxt));
   head = image;
-  return 0;
+  return db::kSuccess;
 }
 
 int SQL_Close_SldKopfAlt() { return db::Close_Cursor(g_head_cursor); }
 
 int SQL_Open_SldPosAlt(const db::Record& head) {
   return db::Open_Cursor(g_position_cursor, "SQL_Open_SldPosAlt", Position_Query(), Source_Concurrency(),
-                         db::Params{db::Text_Param(head.View(TslNam))}, db::ErrorNumber::Fixed(-1));
+                         db::Params{db::Text_Param(head.View(TslNam))}, db::Logged_Number::Fixed(db::kFailed));
 }
 
 int SQL_Fetch_SldPosAlt(db::Record& position) {
   static db::Record image(kPositionFields);
   const int status = db::Fetch_Cursor(g_position_cursor, "SQL_Fetch_SldPosAlt", image, kPositionFetchFields);
-  if (status == 0) position = image;
+  if (status == db::kSuccess) position = image;
   return status;
 }
 
@@ -125,11 +125,11 @@ int Export_Saldo() {
   db::Record& head = Head_Record();
   db::Record& position = Position_Record();
   SQL_Open_SldKopfAlt();
-  int status = 0;
+  int status = db::kSuccess;
   for (;;) {
     head.Clear();
     position.Clear();
-    if ((status = SQL_Fetch_SldKopfAlt(head)) != 0) break;
+    if ((status = SQL_Fetch_SldKopfAlt(head)) != db::kSuccess) break;
     account::Read(account::Source::O2101SalTab);
     Export_Table(head, position, heads, positions);
   }
@@ -137,7 +137,7 @@ int Export_Saldo() {
   SQL_Close_SldKopfAlt();
   heads.Close();
   positions.Close();
-  return 0;
+  return db::kSuccess;
 }
 
 void Reset_Balance_State() {

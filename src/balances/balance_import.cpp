@@ -39,19 +39,19 @@ constexpr const char* kMaxUvwQuery =
     "SELECT  MAX(MsdUvw)  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  OR  MsdSal = ?";
 
 #define WENDRO_TERM_TYP_FIELDS(X) X(MstTtp, 11)
-enum TermTypField : int { WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr db::FieldSpec kTermTypFields[] = {WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_SPEC)};
+enum Term_Typ_Field : int { WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::Field_Spec kTermTypFields[] = {WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_SPEC)};
 
 // Wide enough for any number the column holds: a number of four digits must
 // read as too big, not as its first three digits.
 #define WENDRO_UVW_FIELDS(X) X(MsdUvw, 12)
-enum UvwField : int { WENDRO_UVW_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr db::FieldSpec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
+enum Uvw_Field : int { WENDRO_UVW_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::Field_Spec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
 
 int Query_Text(const char* operation, const char* text, const db::Params& params, std::string& out) {
   static db::Record uvw(kUvwFields);
   const int status = db::Query_Row(operation, text, params, uvw);
-  if (status == 0) out.assign(uvw.View(MsdUvw));
+  if (status == db::kSuccess) out.assign(uvw.View(MsdUvw));
   return status;
 }
 
@@ -59,6 +59,8 @@ const db::Row_Shape kHeadShape{"Zcsystem.Zcs119Mst", "Zcs119Mst", kHeadTargetCol
                                kHeadTenantColumns, true};
 const db::Row_Shape kPositionShape{"Zcsystem.Zcs119Msd", "Zcs119Msd", kPositionTargetColumns, kPositionKeyColumns,
                                    kPositionTenantColumns, true};
+const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs119Mst, kHeadShape},
+                                               {account::Target::Zcs119Msd, kPositionShape}};
 // A fresh Uvw number is the next one after the highest in use, which an
 // earlier run's rows of the same table have raised: a position found in the
 // target keeps the number that run gave it, whatever this run works out.
@@ -73,7 +75,7 @@ int Import_Heads() {
   db::Record& head = Head_Record();
   db::batch::Records records({
       .work =
-          [&](const transfer::StringList& fields) {
+          [&](const transfer::String_List& fields) {
             account::Line_Read(account::Target::Zcs119Mst);
             if (!Read_Head_Line(fields, head)) {
               account::Skipped(account::Target::Zcs119Mst);
@@ -86,9 +88,9 @@ int Import_Heads() {
       .name = [&] { return std::string("Saldotab. ") + head.Text(TslNam); },
       .key = [&] { return db::Key_Values(kHeadShape, head); },
   });
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
-                          [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Mst); });
-  return 0;
+  transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
+                          [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Mst); });
+  return db::kSuccess;
 }
 
 int Import_Positions() {
@@ -101,7 +103,7 @@ int Import_Positions() {
   const auto name = [&] { return std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd); };
   db::batch::Records records({
       .work =
-          [&](const transfer::StringList& fields) {
+          [&](const transfer::String_List& fields) {
             account::Line_Read(account::Target::Zcs119Msd);
             if (!Read_Position_Line(fields, position)) {
               account::Skipped(account::Target::Zcs119Msd);
@@ -117,21 +119,21 @@ int Import_Positions() {
       .name = name,
       .key = [&] { return db::Key_Values(kPositionShape, position); },
   });
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
-                          [](const transfer::StringList&) { account::Line_Cut(account::Target::Zcs119Msd); });
-  return 0;
+  transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
+                          [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Msd); });
+  return db::kSuccess;
 }
 
 }  // namespace
 
-bool Read_Head_Line(const transfer::StringList& fields, db::Record& head) {
+bool Read_Head_Line(const transfer::String_List& fields, db::Record& head) {
   if (!transfer::Has_Fields(fields, std::size(kHeadLineFields), kHeadFile)) return false;
   head.Clear();
   head.Fill(kHeadLineFields, fields, 0);
   return true;
 }
 
-bool Read_Position_Line(const transfer::StringList& fields, db::Record& position) {
+bool Read_Position_Line(const transfer::String_List& fields, db::Record& position) {
   if (!transfer::Has_Fields(fields, std::size(kPositionLineFields), kPositionFile)) return false;
   position.Clear();
   position.Fill(kPositionLineFields, fields, 0);
@@ -155,7 +157,7 @@ int SQL_Insert_Zcs119Msd(const db::Record& position) {
 int SQL_GetTermTyp(std::string_view table, std::string& device_type) {
   static db::Record fetched(kTermTypFields);
   const int status = db::Query_Row("SQL_GetTermTyp", kTermTypQuery, db::Params{db::Text_Param(table)}, fetched);
-  if (status == 0) device_type.assign(fetched.View(MstTtp));
+  if (status == db::kSuccess) device_type.assign(fetched.View(MstTtp));
   return status;
 }
 
@@ -173,7 +175,7 @@ int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::stri
 // column is not stored: the position goes in without one.
 bool Work_Out_Uvw(db::Record& position) {
   std::string device_type;
-  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != 0) {
+  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != db::kSuccess) {
     account::Numbered(account::Uvw::From_Line);
     return false;
   }
@@ -201,10 +203,12 @@ bool Work_Out_Uvw(db::Record& position) {
 }
 
 int Import_Saldo() {
-  const db::TenantPhase tenants;
-  if (Import_Heads() != 0) return transfer::kFileFailed;
-  if (Import_Positions() != 0) return transfer::kFileFailed;
-  return 0;
+  const db::Tenant_Phase tenants;
+  if (Import_Heads() != db::kSuccess) return transfer::kFileFailed;
+  if (Import_Positions() != db::kSuccess) return transfer::kFileFailed;
+  return db::kSuccess;
 }
+
+std::span<const counting::Keyed_Table> Keyed_Tables() { return kKeyedTables; }
 
 }  // namespace wendro::balances

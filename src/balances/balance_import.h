@@ -2,13 +2,19 @@
 // The target statements of the balance table import, on
 // Zcsystem.Zcs119Mst (heads) and Zcsystem.Zcs119Msd (positions).
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "counting/target_keys.h"
 #include "db/record.h"
 #include "transfer/transfer.h"
 
 namespace wendro::balances {
+
+// The target tables the import writes, with the unique keys a second run
+// relies on (checked before the imports).
+std::span<const counting::Keyed_Table> Keyed_Tables();
 
 // Insert the record with the current tenant. 0, or the error number.
 int SQL_Insert_Zcs119Mst(const db::Record& head);
@@ -29,7 +35,7 @@ bool Work_Out_Uvw(db::Record& position);
 // One split line of SldKopf.dat or SldPos.dat into the record, which is
 // cleared first. False, with the line named in the run log and the record
 // left alone, for a line too short.
-bool Read_Head_Line(const transfer::StringList& fields, db::Record& head);
-bool Read_Position_Line(const transfer::StringList& fields, db::Record& position);
+bool Read_Head_Line(const transfer::String_List& fields, db::Record& head);
+bool Read_Position_Line(const transfer::String_List& fields, db::Record& position);
 
 }  // namespace wendro::balances

@@ -18,8 +18,8 @@ namespace wendro::balances {
   X(TslNam, 11) X(TsmTyp, 11) X(TslDau, 6) X(TslTxt, 31) X(TslSta, 6) X(TslDat, 26) X(TslErf, 51) \
   X(TslTxtBuf, 51)
 
-enum HeadField : int { WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_ENUM) kHeadFieldCount };
-inline constexpr db::FieldSpec kHeadFields[] = {WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_SPEC)};
+enum Head_Field : int { WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_ENUM) kHeadFieldCount };
+inline constexpr db::Field_Spec kHeadFields[] = {WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_SPEC)};
 
 // TsaTxt and TsaUvw are never filled by the export; the import works out
 // TsaUvw.
@@ -27,8 +27,8 @@ inline constexpr db::FieldSpec kHeadFields[] = {WENDRO_BALANCE_HEAD_FIELDS(WENDR
   X(TsaSal, 11) X(TsaLfd, 6) X(TsaAnz, 6) X(TsaAus, 6) X(TsaSta, 6) X(TsaDat, 26) X(TsaErf, 51) X(TsaSpl, 3) \
   X(TsaTxt, 31) X(TsaUvw, 4)
 
-enum PositionField : int { WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_ENUM) kPositionFieldCount };
-inline constexpr db::FieldSpec kPositionFields[] = {WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_SPEC)};
+enum Position_Field : int { WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_ENUM) kPositionFieldCount };
+inline constexpr db::Field_Spec kPositionFields[] = {WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_SPEC)};
 
 // A SldKopf.dat line: every head field but the fetch buffer, in record order.
 inline constexpr int kHeadLineFields[] = {TslNam, TsmTyp, TslDau, TslTxt, TslSta, TslDat, TslErf};

@@ -9,7 +9,7 @@
 
 int main() {
   using namespace wendro::config;
-  if (Select_Code_Page_Setting(stderr) != 0) return -1;
+  if (!Select_Code_Page_Setting(stderr)) return -1;
   std::string key = Setting(kCipherKeySetting);
   const int status = Run_Encipher(stdin, stdout, stderr, key.c_str());
   Secure_Clear(key.data(), key.size());

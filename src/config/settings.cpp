@@ -12,12 +12,12 @@ std::string Setting(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-int Select_Code_Page_Setting(std::FILE* console) {
+bool Select_Code_Page_Setting(std::FILE* console) {
   const std::string name = Setting(log::kCodePageSetting);
-  if (log::Select_Code_Page(name)) return 0;
+  if (log::Select_Code_Page(name)) return true;
   log::Console_Printf(console, "Einstellung %s: Codepage %s unbekannt (bekannt: %s)\n", log::kCodePageSetting,
                       name.c_str(), log::Accepted_Code_Page_Names().c_str());
-  return -1;
+  return false;
 }
 
 bool Switch_Setting(const char* name, bool& on) {

@@ -28,8 +28,8 @@ std::string Setting(const char* name);
 
 // Makes the code page named by WENDRO_CODEPAGE the installation's one. An
 // unknown name is refused with a message to console, naming the accepted
-// ones; returns -1 then, else 0. Called before anything else is written.
-int Select_Code_Page_Setting(std::FILE* console);
+// ones; false then. Called before anything else is written.
+bool Select_Code_Page_Setting(std::FILE* console);
 
 // A setting that switches something on (1) or off (0); unset or empty keeps
 // the default. False for any other value, on left alone.

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "counting/insert_outcome.h"
 #include "db/existing_row.h"
 #include "db/not_taken.h"
 #include "db/record.h"
@@ -17,7 +18,8 @@ namespace wendro::counting {
 
 // db::Insert_For_Each_Tenant with every copy counted in the run's account
 // for its tenant, and the record counted once more when the walk broke off
-// or found no tenant at all. A copy refused on its key whose row in the
+// or found no tenant at all; a tenant that the tenant table lists twice is
+// noted in the account once. A copy refused on its key whose row in the
 // target equals it (fields in skipped aside) is already there: counted so,
 // and not named as not taken. Every copy not taken goes into the not-taken
 // file.
@@ -25,18 +27,21 @@ template <typename Insert>
 void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view name, const db::Row_Shape& shape,
                                     const db::Record& record, std::span<const int> skipped, Insert&& insert) {
   bool any_tenant = false;
-  const bool walked = db::Insert_For_Each_Tenant(name, [&] {
-    any_tenant = true;
-    // The copy counts for the tenant of the walk, also where the insert
-    // writes the scheme tenant in its place (a tenant row without number).
-    log::account::Walk_Tenant(db::Tenant_Code(), db::Tenant_Number());
-    const int status = insert();
-    const log::account::Outcome outcome =
-        db::Insert_Outcome(table, status, shape, record, skipped, db::Tenant_Code(), db::Tenant_Number());
-    log::account::Imported(table, outcome, db::Tenant_Code(), db::Tenant_Number());
-    log::account::End_Walk_Tenant();
-    return outcome == log::account::Outcome::Not_Taken ? status : db::kSuccess;
-  });
+  const bool walked = db::Insert_For_Each_Tenant(
+      name,
+      [&] {
+        any_tenant = true;
+        // The copy counts for the tenant of the walk, also where the insert
+        // writes the scheme tenant in its place (a tenant row without number).
+        log::account::Walk_Tenant(db::Tenant_Code(), db::Tenant_Number());
+        const int status = insert();
+        const log::account::Outcome outcome =
+            counting::Insert_Outcome(table, status, shape, record, skipped, db::Tenant_Code(), db::Tenant_Number());
+        log::account::Imported(table, outcome, db::Tenant_Code(), db::Tenant_Number());
+        log::account::End_Walk_Tenant();
+        return outcome == log::account::Outcome::Not_Taken ? status : db::kSuccess;
+      },
+      [] { log::account::Tenant_Repeated(db::Tenant_Code(), db::Tenant_Number()); });
   if (!walked) {
     log::account::Not_Reached(table);
     db::Record_Not_Taken(table, "", db::Key_Values(shape, record), "Mandantenliste abgebrochen");

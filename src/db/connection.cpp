@@ -10,7 +10,6 @@
 #include "db/record.h"
 #include "db/statement.h"
 #include "db/text.h"
-#include "log/account.h"
 #include "log/codepage.h"
 #include "log/console.h"
 #include "log/run_log.h"
@@ -30,6 +29,7 @@ bool g_statement_rollback_off = false;
 bool g_connection_lost = false;
 bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
+void (*g_report_lost)() = nullptr;
 std::string g_db_system;
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
@@ -79,7 +79,7 @@ void Follow_Main_Sync_Level() {
   static constexpr const char* kSetLevel[] = {
       "PRAGMA ZCSYSTEM.synchronous = OFF", "PRAGMA ZCSYSTEM.synchronous = NORMAL",
       "PRAGMA ZCSYSTEM.synchronous = FULL", "PRAGMA ZCSYSTEM.synchronous = EXTRA"};
-  static constexpr FieldSpec kLevelField[] = {{"synchronous", 12}};
+  static constexpr Field_Spec kLevelField[] = {{"synchronous", 12}};
   Record level(kLevelField);
   if (Query_Row("Attach_Schema", "PRAGMA main.synchronous", {}, level) != 0) return;
   const long n = Decimal_Value(level.View(0));
@@ -94,13 +94,13 @@ void Follow_Main_Sync_Level() {
 // it when the run ends.
 bool Attach_Sqlite_Schema() {
   if (Info_Text(SQL_DBMS_NAME) != "SQLite") return true;
-  static constexpr FieldSpec kFileField[] = {{"file", 4096}};
+  static constexpr Field_Spec kFileField[] = {{"file", 4096}};
   Record main_file(kFileField);
   if (Query_Row("Attach_Schema", "SELECT file FROM pragma_database_list WHERE name = 'main'", {}, main_file) != 0) {
     return true;
   }
   if (main_file.Empty(0)) return false;
-  static constexpr FieldSpec kNameField[] = {{"name", 256}};
+  static constexpr Field_Spec kNameField[] = {{"name", 256}};
   Record found(kNameField);
   if (Query_Row("Attach_Schema", "SELECT name FROM pragma_database_list WHERE UPPER(name) = 'ZCSYSTEM'", {}, found) == 0) {
     return true;
@@ -307,13 +307,15 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   // A connect that fails is no connection lost.
-  if (!g_connecting && Is_Connection_Lost(g_diagnostics)) log::account::Connection_Lost();
+  if (!g_connecting && g_report_lost != nullptr && Is_Connection_Lost(g_diagnostics)) g_report_lost();
   // A commit that fails on a gone link is a loss as a statement's is.
   const bool of_the_connection = handle_type == SQL_HANDLE_STMT || (handle_type == SQL_HANDLE_DBC && !g_connecting);
   if (of_the_connection && Is_Connection_Lost(g_diagnostics)) g_connection_lost = true;
 }
 
 bool Connection_Lost() { return g_connection_lost; }
+
+void On_Connection_Lost(void (*report)()) { g_report_lost = report; }
 
 int Reconnect_Dsn(char* dsn) {
   g_quiet_connect = true;
@@ -418,8 +420,8 @@ void Set_Statement_Rollback_Off(bool off) { g_statement_rollback_off = off; }
 SQLHDBC Connection_Handle() { return g_dbc; }
 
 int SQL_Delete_Zcs1140Com() {
-  ExecuteOptions options;
-  options.number = ErrorNumber::Fixed(-1);
+  Execute_Options options;
+  options.number = Logged_Number::Fixed(kFailed);
   options.log = false;
   return Execute("SQL_Delete_Zcs1140Com", "DELETE FROM ZCSYSTEM.Zcs1140Com", {}, options);
 }

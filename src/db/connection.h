@@ -56,6 +56,11 @@ Connection_Facts Describe_Connection();
 // gone; cleared by the next connect.
 bool Connection_Lost();
 
+// Installs what is called each time a statement or a commit finds the
+// connection gone (a connect that fails loses no connection): the run counts
+// the loss in its account. The database layer itself keeps no account.
+void On_Connection_Lost(void (*report)());
+
 // Connect_Dsn without its console line: for connecting again after a lost
 // connection, where a failed try is reported by the caller.
 int Reconnect_Dsn(char* dsn);

@@ -18,10 +18,10 @@ std::map<std::string, Table_Facts, std::less<>>& Facts() {
 constexpr std::size_t kMaxColumns = 48;
 constexpr int kValueWidth = 256;
 
-std::span<const FieldSpec> Wide_Fields() {
-  static const std::array<FieldSpec, kMaxColumns> fields = [] {
-    std::array<FieldSpec, kMaxColumns> list{};
-    for (FieldSpec& field : list) field = FieldSpec{"Value", kValueWidth};
+std::span<const Field_Spec> Wide_Fields() {
+  static const std::array<Field_Spec, kMaxColumns> fields = [] {
+    std::array<Field_Spec, kMaxColumns> list{};
+    for (Field_Spec& field : list) field = Field_Spec{"Value", kValueWidth};
     return list;
   }();
   return fields;

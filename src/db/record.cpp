@@ -8,10 +8,10 @@
 
 namespace wendro::db {
 
-Record::Record(std::span<const FieldSpec> fields) : fields_(fields) {
+Record::Record(std::span<const Field_Spec> fields) : fields_(fields) {
   offsets_.reserve(fields.size());
   std::size_t size = 0;
-  for (const FieldSpec& field : fields) {
+  for (const Field_Spec& field : fields) {
     offsets_.push_back(size);
     size += static_cast<std::size_t>(field.width + kFetchSlack);
   }

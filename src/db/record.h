@@ -4,8 +4,8 @@
 // X-macro list:
 //
 //   #define WENDRO_EXAMPLE_FIELDS(X) X(ExaNam, 11) X(ExaTxt, 31)
-//   enum ExampleField : int { WENDRO_EXAMPLE_FIELDS(WENDRO_FIELD_ENUM) };
-//   inline constexpr FieldSpec kExampleFields[] = {WENDRO_EXAMPLE_FIELDS(WENDRO_FIELD_SPEC)};
+//   enum Example_Field : int { WENDRO_EXAMPLE_FIELDS(WENDRO_FIELD_ENUM) };
+//   inline constexpr Field_Spec kExampleFields[] = {WENDRO_EXAMPLE_FIELDS(WENDRO_FIELD_SPEC)};
 //
 // Column bindings, transfer-file lines and insert parameters are then lists of
 // field indexes into that one description.
@@ -17,11 +17,11 @@
 #include <vector>
 
 #define WENDRO_FIELD_ENUM(name, width) name,
-#define WENDRO_FIELD_SPEC(name, width) ::wendro::db::FieldSpec{#name, width},
+#define WENDRO_FIELD_SPEC(name, width) ::wendro::db::Field_Spec{#name, width},
 
 namespace wendro::db {
 
-struct FieldSpec {
+struct Field_Spec {
   const char* name;
   int width;  // bytes, terminator included: the field holds width - 1 characters
 };
@@ -30,7 +30,7 @@ struct FieldSpec {
 // buffer of its width, all in one block.
 class Record {
  public:
-  explicit Record(std::span<const FieldSpec> fields);
+  explicit Record(std::span<const Field_Spec> fields);
 
   Record(const Record&) = default;
   Record& operator=(const Record& other);
@@ -38,9 +38,9 @@ class Record {
   std::size_t Field_Count() const { return fields_.size(); }
   // The description and the buffer of the image; together they tell whether
   // column bindings made for a record still fit it.
-  const FieldSpec* Layout() const { return fields_.data(); }
+  const Field_Spec* Layout() const { return fields_.data(); }
   const char* Image() const { return image_.data(); }
-  const FieldSpec& Field(int field) const { return fields_[static_cast<std::size_t>(field)]; }
+  const Field_Spec& Field(int field) const { return fields_[static_cast<std::size_t>(field)]; }
   int Width(int field) const { return Field(field).width; }
   // The buffer a fetch fills: the field's width and room for the rest of a
   // character that the field's end would cut, so that the cut can go back to
@@ -70,7 +70,7 @@ class Record {
   void Fill(std::span<const int> fields, const std::vector<std::string>& values, std::size_t first);
 
  private:
-  std::span<const FieldSpec> fields_;
+  std::span<const Field_Spec> fields_;
   std::vector<std::size_t> offsets_;
   std::vector<char> image_;
 };

@@ -20,12 +20,12 @@ SQLLEN g_indicator = 0;
 const char kEmpty[] = "";
 
 // Owns a statement handle of kinds D and E, or one being opened as a cursor.
-class StatementHandle {
+class Statement_Handle {
  public:
-  StatementHandle() = default;
-  StatementHandle(const StatementHandle&) = delete;
-  StatementHandle& operator=(const StatementHandle&) = delete;
-  ~StatementHandle() { Free(); }
+  Statement_Handle() = default;
+  Statement_Handle(const Statement_Handle&) = delete;
+  Statement_Handle& operator=(const Statement_Handle&) = delete;
+  ~Statement_Handle() { Free(); }
 
   bool Allocate() {
     if (SQLAllocHandle(SQL_HANDLE_STMT, Connection_Handle(), &handle_) == SQL_ERROR) {
@@ -60,10 +60,10 @@ int Allocation_Failed(const char* operation) {
 
 // The status a failed statement returns under its rule. A native code of 0
 // (errors raised by the driver manager itself) must not read as success.
-long Error_Number(ErrorNumber rule) {
+long Error_Number(Logged_Number rule) {
   return rule.native ? static_cast<long>(Last_Diagnostics().native) : rule.fixed;
 }
-int Error_Status(ErrorNumber rule) {
+int Error_Status(Logged_Number rule) {
   const long number = Error_Number(rule);
   return number == 0 ? kFailed : static_cast<int>(number);
 }
@@ -132,7 +132,7 @@ bool Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
 // Binds the columns of an open cursor unless they are bound to this record
 // and column list already: the bindings stay on the statement from fetch to
 // fetch, so each row needs none.
-bool Bind_Cursor_Columns(CursorSlot& slot, Record& image, Columns columns) {
+bool Bind_Cursor_Columns(Cursor_Slot& slot, Record& image, Columns columns) {
   if (slot.bound_layout == image.Layout() && slot.bound_image == image.Image() &&
       slot.bound_columns == columns.data() && slot.bound_count == columns.size()) {
     return true;
@@ -181,14 +181,14 @@ bool Changed_Nothing(SQLHSTMT statement, std::string_view text) {
 // (parameters bound, executed, fetched, closed). A handle whose statement
 // failed is freed, so that the next row prepares the text afresh. At most
 // kCapacity texts are kept; the one used longest ago makes room.
-class PreparedStatements {
+class Prepared_Statements {
  public:
   static constexpr std::size_t kCapacity = 64;
 
   struct Entry {
     std::string text;
     bool has_attributes = false;  // cursor attributes set before it was prepared
-    Concurrency concurrency = Concurrency::ReadOnly;
+    Concurrency concurrency = Concurrency::Read_Only;
     SQLHSTMT handle = SQL_NULL_HSTMT;
     std::uint64_t last_use = 0;
     // The parameters' length words: they are read when the statement runs.
@@ -273,14 +273,14 @@ class PreparedStatements {
   std::uint64_t clock_ = 0;
 };
 
-PreparedStatements& Prepared() {
-  static PreparedStatements statements;
+Prepared_Statements& Prepared() {
+  static Prepared_Statements statements;
   return statements;
 }
 
 // Binds params and runs the prepared statement of entry; parameters that
 // cannot be bound fail it as its execution would.
-SQLRETURN Execute_Prepared(PreparedStatements::Entry& entry, const Params& params) {
+SQLRETURN Execute_Prepared(Prepared_Statements::Entry& entry, const Params& params) {
   if (!Bind_Params(entry.handle, params, entry.indicators.data())) return SQL_ERROR;
   return SQLExecute(entry.handle);
 }
@@ -288,7 +288,7 @@ SQLRETURN Execute_Prepared(PreparedStatements::Entry& entry, const Params& param
 // Ends one run of a kept statement: its result set is closed and its
 // columns unbound (they point into the caller's record), so that the
 // handle is ready for the next row.
-void Finish_Prepared(const PreparedStatements::Entry& entry) {
+void Finish_Prepared(const Prepared_Statements::Entry& entry) {
   SQLFreeStmt(entry.handle, SQL_CLOSE);
   SQLFreeStmt(entry.handle, SQL_UNBIND);
 }
@@ -321,14 +321,14 @@ void Log_Statement_Error(const char* operation, long number) {
   log::Log_Printf("     sqlStmt : %s", g_statement_text.c_str());
 }
 
-int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, Concurrency concurrency,
-                const Params& params, ErrorNumber number) {
-  slot = CursorSlot{};
+int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text, Concurrency concurrency,
+                const Params& params, Logged_Number number) {
+  slot = Cursor_Slot{};
   if (batch::Refused()) {
     g_last_cursor_status = -1;
     return g_last_cursor_status;
   }
-  StatementHandle statement;
+  Statement_Handle statement;
   if (!statement.Allocate()) {
     g_statement_text.assign(text.data(), text.size());
     g_last_cursor_status = Allocation_Failed(operation);
@@ -352,15 +352,15 @@ int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, 
 namespace {
 
 // A cursor whose fetch failed is released; its error is logged with -1.
-void Cursor_Failed(CursorSlot& slot, const char* operation) {
+void Cursor_Failed(Cursor_Slot& slot, const char* operation) {
   SQLFreeHandle(SQL_HANDLE_STMT, slot.handle);
-  slot = CursorSlot{};
+  slot = Cursor_Slot{};
   Log_Statement_Error(operation, kFailed);
 }
 
 }  // namespace
 
-int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns columns, bool record_status) {
+int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Columns columns, bool record_status) {
   if (record_status) g_last_cursor_status = kFailed;
   if (!slot.Open()) return kFailed;
   image.Clear();
@@ -384,10 +384,10 @@ int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns
   return status;
 }
 
-int Close_Cursor(CursorSlot& slot) {
+int Close_Cursor(Cursor_Slot& slot) {
   if (!slot.Open()) return g_last_cursor_status;
   g_last_cursor_status = Widen(SQLFreeHandle(SQL_HANDLE_STMT, slot.handle));
-  slot = CursorSlot{};
+  slot = Cursor_Slot{};
   return g_last_cursor_status;
 }
 
@@ -395,13 +395,13 @@ namespace {
 
 // Runs a query on its kept statement with image's columns bound; nullptr
 // after a failure (logged). shown: the text the run log names.
-PreparedStatements::Entry* Start_Kept_Query(const char* operation, std::string_view text, std::string_view shown,
+Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_view text, std::string_view shown,
                                             const Params& params, Record& image, Columns columns,
-                                            const Concurrency* attributes, ErrorNumber number) {
+                                            const Concurrency* attributes, Logged_Number number) {
   g_statement_text.assign(shown.data(), shown.size());
   if (batch::Refused()) return nullptr;
   SQLRETURN rc = SQL_SUCCESS;
-  PreparedStatements::Entry* statement = Prepared().Get(text, attributes, rc);
+  Prepared_Statements::Entry* statement = Prepared().Get(text, attributes, rc);
   if (statement == nullptr) {
     Allocation_Failed(operation);
     return nullptr;
@@ -424,7 +424,7 @@ PreparedStatements::Entry* Start_Kept_Query(const char* operation, std::string_v
 }
 
 // A failed fetch leaves the kept statement in no known state: it goes.
-void Fetch_Failed(PreparedStatements::Entry& statement, const char* operation, bool log) {
+void Fetch_Failed(Prepared_Statements::Entry& statement, const char* operation, bool log) {
   Read_Diagnostics(SQL_HANDLE_STMT, statement.handle);
   batch::Statement_Failed();
   Prepared().Drop(statement);
@@ -434,9 +434,9 @@ void Fetch_Failed(PreparedStatements::Entry& statement, const char* operation, b
 }  // namespace
 
 int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image, Columns columns,
-              const QueryOptions& options) {
+              const Query_Options& options) {
   const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
-  PreparedStatements::Entry* statement =
+  Prepared_Statements::Entry* statement =
       Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
   if (statement == nullptr) return kFailed;
   const SQLRETURN rc = SQLFetch(statement->handle);
@@ -454,8 +454,8 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
 
 int Query_Rows(const char* operation, std::string_view text, const Params& params, Record& image,
                const std::function<void(const Record&)>& on_row, Columns columns) {
-  PreparedStatements::Entry* statement =
-      Start_Kept_Query(operation, text, text, params, image, columns, nullptr, ErrorNumber::Native());
+  Prepared_Statements::Entry* statement =
+      Start_Kept_Query(operation, text, text, params, image, columns, nullptr, Logged_Number::Native());
   if (statement == nullptr) return kFailed;
   for (;;) {
     const SQLRETURN rc = SQLFetch(statement->handle);
@@ -472,11 +472,11 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
   return kSuccess;
 }
 
-int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options) {
+int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options) {
   g_statement_text.assign(text.data(), text.size());
   if (batch::Refused()) return -1;
   SQLRETURN rc = SQL_SUCCESS;
-  PreparedStatements::Entry* statement = Prepared().Get(text, nullptr, rc);
+  Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
   if (statement == nullptr) {
     if (!options.log) return kFailed;
     return Allocation_Failed(operation);

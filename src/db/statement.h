@@ -72,21 +72,21 @@ class Params {
 
 // The number a failed statement writes into its run-log line: the native
 // error code of the first diagnostic record, or a fixed number.
-struct ErrorNumber {
+struct Logged_Number {
   bool native = true;
   long fixed = 0;
-  static constexpr ErrorNumber Native() { return {true, 0}; }
-  static constexpr ErrorNumber Fixed(long n) { return {false, n}; }
+  static constexpr Logged_Number Native() { return {true, 0}; }
+  static constexpr Logged_Number Fixed(long n) { return {false, n}; }
 };
 
-enum class Concurrency { ReadOnly = SQL_CONCUR_READ_ONLY, Lock = SQL_CONCUR_LOCK };
+enum class Concurrency { Read_Only = SQL_CONCUR_READ_ONLY, Lock = SQL_CONCUR_LOCK };
 
 // A cursor's module-level statement handle; none while the cursor is closed.
 // The fetch binds the columns once per open cursor: the slot remembers the
 // record and column list they are bound to.
-struct CursorSlot {
+struct Cursor_Slot {
   SQLHSTMT handle = SQL_NULL_HSTMT;
-  const FieldSpec* bound_layout = nullptr;
+  const Field_Spec* bound_layout = nullptr;
   const char* bound_image = nullptr;
   const int* bound_columns = nullptr;
   std::size_t bound_count = 0;
@@ -100,20 +100,20 @@ using Columns = std::span<const int>;
 // Kind A. Opens a cursor on slot. On SQL_ERROR the two error lines are logged
 // with the number of the rule and that number is returned (-1 when the
 // driver's native code is 0, which must never read as success).
-int Open_Cursor(CursorSlot& slot, const char* operation, std::string_view text, Concurrency concurrency,
-                const Params& params, ErrorNumber number);
+int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text, Concurrency concurrency,
+                const Params& params, Logged_Number number);
 
 // Kind B. Fetches the next row into image (zeroed first, terminated and
 // trimmed after). A failed fetch releases the cursor and logs with -1.
 // record_status=false leaves the last cursor status alone (tenant cursor).
-int Fetch_Cursor(CursorSlot& slot, const char* operation, Record& image, Columns columns = {},
+int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Columns columns = {},
                  bool record_status = true);
 
 // Kind C.
-int Close_Cursor(CursorSlot& slot);
+int Close_Cursor(Cursor_Slot& slot);
 
-struct QueryOptions {
-  ErrorNumber number = ErrorNumber::Native();  // logged on a failed execution
+struct Query_Options {
+  Logged_Number number = Logged_Number::Native();  // logged on a failed execution
   bool log_fetch_error = false;                // also log a failed fetch (with -1)
   const Concurrency* cursor_attributes = nullptr;  // set the cursor attributes first
   // The text the run log and Statement_Text show, when it is not text itself
@@ -130,7 +130,7 @@ void Free_Prepared_Statements();
 // Returns 0 with image filled (zeroed, terminated, trimmed), the fetch result
 // otherwise (100 no row), -1 on a failed execution.
 int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image,
-              Columns columns = {}, const QueryOptions& options = {});
+              Columns columns = {}, const Query_Options& options = {});
 
 // Kind D for a query of several rows: runs text on its kept statement and
 // hands each row, fetched into image, to on_row. Returns 0 once every row has
@@ -139,15 +139,15 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
 int Query_Rows(const char* operation, std::string_view text, const Params& params, Record& image,
                const std::function<void(const Record&)>& on_row, Columns columns = {});
 
-struct ExecuteOptions {
-  ErrorNumber number = ErrorNumber::Native();
+struct Execute_Options {
+  Logged_Number number = Logged_Number::Native();
   bool log = true;                      // false: a failure returns its number silently
   bool quiet_on_duplicate_key = false;  // no log lines for a duplicate key
 };
 
 // Kind E. Returns 0, the execution result (100 when an update matched no
 // row), or the error number of the rule.
-int Execute(const char* operation, std::string_view text, const Params& params, const ExecuteOptions& options = {});
+int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options = {});
 
 // The result of the last cursor operation (kinds A to C).
 int Last_Cursor_Status();

@@ -5,15 +5,14 @@
 
 #include "db/record.h"
 #include "db/statement.h"
-#include "log/account.h"
 #include "log/run_log.h"
 
 namespace wendro::db {
 namespace {
 
 #define WENDRO_TENANT_FIELDS(X) X(MNDLIZ, 6) X(MNDNUM, 6)
-enum TenantField : int { WENDRO_TENANT_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr FieldSpec kTenantFields[] = {WENDRO_TENANT_FIELDS(WENDRO_FIELD_SPEC)};
+enum Tenant_Field : int { WENDRO_TENANT_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr Field_Spec kTenantFields[] = {WENDRO_TENANT_FIELDS(WENDRO_FIELD_SPEC)};
 
 Record& Current() {
   static Record tenant(kTenantFields);
@@ -24,16 +23,16 @@ Record& Fetched() {
   return image;
 }
 
-CursorSlot g_tenant_cursor;
+Cursor_Slot g_tenant_cursor;
 
 // The tenants of the open import phase, as the cursor delivered them.
-struct PhaseTenants {
+struct Phase_Tenants {
   bool open = false;      // a phase is open
   bool reading = false;   // the cursor walk under way is being kept
   bool complete = false;  // a walk reached the last tenant
   std::vector<Record> tenants;
 };
-PhaseTenants g_phase;
+Phase_Tenants g_phase;
 
 constexpr const char* kSchemeTenantQuery =
     "SELECT  MNDLIZ, MNDNUM  FROM  ZCSYSTEM.ZCS112MND  WHERE UPPER(MNDSCH) = 'QUORVALIS'";
@@ -54,11 +53,11 @@ void Keep_Fetched_Tenant(int status) {
 
 }  // namespace
 
-TenantPhase::TenantPhase() {
-  g_phase = PhaseTenants{};
+Tenant_Phase::Tenant_Phase() {
+  g_phase = Phase_Tenants{};
   g_phase.open = true;
 }
-TenantPhase::~TenantPhase() { g_phase = PhaseTenants{}; }
+Tenant_Phase::~Tenant_Phase() { g_phase = Phase_Tenants{}; }
 
 bool Tenants_Kept() { return g_phase.open && g_phase.complete; }
 std::size_t Kept_Tenant_Count() { return g_phase.tenants.size(); }
@@ -89,7 +88,7 @@ int SQL_Open_MndNumAll() {
   g_phase.reading = g_phase.open && !g_phase.complete;
   if (g_phase.reading) g_phase.tenants.clear();
   return Open_Cursor(g_tenant_cursor, "SQL_Open_MndNumAll", kAllTenantsQuery, Concurrency::Lock, {},
-                     ErrorNumber::Native());
+                     Logged_Number::Native());
 }
 
 int SQL_Fetch_MndNumAll() {
@@ -106,10 +105,7 @@ bool Repeated_Tenant(std::vector<std::string>& seen) {
   std::string tenant(Tenant_Code());
   tenant.append(1, '\0').append(Tenant_Number());
   for (const std::string& earlier : seen) {
-    if (earlier == tenant) {
-      log::account::Tenant_Repeated(Tenant_Code(), Tenant_Number());
-      return true;
-    }
+    if (earlier == tenant) return true;
   }
   seen.push_back(std::move(tenant));
   return false;
@@ -127,7 +123,7 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant) {
 
 void Reset_Tenant_State() {
   Close_Cursor(g_tenant_cursor);
-  g_phase = PhaseTenants{};
+  g_phase = Phase_Tenants{};
   Current().Clear();
 }
 

@@ -33,12 +33,12 @@ int SQL_Close_MndNumAll();
 // of the phase runs over the kept tenants in the same order, with the same
 // effects on the current tenant, instead of opening the cursor again. A walk
 // that breaks off keeps nothing: the next one opens the cursor afresh.
-class TenantPhase {
+class Tenant_Phase {
  public:
-  TenantPhase();
-  TenantPhase(const TenantPhase&) = delete;
-  TenantPhase& operator=(const TenantPhase&) = delete;
-  ~TenantPhase();
+  Tenant_Phase();
+  Tenant_Phase(const Tenant_Phase&) = delete;
+  Tenant_Phase& operator=(const Tenant_Phase&) = delete;
+  ~Tenant_Phase();
 };
 
 // Kept tenants of the open phase; false when there are none (yet).
@@ -49,32 +49,42 @@ void Make_Kept_Tenant_Current(std::size_t index);
 void End_Kept_Tenant_Walk();
 
 // Whether the current tenant came earlier in the walk that has met the
-// tenants in seen (a tenant table that lists a tenant twice); a repeated
-// tenant is noted in the run's account, any other joins seen.
+// tenants in seen (a tenant table that lists a tenant twice); one that did
+// not joins seen.
 bool Repeated_Tenant(std::vector<std::string>& seen);
 
 // Runs insert once for every tenant, each time with that tenant current; a
-// tenant that the tenant table lists more than once gets its copy once.
+// tenant that the tenant table lists more than once gets its copy once, and
+// repeated runs, with that tenant current, in place of each further copy.
 // Returns 100 when the walk reached the last tenant, otherwise the status of
 // the open or fetch that broke it off (which has logged its error).
-template <typename Insert>
-int For_Each_Tenant(Insert&& insert) {
+template <typename Insert, typename Repeated>
+int For_Each_Tenant(Insert&& insert, Repeated&& repeated) {
   std::vector<std::string> seen;
+  auto visit = [&] {
+    if (Repeated_Tenant(seen)) {
+      repeated();
+    } else {
+      insert();
+    }
+  };
   if (Tenants_Kept()) {
     for (std::size_t i = 0; i < Kept_Tenant_Count(); ++i) {
       Make_Kept_Tenant_Current(i);
-      if (!Repeated_Tenant(seen)) insert();
+      visit();
     }
     End_Kept_Tenant_Walk();
     return kNoData;
   }
   SQL_Open_MndNumAll();
-  int status = 0;
-  while ((status = SQL_Fetch_MndNumAll()) == kSuccess) {
-    if (!Repeated_Tenant(seen)) insert();
-  }
+  int status = kSuccess;
+  while ((status = SQL_Fetch_MndNumAll()) == kSuccess) visit();
   SQL_Close_MndNumAll();
   return status;
+}
+template <typename Insert>
+int For_Each_Tenant(Insert&& insert) {
+  return For_Each_Tenant(insert, [] {});
 }
 
 // Names a record that did not arrive in the run log: "<record> Mandant
@@ -86,11 +96,13 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant);
 // a failed insert show only the statement text, so every copy of the record
 // that did not arrive is named, and the record once more when the walk
 // broke off. False when it broke off.
-template <typename Insert>
-bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert) {
-  const int walked = For_Each_Tenant([&] {
-    if (insert() != kSuccess) Log_Not_Taken(record, true);
-  });
+template <typename Insert, typename Repeated>
+bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert, Repeated&& repeated) {
+  const int walked = For_Each_Tenant(
+      [&] {
+        if (insert() != kSuccess) Log_Not_Taken(record, true);
+      },
+      repeated);
   if (walked != kNoData) Log_Not_Taken(record, false);
   return walked == kNoData;
 }

@@ -84,10 +84,10 @@ const std::string& Item_Query() {
   return text;
 }
 
-db::CursorSlot g_header_cursor;
-db::CursorSlot g_item_cursor;
+db::Cursor_Slot g_header_cursor;
+db::Cursor_Slot g_item_cursor;
 
-db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly; }
+db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only; }
 
 // The text columns arrive whole in their fetch buffer; the new system keeps
 // 30 characters of them.
@@ -99,19 +99,19 @@ void Cut_Text(db::Record& image, int text, int fetch_buffer) {
 
 // Fetches into the operation's scratch image; the caller's record receives
 // the row whole, or stays as it was when there is none.
-int Fetch_Into(db::CursorSlot& slot, const char* operation, db::Record& image, db::Columns columns, int text,
+int Fetch_Into(db::Cursor_Slot& slot, const char* operation, db::Record& image, db::Columns columns, int text,
                int fetch_buffer, db::Record& record) {
   const int status = db::Fetch_Cursor(slot, operation, image, columns);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
   Cut_Text(image, text, fetch_buffer);
   record = image;
-  return 0;
+  return db::kSuccess;
 }
 
 // Whether a terminal of the source names the table as its keyboard table.
 bool Used_By_Terminal(const db::Record& header) {
   char type[terminals::kDeviceTypeWidth] = "";
-  if (terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas") == 0) return true;
+  if (terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas") == db::kSuccess) return true;
   log::Log_Printf("Tasttab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", header.Text(TttNam));
   account::Left_Out(account::Source::O2100TastTab, account::Reason::No_Terminal);
   return false;
@@ -131,8 +131,8 @@ void Prepare_Header(db::Record& header) {
 void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
   db::Record& item = Item_Record();
   SQL_Open_TstPosAlt(header);
-  int status = 0;
-  while ((status = SQL_Fetch_TstPosAlt(item)) == 0) {
+  int status = db::kSuccess;
+  while ((status = SQL_Fetch_TstPosAlt(item)) == db::kSuccess) {
     account::Read(account::Source::O2108Tta);
     item.Set(TtaAps, item.View(TtaPos));
     if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
@@ -154,7 +154,7 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
 
 int SQL_Open_TstKopfAlt() {
   return db::Open_Cursor(g_header_cursor, "SQL_Open_TstKopfAlt", Header_Query(), By_Mode(), {},
-                         db::ErrorNumber::Fixed(-1));
+                         db::Logged_Number::Fixed(db::kFailed));
 }
 
 int SQL_Fetch_TstKopfAlt(db::Record& header) {
@@ -166,7 +166,7 @@ int SQL_Close_TstKopfAlt() { return db::Close_Cursor(g_header_cursor); }
 
 int SQL_Open_TstPosAlt(const db::Record& header) {
   return db::Open_Cursor(g_item_cursor, "SQL_Open_TstPosAlt", Item_Query(), By_Mode(),
-                         db::Params{db::Text_Param(header.View(TttNam))}, db::ErrorNumber::Fixed(-1));
+                         db::Params{db::Text_Param(header.View(TttNam))}, db::Logged_Number::Fixed(db::kFailed));
 }
 
 int SQL_Fetch_TstPosAlt(db::Record& item) {
@@ -192,8 +192,8 @@ int Export_Tastatur() {
   db::Record& header = Header_Record();
   // A failed open leaves no cursor, so the first fetch ends the loop.
   SQL_Open_TstKopfAlt();
-  int status = 0;
-  while ((status = SQL_Fetch_TstKopfAlt(header)) == 0) {
+  int status = db::kSuccess;
+  while ((status = SQL_Fetch_TstKopfAlt(header)) == db::kSuccess) {
     account::Read(account::Source::O2100TastTab);
     if (!Used_By_Terminal(header)) continue;
     Prepare_Header(header);
@@ -204,7 +204,7 @@ int Export_Tastatur() {
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::O2100TastTab);
   SQL_Close_TstKopfAlt();
-  return 0;
+  return db::kSuccess;
 }
 
 void Reset_Keyboard_State() {

@@ -43,6 +43,8 @@ const db::Row_Shape kHeaderShape{"Zcsystem.Zcs110Ttb", "Zcs110Ttb", kHeaderTarge
                                  kHeaderTenantColumns, true};
 const db::Row_Shape kItemShape{"Zcsystem.Zcs112Tta", "Zcs112Tta", kItemTargetColumns, kItemKeyColumns,
                                kItemTenantColumns, true};
+const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs110Ttb, kHeaderShape},
+                                               {account::Target::Zcs112Tta, kItemShape}};
 
 // Reads every line of file that holds a whole record into record and inserts
 // it once for each tenant; a copy that does not arrive is named in the run
@@ -55,7 +57,7 @@ bool Import_File(const char* file, account::Target table, const db::Row_Shape& s
   if (!reader.Open(file)) return false;
   db::batch::Records records({
       .work =
-          [&](const transfer::StringList& fields) {
+          [&](const transfer::String_List& fields) {
             account::Line_Read(table);
             if (!read(fields, record)) {
               account::Skipped(table);
@@ -66,21 +68,21 @@ bool Import_File(const char* file, account::Target table, const db::Row_Shape& s
       .name = [&] { return name(record); },
       .key = [&] { return db::Key_Values(shape, record); },
   });
-  transfer::For_Each_Line(reader, [&](const transfer::StringList& fields) { records.Run(fields); },
-                          [&](const transfer::StringList&) { account::Line_Cut(table); });
+  transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
+                          [&](const transfer::String_List&) { account::Line_Cut(table); });
   return true;
 }
 
 }  // namespace
 
-bool Read_Header_Line(const transfer::StringList& fields, db::Record& header) {
+bool Read_Header_Line(const transfer::String_List& fields, db::Record& header) {
   if (!transfer::Has_Fields(fields, std::size(kHeaderLineFields), kHeaderFile)) return false;
   header.Clear();
   header.Fill(kHeaderLineFields, fields, 0);
   return true;
 }
 
-bool Read_Item_Line(const transfer::StringList& fields, db::Record& item) {
+bool Read_Item_Line(const transfer::String_List& fields, db::Record& item) {
   if (!transfer::Has_Fields(fields, std::size(kItemLineFields), kItemFile)) return false;
   item.Clear();
   item.Fill(kItemFieldsBeforeDate, fields, 0);
@@ -104,7 +106,7 @@ int SQL_Insert_Zcs112Tta(const db::Record& item) {
 }
 
 int Import_Tastatur() {
-  const db::TenantPhase tenants;
+  const db::Tenant_Phase tenants;
   db::Record& header = Header_Record();
   const bool headers_read = Import_File(
       kHeaderFile, account::Target::Zcs110Ttb, kHeaderShape, header, Read_Header_Line,
@@ -126,7 +128,9 @@ int Import_Tastatur() {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
     return transfer::kFileFailed;
   }
-  return 0;
+  return db::kSuccess;
 }
+
+std::span<const counting::Keyed_Table> Keyed_Tables() { return kKeyedTables; }
 
 }  // namespace wendro::keyboards

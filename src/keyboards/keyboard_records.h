@@ -19,8 +19,8 @@ namespace wendro::keyboards {
   X(TttNam, 11) X(TttTxt, 31) X(TttKtx, 11) X(TttSta, 6) X(TttErf, 51) X(TttArt, 3) X(TttTas, 2) X(TttTtp, 11) \
   X(TttRsv, 2) X(TtbOnm, 11) X(TtbOtx, 31) X(TttDat, 26) X(TttTxtFetch, 51)
 
-enum KeyboardHeaderField : int { WENDRO_KEYBOARD_HEADER_FIELDS(WENDRO_FIELD_ENUM) kKeyboardHeaderFieldCount };
-inline constexpr db::FieldSpec kKeyboardHeaderFields[] = {WENDRO_KEYBOARD_HEADER_FIELDS(WENDRO_FIELD_SPEC)};
+enum Keyboard_Header_Field : int { WENDRO_KEYBOARD_HEADER_FIELDS(WENDRO_FIELD_ENUM) kKeyboardHeaderFieldCount };
+inline constexpr db::Field_Spec kKeyboardHeaderFields[] = {WENDRO_KEYBOARD_HEADER_FIELDS(WENDRO_FIELD_SPEC)};
 
 // A TstKopf.dat line: these 12 fields.
 inline constexpr int kHeaderLineFields[] = {TttNam, TttTxt, TttKtx, TttSta, TttErf, TttArt,
@@ -34,8 +34,8 @@ inline constexpr int kHeaderLineFields[] = {TttNam, TttTxt, TttKtx, TttSta, TttE
   X(TtaF06, 2) X(TtaF07, 2) X(TtaF08, 2) X(TtaF09, 2) X(TtaF10, 2) X(TtaF11, 2) X(TtaF12, 2) X(TtaFcd, 4)    \
   X(TtaAps, 3) X(TtaTav, 2) X(TtaTxtFetch, 51)
 
-enum KeyboardItemField : int { WENDRO_KEYBOARD_ITEM_FIELDS(WENDRO_FIELD_ENUM) kKeyboardItemFieldCount };
-inline constexpr db::FieldSpec kKeyboardItemFields[] = {WENDRO_KEYBOARD_ITEM_FIELDS(WENDRO_FIELD_SPEC)};
+enum Keyboard_Item_Field : int { WENDRO_KEYBOARD_ITEM_FIELDS(WENDRO_FIELD_ENUM) kKeyboardItemFieldCount };
+inline constexpr db::Field_Spec kKeyboardItemFields[] = {WENDRO_KEYBOARD_ITEM_FIELDS(WENDRO_FIELD_SPEC)};
 
 // A TstPos.dat line: these 26 fields, in slot order. On the way out TtaTyp
 // carries the keyboard table's device type code, not the key's own.

@@ -15,13 +15,13 @@ namespace {
 
 // The code pages an installation may name: every one keeps ASCII as it is, so
 // a converted format keeps its "%" directives.
-struct CodePage {
+struct Code_Page {
   const char* names[2];  // the names it goes by (the second may be missing)
   unsigned number;       // Windows code page identifier
   const char* iconv_name;
 };
 
-constexpr CodePage kCodePages[] = {
+constexpr Code_Page kCodePages[] = {
     {{"UTF-8", "UTF8"}, kUtf8CodePage, "UTF-8"},
     {{"CP1250", "WINDOWS-1250"}, 1250, "CP1250"},
     {{"CP1251", "WINDOWS-1251"}, 1251, "CP1251"},
@@ -145,15 +145,15 @@ bool Convert_Exactly(std::string_view utf8, unsigned to, std::string& converted)
 
 #else
 
-const CodePage* Entry_Of(unsigned number) {
-  for (const CodePage& page : kCodePages) {
+const Code_Page* Entry_Of(unsigned number) {
+  for (const Code_Page& page : kCodePages) {
     if (page.number == number) return &page;
   }
   return nullptr;
 }
 
 const char* Iconv_Name(unsigned number) {
-  const CodePage* page = Entry_Of(number);
+  const Code_Page* page = Entry_Of(number);
   return page != nullptr ? page->iconv_name : "UTF-8";
 }
 
@@ -211,7 +211,7 @@ bool Select_Code_Page(std::string_view name) {
     g_number = Default_Number();
     return true;
   }
-  for (const CodePage& page : kCodePages) {
+  for (const Code_Page& page : kCodePages) {
     if (Same_Name(name, page.names[0]) || Same_Name(name, page.names[1])) {
       g_number = page.number;
       return true;
@@ -229,7 +229,7 @@ bool Code_Page_Is_Utf8() { return g_number == kUtf8CodePage; }
 const std::string& Accepted_Code_Page_Names() {
   static const std::string names = [] {
     std::string joined;
-    for (const CodePage& page : kCodePages) {
+    for (const Code_Page& page : kCodePages) {
       for (const char* name : page.names) {
         if (name == nullptr) continue;
         if (!joined.empty()) joined += ", ";

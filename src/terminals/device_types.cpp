@@ -31,8 +31,8 @@ const char* Code_Of(long number) {
 }
 
 #define WENDRO_TERM_TYPE_FIELDS(X) X(TsmTyp, kDeviceTypeWidth)
-enum TermTypeField : int { WENDRO_TERM_TYPE_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr db::FieldSpec kTermTypeFields[] = {WENDRO_TERM_TYPE_FIELDS(WENDRO_FIELD_SPEC)};
+enum Term_Type_Field : int { WENDRO_TERM_TYPE_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::Field_Spec kTermTypeFields[] = {WENDRO_TERM_TYPE_FIELDS(WENDRO_FIELD_SPEC)};
 
 }  // namespace
 
@@ -54,20 +54,20 @@ static const std::string& Term_Query(const char* column) {
 int SQL_GetTerm(std::string_view value, char* type, const char* column) {
   const std::string& text = Term_Query(column);
   static db::Record fetched(kTermTypeFields);
-  const db::Concurrency concurrency = db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly;
-  db::QueryOptions options;
-  options.number = db::ErrorNumber::Fixed(-1);
+  const db::Concurrency concurrency = db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only;
+  db::Query_Options options;
+  options.number = db::Logged_Number::Fixed(db::kFailed);
   options.log_fetch_error = true;
   options.cursor_attributes = &concurrency;
   const int status = db::Query_Row("SQL_GetTerm", text, db::Params{db::Text_Param(value)}, fetched, {}, options);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
 
   char* code = fetched.Text(TsmTyp);
   if (std::strlen(code) < 7) MapTermTyp(code, {});
   if (std::strstr(code, "2863-3") != nullptr) db::Copy_Text(code, kDeviceTypeWidth, "2863-300");
   if (std::strcmp(code, "3689-010") == 0) db::Copy_Text(code, kDeviceTypeWidth, "3689-050");
   db::Copy_Text(type, kDeviceTypeWidth, code);
-  return 0;
+  return db::kSuccess;
 }
 
 }  // namespace wendro::terminals

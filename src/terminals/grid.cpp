@@ -11,14 +11,14 @@
 namespace wendro::terminals {
 namespace {
 
-GridPosition g_search{kFirstPage, 0, 0};
+Grid_Position g_search{kFirstPage, 0, 0};
 // A position test failed since the search started: the positions passed
 // over are not known to be taken.
 bool g_search_failed = false;
 
 #define WENDRO_GRID_FIELDS(X) X(PosSei, 3) X(PosSpa, 3) X(PosZei, 3)
-enum GridField : int { WENDRO_GRID_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr db::FieldSpec kGridFields[] = {WENDRO_GRID_FIELDS(WENDRO_FIELD_SPEC)};
+enum Grid_Field : int { WENDRO_GRID_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::Field_Spec kGridFields[] = {WENDRO_GRID_FIELDS(WENDRO_FIELD_SPEC)};
 
 // A grid position is written into fields of the terminal, the reader and
 // the lookup below as decimal texts; Record::Set would cut a wider number
@@ -31,11 +31,11 @@ static_assert(Fits(kLastColumn, kTerminalFields[TrmSpa].width) && Fits(kLastColu
               Fits(kLastColumn, kGridFields[PosSpa].width));
 static_assert(Fits(kLastRow, kTerminalFields[TrmZei].width) && Fits(kLastRow, kReaderFields[ZlsZei].width) &&
               Fits(kLastRow, kGridFields[PosZei].width));
-// The search ends on the page after the last one, which GridPosition holds.
+// The search ends on the page after the last one, which Grid_Position holds.
 static_assert(kLastPage < INT16_MAX);
 
 // The occupancy tests only ask whether a row exists: nothing is bound.
-constexpr std::span<const db::FieldSpec> kNoFields{};
+constexpr std::span<const db::Field_Spec> kNoFields{};
 
 // The occupancy tests, with the page, column and row as parameters (the
 // grid columns are integers; a character parameter compares with them on
@@ -66,7 +66,7 @@ std::string Shown_Text(std::string_view text, const char (&numbers)[3][8]) {
 
 // Runs one occupancy test: one prepared statement serves every position.
 int Occupied_Query(const char* text, std::int16_t page, std::int16_t column, std::int16_t row,
-                   db::ErrorNumber number) {
+                   db::Logged_Number number) {
   char numbers[3][8];
   std::snprintf(numbers[0], sizeof numbers[0], "%d", page);
   std::snprintf(numbers[1], sizeof numbers[1], "%d", column);
@@ -75,7 +75,7 @@ int Occupied_Query(const char* text, std::int16_t page, std::int16_t column, std
   db::Params params;
   params.Add_Text(numbers[0]).Add_Text(numbers[1]).Add_Text(numbers[2]);
   db::Record none(kNoFields);
-  db::QueryOptions options;
+  db::Query_Options options;
   options.number = number;
   options.shown_text = shown;
   return db::Query_Row("SQL_CheckPos", text, params, none, {}, options);
@@ -85,16 +85,16 @@ int Get_Position(const char* operation, const char* text, const db::Params& para
                  std::span<const int, 3> grid_fields) {
   static db::Record found(kGridFields);
   const int status = db::Query_Row(operation, text, params, found);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
   record.Set(grid_fields[0], found.View(PosSei));
   record.Set(grid_fields[1], found.View(PosSpa));
   record.Set(grid_fields[2], found.View(PosZei));
-  return 0;
+  return db::kSuccess;
 }
 
 // One step in search order: the column runs fastest, then the row, then the
 // page.
-void Advance(GridPosition& position) {
+void Advance(Grid_Position& position) {
   if (++position.column <= kLastColumn) return;
   position.column = 0;
   if (++position.row <= kLastRow) return;
@@ -105,12 +105,12 @@ void Advance(GridPosition& position) {
 }  // namespace
 
 void Reset_Grid_Search() {
-  g_search = GridPosition{kFirstPage, 0, 0};
+  g_search = Grid_Position{kFirstPage, 0, 0};
   g_search_failed = false;
 }
 
-GridPosition Grid_Search_State() { return g_search; }
-void Set_Grid_Search_State(GridPosition position) { g_search = position; }
+Grid_Position Grid_Search_State() { return g_search; }
+void Set_Grid_Search_State(Grid_Position position) { g_search = position; }
 
 int GetFreePos() {
   while (g_search.page <= kLastPage) {
@@ -130,11 +130,11 @@ Place_Test Test_Place(std::int16_t page, std::int16_t column, std::int16_t row) 
     return Place_Test{Place::Failed, status};
   };
   const Place_Test terminal =
-      answer(Occupied_Query(kTerminalAtPosition, page, column, row, db::ErrorNumber::Native()));
+      answer(Occupied_Query(kTerminalAtPosition, page, column, row, db::Logged_Number::Native()));
   if (terminal.place != Place::Free) return terminal;
   // A failed reader test is logged with 100, not its native code, yet it
   // answers as a failure.
-  return answer(Occupied_Query(kReaderAtPosition, page, column, row, db::ErrorNumber::Fixed(db::kNoData)));
+  return answer(Occupied_Query(kReaderAtPosition, page, column, row, db::Logged_Number::Fixed(db::kNoData)));
 }
 
 bool Search_Failed() { return g_search_failed; }

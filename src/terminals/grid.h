@@ -21,15 +21,15 @@ inline constexpr int kPlaceCount = kPlacesPerPage * (kLastPage - kFirstPage + 1)
 
 // Where the next grid search starts. After a successful search it holds the
 // position handed out; after the last position it stays on page 11.
-struct GridPosition {
+struct Grid_Position {
   std::int16_t page;
   std::int16_t column;
   std::int16_t row;
 };
-GridPosition Grid_Search_State();
+Grid_Position Grid_Search_State();
 // Back to a search position taken earlier: positions that a rolled-back
 // batch had taken are free again.
-void Set_Grid_Search_State(GridPosition position);
+void Set_Grid_Search_State(Grid_Position position);
 
 // 0: the search state holds a free position; -1: none is left from the state
 // onwards. Resumes where the previous search stopped, without moving past the

@@ -24,11 +24,11 @@ constexpr int kReadersPerUnit = 8;
 constexpr std::string_view kExternalOnlyTypes[] = {"2863-301", "3590-002", "3689-010", "3689-614"};
 
 // The pass a reader is read in.
-enum class Pass { Terminals, TerminalTypes };
+enum class Pass { Terminals, Terminal_Types };
 
 // Fills a missing address (and, in the first pass, unit) of a fetched reader.
 void Complete_Reader(db::Record& reader, Pass pass) {
-  if (pass == Pass::TerminalTypes) {
+  if (pass == Pass::Terminal_Types) {
     if (reader.Empty(ZlsAdr)) reader.Set(ZlsAdr, reader.View(ZlsLes));
     return;
   }
@@ -54,8 +54,8 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
   const db::Record& terminal = Terminal_Record();
   db::Record& reader = Reader_Record();
   SQL_OpenReader(terminal.View(TrmNam));
-  int status = 0;
-  while ((status = SQL_FetchReader(reader)) == 0) {
+  int status = db::kSuccess;
+  while ((status = SQL_FetchReader(reader)) == db::kSuccess) {
     account::Read(account::Source::Zcs401Zls);
     Complete_Reader(reader, pass);
     const char* kind = Reader_Kind(terminal.View(TrmMod), reader.View(ZlsAdr));
@@ -77,13 +77,13 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
 void Export_Terminals(transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
   SQL_Open_TermAlt();
-  int status = 0;
+  int status = db::kSuccess;
   for (;;) {
     terminal.Clear();
-    if ((status = SQL_Fetch_TermAlt(terminal)) != 0) break;
+    if ((status = SQL_Fetch_TermAlt(terminal)) != db::kSuccess) break;
     account::Read(account::Source::Zcs1140Trm);
     const int communication = SQL_GetComParm(terminal);
-    if (communication == 0) {
+    if (communication == db::kSuccess) {
       terminal.Set(TrmErf, kOriginMarker);
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
       transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
@@ -106,16 +106,16 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
 void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
   int status = SQL_Open_Zcs114Tsm();
-  if (status == 0) {
+  if (status == db::kSuccess) {
     for (;;) {
       terminal.Clear();
-      if ((status = SQL_Fetch_Zcs114Tsm(terminal)) != 0) break;
+      if ((status = SQL_Fetch_Zcs114Tsm(terminal)) != db::kSuccess) break;
       account::Read(account::Source::Zcs114Tsm);
       terminal.Set(TrmErf, kSecondPassOriginMarker);
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
       transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
       account::Written(account::Source::Zcs114Tsm);
-      Export_Readers(device_file, Pass::TerminalTypes);
+      Export_Readers(device_file, Pass::Terminal_Types);
     }
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::Zcs114Tsm);
@@ -136,7 +136,7 @@ int Export_Trm() {
   Export_Terminals(device_file);
   if (!db::New_System_Source()) Export_Terminal_Types(device_file);
   device_file.Close();
-  return 0;
+  return db::kSuccess;
 }
 
 }  // namespace wendro::terminals

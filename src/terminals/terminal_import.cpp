@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "counting/insert_outcome.h"
 #include "db/batch.h"
 #include "db/columns.h"
 #include "db/existing_row.h"
@@ -71,6 +72,8 @@ const db::Row_Shape kTerminalShape{"Zcsystem.Zcs1140Trm", "Zcs1140Trm", kTermina
                                    kTerminalKeyColumns, kTerminalTenantColumns, false};
 const db::Row_Shape kReaderShape{"Zcsystem.Zcs401Zls", "Zcs401Zls", kReaderTargetColumns, kReaderKeyColumns,
                                  nullptr, false};
+const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs1140Trm, kTerminalShape},
+                                               {account::Target::Zcs401Zls, kReaderShape}};
 
 // Names a record that did not arrive for the reason of the statement that
 // failed last, in the run log and in the not-taken file.
@@ -84,7 +87,7 @@ void Count_Terminal(account::Outcome outcome, account::Write write) {
   account::Imported(account::Target::Zcs1140Trm, outcome, db::Tenant_Code(), db::Tenant_Number(), write);
 }
 
-void Import_Terminal(const transfer::StringList& fields) {
+void Import_Terminal(const transfer::String_List& fields) {
   db::Record& terminal = Terminal_Record();
   if (!Read_Terminal_Line(fields, terminal)) {
     account::Skipped(account::Target::Zcs1140Trm);
@@ -94,7 +97,7 @@ void Import_Terminal(const transfer::StringList& fields) {
   SQL_GetPosTrm(terminal.View(TrmNam), terminal, kTerminalGridFields);
   if (!terminal.Empty(TrmSei)) {
     // Already on the grid: position, tenant and every other column stay.
-    if (SQL_Update_TrmTasSal(terminal) == 0) {
+    if (SQL_Update_TrmTasSal(terminal) == db::kSuccess) {
       Count_Terminal(account::Outcome::Updated, account::Write::Tables);
     } else {
       Terminal_Not_Taken(terminal);
@@ -106,7 +109,7 @@ void Import_Terminal(const transfer::StringList& fields) {
   account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei), Search_Failed());
   account::Work_Values(terminal.View(TrmSei), terminal.View(TrmSpa), terminal.View(TrmZei));
   const int inserted = SQL_Insert_Trm(terminal);
-  if (inserted == 0) {
+  if (inserted == db::kSuccess) {
     Count_Terminal(account::Outcome::Inserted, account::Write::Full);
     return;
   }
@@ -115,13 +118,13 @@ void Import_Terminal(const transfer::StringList& fields) {
   // every later run: when its row holds what this insert would write, an
   // earlier run took it.
   if (terminal.View(TrmErf) == kSecondPassOriginMarker) {
-    const account::Outcome outcome = db::Insert_Outcome(account::Target::Zcs1140Trm, inserted, kTerminalShape,
+    const account::Outcome outcome = counting::Insert_Outcome(account::Target::Zcs1140Trm, inserted, kTerminalShape,
                                                         terminal, {}, db::Tenant_Code(), db::Tenant_Number());
     if (outcome == account::Outcome::Not_Taken) Log_Terminal_Not_Taken(terminal);
     Count_Terminal(outcome, account::Write::Full);
     return;
   }
-  if (SQL_Update_Trm(terminal) != 0) {
+  if (SQL_Update_Trm(terminal) != db::kSuccess) {
     Terminal_Not_Taken(terminal);
     Count_Terminal(account::Outcome::Not_Taken, account::Write::Update);
   } else {
@@ -129,7 +132,7 @@ void Import_Terminal(const transfer::StringList& fields) {
   }
 }
 
-void Import_Reader(const transfer::StringList& fields) {
+void Import_Reader(const transfer::String_List& fields) {
   db::Record& reader = Reader_Record();
   if (!Read_Reader_Line(fields, reader)) {
     account::Skipped(account::Target::Zcs401Zls);
@@ -146,9 +149,9 @@ void Import_Reader(const transfer::StringList& fields) {
   }
   account::Work_Values(reader.View(ZlsSei), reader.View(ZlsSpa), reader.View(ZlsZei));
   account::Outcome outcome = account::Outcome::Inserted;
-  if (SQL_Insert_Rdr(reader) != 0) {
+  if (SQL_Insert_Rdr(reader) != db::kSuccess) {
     // The insert of a reader that is there already fails silently.
-    outcome = SQL_Update_Rdr(reader) == 0 ? account::Outcome::Updated : account::Outcome::Not_Taken;
+    outcome = SQL_Update_Rdr(reader) == db::kSuccess ? account::Outcome::Updated : account::Outcome::Not_Taken;
   }
   if (outcome == account::Outcome::Not_Taken) {
     log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
@@ -166,7 +169,7 @@ bool Cut_Kind_Of(std::string_view cut, std::string_view kind) { return !cut.empt
 // record is counted there, so that the account shows it as not arrived; a
 // first field that is the start of none of the kinds holds no record of the
 // export, and its line stays out of the account like a whole line of no kind.
-void Count_Cut_Line(const transfer::StringList& fields) {
+void Count_Cut_Line(const transfer::String_List& fields) {
   if (Cut_Kind_Of(fields[0], kTerminalKind)) {
     account::Line_Cut(account::Target::Zcs1140Trm);
   } else if (Cut_Kind_Of(fields[0], kInternalReaderKind) || Cut_Kind_Of(fields[0], kExternalReaderKind)) {
@@ -176,14 +179,14 @@ void Count_Cut_Line(const transfer::StringList& fields) {
 
 }  // namespace
 
-bool Read_Terminal_Line(const transfer::StringList& fields, db::Record& terminal) {
+bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal) {
   if (!transfer::Has_Fields(fields, kTerminalLineSize, kDeviceFile)) return false;
   terminal.Clear();
   terminal.Fill(kTerminalLineFields, fields, 1);
   return true;
 }
 
-bool Read_Reader_Line(const transfer::StringList& fields, db::Record& reader) {
+bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader) {
   if (!transfer::Has_Fields(fields, kReaderLineSize, kDeviceFile)) return false;
   reader.Clear();
   reader.Fill(kReaderLineFields, fields, 1);
@@ -217,7 +220,7 @@ int SQL_Update_TrmTasSal(const db::Record& terminal) {
 int SQL_Insert_Rdr(const db::Record& reader) {
   db::Params params;
   db::Add_Columns(params, reader, kReaderTargetColumns);
-  db::ExecuteOptions options;
+  db::Execute_Options options;
   options.quiet_on_duplicate_key = true;
   return db::Execute("SQL_Insert_Rdr", Insert_Rdr_Text(), params, options);
 }
@@ -238,11 +241,11 @@ int Import_Trm() {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
     return transfer::kFileFailed;
   }
-  GridPosition search_at_batch_start = Grid_Search_State();
+  Grid_Position search_at_batch_start = Grid_Search_State();
   bool reader_done = false;
   db::batch::Records records({
       .work =
-          [&](const transfer::StringList& fields) {
+          [&](const transfer::String_List& fields) {
             reader_done = false;
             if (fields[0] == kTerminalKind) {
               account::Line_Read(account::Target::Zcs1140Trm);
@@ -266,9 +269,11 @@ int Import_Trm() {
       .save = [&] { search_at_batch_start = Grid_Search_State(); },
       .restore = [&] { Set_Grid_Search_State(search_at_batch_start); },
   });
-  transfer::For_Each_Line(file, [&](const transfer::StringList& fields) { records.Run(fields); }, Count_Cut_Line);
+  transfer::For_Each_Line(file, [&](const transfer::String_List& fields) { records.Run(fields); }, Count_Cut_Line);
   file.Close();
-  return 0;
+  return db::kSuccess;
 }
+
+std::span<const counting::Keyed_Table> Keyed_Tables() { return kKeyedTables; }
 
 }  // namespace wendro::terminals

@@ -5,11 +5,18 @@
 // and balance tables replaced. Every reader is inserted, or updated when the
 // insert fails.
 
+#include <span>
+
+#include "counting/target_keys.h"
 #include "db/record.h"
 #include "terminals/terminals.h"
 #include "transfer/transfer.h"
 
 namespace wendro::terminals {
+
+// The target tables the import writes, with the unique keys a second run
+// relies on (checked before the imports).
+std::span<const counting::Keyed_Table> Keyed_Tables();
 
 // Each returns 0, the native error code of a failed execution (logged), or
 // the execution result (100 when an update matched no row). Empty values go
@@ -29,7 +36,7 @@ int SQL_Update_Rdr(const db::Record& reader);
 // One split line of Device.dat (its kind in element 0) into the record, which
 // is cleared first. False, with the line named in the run log and the record
 // left alone, for a line too short for its kind.
-bool Read_Terminal_Line(const transfer::StringList& fields, db::Record& terminal);
-bool Read_Reader_Line(const transfer::StringList& fields, db::Record& reader);
+bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal);
+bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader);
 
 }  // namespace wendro::terminals

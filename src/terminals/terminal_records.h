@@ -20,8 +20,8 @@ namespace wendro::terminals {
   X(ComShs, 16) X(ComTmp, 6) X(ComEvp, 6) X(ComNum, 31) X(ComLer, 4) X(ComDwl, 33) X(ComGid, 6)
 
 // ComNum is the joined number: ComLkn, ComVor and ComTel without separators.
-enum TerminalField : int { WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_ENUM) kTerminalFieldCount };
-inline constexpr db::FieldSpec kTerminalFields[] = {WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_SPEC)};
+enum Terminal_Field : int { WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_ENUM) kTerminalFieldCount };
+inline constexpr db::Field_Spec kTerminalFields[] = {WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_SPEC)};
 
 // A TRM line: "TRM" then these 39 fields. The terminal insert takes the same
 // fields in the same order, then the grid position and the tenant.
@@ -35,8 +35,8 @@ inline constexpr int kTerminalGridFields[] = {TrmSei, TrmSpa, TrmZei};
   X(ZlsTrm, 256) X(ZlsLes, 6) X(ZlsZko, 6) X(ZlsAus, 6) X(ZlsTfr, 6) X(ZlsTvr, 6) X(ZlsEin, 6) X(ZlsAdr, 6) \
   X(ZlsTxt, 51) X(ZlsKtx, 11) X(ZlsSta, 6) X(ZlsErf, 51) X(ZlsSei, 3) X(ZlsSpa, 3) X(ZlsZei, 3)
 
-enum ReaderField : int { WENDRO_READER_FIELDS(WENDRO_FIELD_ENUM) kReaderFieldCount };
-inline constexpr db::FieldSpec kReaderFields[] = {WENDRO_READER_FIELDS(WENDRO_FIELD_SPEC)};
+enum Reader_Field : int { WENDRO_READER_FIELDS(WENDRO_FIELD_ENUM) kReaderFieldCount };
+inline constexpr db::Field_Spec kReaderFields[] = {WENDRO_READER_FIELDS(WENDRO_FIELD_SPEC)};
 
 // A reader line: the reader kind, then these 12 fields; the reader insert
 // takes them in the same order, then the grid position.

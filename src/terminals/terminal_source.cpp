@@ -12,9 +12,9 @@
 namespace wendro::terminals {
 namespace {
 
-db::CursorSlot g_terminal_cursor;
-db::CursorSlot g_reader_cursor;
-db::CursorSlot g_terminal_type_cursor;
+db::Cursor_Slot g_terminal_cursor;
+db::Cursor_Slot g_reader_cursor;
+db::Cursor_Slot g_terminal_type_cursor;
 
 // A source statement that names its table with the schema while the source
 // is an older installation and without it while the new system itself is
@@ -32,7 +32,7 @@ class Source_Text {
 };
 
 db::Concurrency Source_Concurrency() {
-  return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::ReadOnly;
+  return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only;
 }
 
 // The terminal cursor's select list; the columns go to the fields of the
@@ -55,8 +55,8 @@ const Source_Text& Terminal_Text() {
 // The communication lookup fetches into the terminal's fields and three work
 // fields that only make up the joined number.
 #define WENDRO_COMMUNICATION_WORK_FIELDS(X) X(ComLkn, 6) X(ComVor, 11) X(ComTel, 21)
-enum CommunicationWorkField : int { ComLkn = kTerminalFieldCount, ComVor, ComTel };
-constexpr db::FieldSpec kCommunicationFields[] = {
+enum Communication_Work_Field : int { ComLkn = kTerminalFieldCount, ComVor, ComTel };
+constexpr db::Field_Spec kCommunicationFields[] = {
     WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_SPEC) WENDRO_COMMUNICATION_WORK_FIELDS(WENDRO_FIELD_SPEC)};
 constexpr db::Column kCommunicationColumns[] = {
     WENDRO_COLUMN(ComIpa), WENDRO_COLUMN(ComGat), WENDRO_COLUMN(ComShs), WENDRO_COLUMN(ComEvp),
@@ -110,17 +110,17 @@ db::Record& Reader_Image() {
 
 int SQL_Open_TermAlt() {
   return db::Open_Cursor(g_terminal_cursor, "SQL_Open_TermAlt", Terminal_Text().Current(), Source_Concurrency(), {},
-                         db::ErrorNumber::Native());
+                         db::Logged_Number::Native());
 }
 
 int SQL_Fetch_TermAlt(db::Record& terminal) {
   db::Record& image = Terminal_Image();
   const int status = db::Fetch_Cursor(g_terminal_cursor, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
   // Older sources keep a legacy type number where the new system has a code.
   if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
   terminal = image;
-  return 0;
+  return db::kSuccess;
 }
 
 int SQL_Close_TermAlt() { return db::Close_Cursor(g_terminal_cursor); }
@@ -131,7 +131,7 @@ int SQL_GetComParm(db::Record& terminal) {
   params.Add_Text(terminal.View(TrmNam));
   const int status =
       db::Query_Row("SQL_GetComParm", Communication_Text().Current(), params, work, kCommunicationFetchFields);
-  if (status != 0) return status;
+  if (status != db::kSuccess) return status;
 
   for (int field : kCommunicationFetchFields) {
     if (field < kTerminalFieldCount) terminal.Set(field, work.View(field));
@@ -141,21 +141,21 @@ int SQL_GetComParm(db::Record& terminal) {
   // The target holds at most 30 characters; a longer number is left out
   // rather than cut into a wrong one.
   terminal.Set(ComNum, joined.size() <= kMaxJoinedNumber ? std::string_view(joined) : std::string_view());
-  return 0;
+  return db::kSuccess;
 }
 
 int SQL_OpenReader(std::string_view terminal_name) {
   db::Params params;
   params.Add_Text(terminal_name);
   return db::Open_Cursor(g_reader_cursor, "SQL_OpenReader", Reader_Text().Current(), Source_Concurrency(), params,
-                         db::ErrorNumber::Native());
+                         db::Logged_Number::Native());
 }
 
 int SQL_FetchReader(db::Record& reader) {
   db::Record& image = Reader_Image();
   // A failed reader fetch is reported under the name of the reader open.
   const int status = db::Fetch_Cursor(g_reader_cursor, "SQL_OpenReader", image, kReaderFetchFields);
-  if (status == 0) reader = image;
+  if (status == db::kSuccess) reader = image;
   return status;
 }
 
@@ -163,13 +163,13 @@ int SQL_CloseReader() { return db::Close_Cursor(g_reader_cursor); }
 
 int SQL_Open_Zcs114Tsm() {
   return db::Open_Cursor(g_terminal_type_cursor, "SQL_Open_Zcs114Tsm", Terminal_Type_Text(), db::Concurrency::Lock, {},
-                         db::ErrorNumber::Native());
+                         db::Logged_Number::Native());
 }
 
 int SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
   db::Record& image = Terminal_Image();
   const int status = db::Fetch_Cursor(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
-  if (status == 0) terminal = image;
+  if (status == db::kSuccess) terminal = image;
   return status;
 }
 

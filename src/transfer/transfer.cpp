@@ -89,7 +89,7 @@ std::string Modified_Time(const char* path) {
 
 // The end of a cut file: what the failed write left of its last line.
 void Name_Cut_Line(const std::string& path, std::string_view line) {
-  StringList fields;
+  String_List fields;
   if (!SplitLine(line, fields)) return;  // blanks or a CR: no record begun
   log::Log_Printf("%s: Satz \"%s\" abgeschnitten (Schreibfehler) -> nicht übernehmen.", path.c_str(),
                   fields[0].c_str());
@@ -99,7 +99,7 @@ void Name_Cut_Line(const std::string& path, std::string_view line) {
 
 // The fields keep their strings from line to line: a line of the same shape
 // as the one before reuses their buffers instead of allocating new ones.
-bool SplitLine(std::string_view line, StringList& fields) {
+bool SplitLine(std::string_view line, String_List& fields) {
   std::size_t count = 0;
   auto next_field = [&]() -> std::string& {
     if (count == fields.size()) fields.emplace_back();
@@ -333,7 +333,7 @@ void Transfer_Reader::Close() {
   position_ = end_ = 0;
 }
 
-bool Has_Fields(const StringList& fields, std::size_t needed, const char* file) {
+bool Has_Fields(const String_List& fields, std::size_t needed, const char* file) {
   if (fields.size() >= needed) return true;
   log::Log_Printf("%s: Satz \"%s\" unvollständig (weniger als %u Felder) -> nicht übernehmen.", file,
                   fields.empty() ? "" : fields[0].c_str(), static_cast<unsigned>(needed));

@@ -19,11 +19,11 @@ namespace wendro::transfer {
 inline constexpr int kFileFailed = 90;
 
 // The fields of one line, element 0 being the line's first field.
-using StringList = std::vector<std::string>;
+using String_List = std::vector<std::string>;
 
 // Splits a line (its line end included or not) into fields. Returns false
 // when the line holds no field (empty, or blanks only); fields is then empty.
-bool SplitLine(std::string_view line, StringList& fields);
+bool SplitLine(std::string_view line, String_List& fields);
 
 // Appends value to line as one field followed by its comma.
 void Append_Field(std::string& line, std::string_view value);
@@ -103,14 +103,14 @@ class Transfer_Reader {
 
 // True when the line holds at least needed fields; otherwise the line is
 // named in the run log (file and first field) and must be skipped.
-bool Has_Fields(const StringList& fields, std::size_t needed, const char* file);
+bool Has_Fields(const String_List& fields, std::size_t needed, const char* file);
 
 // Reads every line of an open reader, splits it and hands the fields of each
 // line that holds any to on_fields.
 template <typename OnFields>
 void For_Each_Line(Transfer_Reader& reader, OnFields&& on_fields) {
   std::string line;
-  StringList fields;
+  String_List fields;
   while (reader.Read_Line(line)) {
     if (SplitLine(line, fields)) on_fields(fields);
   }
@@ -122,7 +122,7 @@ void For_Each_Line(Transfer_Reader& reader, OnFields&& on_fields) {
 template <typename OnFields, typename OnCut>
 void For_Each_Line(Transfer_Reader& reader, OnFields&& on_fields, OnCut&& on_cut) {
   For_Each_Line(reader, on_fields);
-  StringList fields;
+  String_List fields;
   if (SplitLine(reader.Cut_Line(), fields)) on_cut(fields);
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 namespace account = log::account;
 using account::Target;
-using transfer::StringList;
+using transfer::String_List;
 
 enum class Line_Kind { Any, Terminal, Reader };
 
@@ -41,8 +41,8 @@ struct Check_Table {
   const char* name;  // schema-qualified
   const char* file;
   Line_Kind kind;
-  std::span<const db::FieldSpec> fields;
-  bool (*read_line)(const StringList&, db::Record&);
+  std::span<const db::Field_Spec> fields;
+  bool (*read_line)(const String_List&, db::Record&);
   std::span<const db::Column> columns;  // every column an insert writes, tenant columns aside
   std::span<const db::Column> key;
   const char* const* tenant_columns = nullptr;  // two names, or none
@@ -84,7 +84,7 @@ const Check_Table kTables[] = {
 // Tenant codes and numbers are read back into fields this wide.
 constexpr int kTenantWidth = 41;
 
-bool Belongs(Line_Kind kind, const StringList& fields) {
+bool Belongs(Line_Kind kind, const String_List& fields) {
   switch (kind) {
     case Line_Kind::Any: return true;
     case Line_Kind::Terminal: return fields[0] == terminals::kTerminalKind;
@@ -406,7 +406,7 @@ class Table_Check {
     if (!first.empty()) params.Add_Text(first);
     const std::string text = select_ + t_.key[0].name + (first.empty() ? " IS NULL" : " = ?");
     return db::Query_Rows("SQL_Check_Rows", text, params, found_,
-                          [&](const db::Record& found) { table_rows_.push_back(found); }, row_columns_) == 0;
+                          [&](const db::Record& found) { table_rows_.push_back(found); }, row_columns_) == db::kSuccess;
   }
 
   // The writes whose key was not found as written: the rows the server finds
@@ -519,7 +519,7 @@ class Table_Check {
         Bind_Key(params, batch_[r]);
         const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&batch_[r]), params, found_,
                                           [&](const db::Record& found) { on_row(r, found); }, row_columns_);
-        if (status != 0) return false;
+        if (status != db::kSuccess) return false;
       } else {
         ++slots;
       }
@@ -543,7 +543,7 @@ class Table_Check {
         const std::size_t k = static_cast<std::size_t>(db::Decimal_Value(found.View(static_cast<int>(slot_field))));
         if (k < s) on_row(slot_row[k], found);
       });
-      if (status != 0) return false;
+      if (status != db::kSuccess) return false;
     }
     used_ = 0;
     return true;
@@ -563,15 +563,15 @@ class Table_Check {
 
   // Each column read back one byte wider than the record holds it, so that
   // a longer value shows as different; the slot number last.
-  static std::vector<db::FieldSpec> Fetch_Fields(const Check_Table& t) {
-    std::vector<db::FieldSpec> fields;
+  static std::vector<db::Field_Spec> Fetch_Fields(const Check_Table& t) {
+    std::vector<db::Field_Spec> fields;
     for (const db::Column& c : t.columns) {
-      fields.push_back(db::FieldSpec{c.name, t.fields[static_cast<std::size_t>(c.field)].width + 1});
+      fields.push_back(db::Field_Spec{c.name, t.fields[static_cast<std::size_t>(c.field)].width + 1});
     }
     if (t.tenant_columns != nullptr) {
-      for (int k = 0; k < 2; ++k) fields.push_back(db::FieldSpec{t.tenant_columns[k], kTenantWidth});
+      for (int k = 0; k < 2; ++k) fields.push_back(db::Field_Spec{t.tenant_columns[k], kTenantWidth});
     }
-    fields.push_back(db::FieldSpec{"slot", 12});
+    fields.push_back(db::Field_Spec{"slot", 12});
     return fields;
   }
 
@@ -587,7 +587,7 @@ class Table_Check {
     std::uint32_t ordinal = 0;
     std::size_t k = 0;
     bool going = true;
-    transfer::For_Each_Line(reader, [&](const StringList& fields) {
+    transfer::For_Each_Line(reader, [&](const String_List& fields) {
       if (!going || j == journal.size() || !Belongs(t_.kind, fields)) return;
       const std::uint32_t line = ordinal++;
       if (journal[j].line != line) return;
@@ -775,7 +775,7 @@ class Table_Check {
                                         fewest = differing;
                                       },
                                       row_columns_);
-    if (status != 0) return false;
+    if (status != db::kSuccess) return false;
     for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
     if (agrees) return true;
     if (rows == 0) {
@@ -788,7 +788,7 @@ class Table_Check {
 
   const Check_Table& t_;
   db::Record record_;
-  std::vector<db::FieldSpec> fetch_fields_;
+  std::vector<db::Field_Spec> fetch_fields_;
   db::Record found_;
   db::Record closest_;  // of the rows found under one key
   std::string select_;

@@ -177,7 +177,7 @@ struct Exported {
 
 Exported Read_Device_File(const std::string& device_file) {
   Exported exported;
-  transfer::StringList fields;
+  transfer::String_List fields;
   std::size_t at = 0;
   const std::string text = test::File_Exists(device_file) ? test::Read_File(device_file) : "";
   while (at < text.size()) {

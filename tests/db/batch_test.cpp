@@ -176,7 +176,7 @@ TEST_P(PostgresBatchTest, ConnectionLostInsideABatchNamesItsRecordsFromTheFirst)
   batch::Set_Rows(4);
   Set_Statement_Rollback_Off(true);
   ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
-  static constexpr FieldSpec kPidField[] = {{"pid", 16}};
+  static constexpr Field_Spec kPidField[] = {{"pid", 16}};
   Record pid(kPidField);
   ASSERT_EQ(Query_Row("Backend", "SELECT pg_backend_pid()", {}, pid), 0);
   std::string current;

@@ -14,12 +14,12 @@ namespace {
 using test::Backend;
 
 #define WENDRO_PAIR_FIELDS(X) X(PrsNam, 6) X(PrsTxt, 11)
-enum PairField : int { WENDRO_PAIR_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr FieldSpec kPairFields[] = {WENDRO_PAIR_FIELDS(WENDRO_FIELD_SPEC)};
+enum Pair_Field : int { WENDRO_PAIR_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr Field_Spec kPairFields[] = {WENDRO_PAIR_FIELDS(WENDRO_FIELD_SPEC)};
 // The same columns into a record of another shape: the text first.
 #define WENDRO_SWAP_FIELDS(X) X(SwpTxt, 4) X(SwpNam, 6)
-enum SwapField : int { WENDRO_SWAP_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr FieldSpec kSwapFields[] = {WENDRO_SWAP_FIELDS(WENDRO_FIELD_SPEC)};
+enum Swap_Field : int { WENDRO_SWAP_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr Field_Spec kSwapFields[] = {WENDRO_SWAP_FIELDS(WENDRO_FIELD_SPEC)};
 constexpr int kSwapColumns[] = {SwpNam, SwpTxt};
 
 constexpr const char* kSelect = "SELECT PrsNam, PrsTxt FROM Zcsystem.Pairs ORDER BY PrsNam";
@@ -48,8 +48,8 @@ class CursorBindingTest : public testing::TestWithParam<Backend> {
 // records or column lists on an open cursor, and a reopened cursor binds
 // afresh.
 TEST_P(CursorBindingTest, EachFetchFillsTheRecordItIsGiven) {
-  CursorSlot slot;
-  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Pairs", kSelect, Concurrency::Lock, {}, ErrorNumber::Native()), 0);
+  Cursor_Slot slot;
+  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Pairs", kSelect, Concurrency::Lock, {}, Logged_Number::Native()), 0);
   Record first(kPairFields);
   Record second(kPairFields);
   Record swapped(kSwapFields);
@@ -67,7 +67,7 @@ TEST_P(CursorBindingTest, EachFetchFillsTheRecordItIsGiven) {
   EXPECT_EQ(swapped.View(SwpTxt), "fou");  // cut to its own width
   ASSERT_EQ(Close_Cursor(slot), 0);
 
-  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Pairs", kSelect, Concurrency::Lock, {}, ErrorNumber::Native()), 0);
+  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Pairs", kSelect, Concurrency::Lock, {}, Logged_Number::Native()), 0);
   ASSERT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Pairs", second), 0);
   EXPECT_EQ(second.View(PrsNam), "a");
   EXPECT_EQ(Close_Cursor(slot), 0);
@@ -78,8 +78,8 @@ TEST_P(CursorBindingTest, EachFetchFillsTheRecordItIsGiven) {
 // arrive as an empty text.
 TEST_P(CursorBindingTest, ColumnsBeyondTheSelectListFailTheStatement) {
   constexpr const char* kShort = "SELECT PrsNam FROM Zcsystem.Pairs ORDER BY PrsNam";
-  CursorSlot slot;
-  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Short", kShort, Concurrency::Lock, {}, ErrorNumber::Native()), 0);
+  Cursor_Slot slot;
+  ASSERT_EQ(Open_Cursor(slot, "SQL_Open_Short", kShort, Concurrency::Lock, {}, Logged_Number::Native()), 0);
   Record pair(kPairFields);
   EXPECT_EQ(Fetch_Cursor(slot, "SQL_Fetch_Short", pair), -1);
   EXPECT_FALSE(slot.Open());

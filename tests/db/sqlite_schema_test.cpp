@@ -13,8 +13,8 @@ namespace wendro::db {
 namespace {
 
 #define WENDRO_LEVEL_FIELDS(X) X(Level, 12)
-enum LevelField : int { WENDRO_LEVEL_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr FieldSpec kLevelFields[] = {WENDRO_LEVEL_FIELDS(WENDRO_FIELD_SPEC)};
+enum Level_Field : int { WENDRO_LEVEL_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr Field_Spec kLevelFields[] = {WENDRO_LEVEL_FIELDS(WENDRO_FIELD_SPEC)};
 
 // Points ODBCINI at another file for one test.
 class Scoped_Odbc_Ini {

@@ -12,8 +12,8 @@ namespace {
 using test::Backend;
 
 #define WENDRO_PROBE_FIELDS(X) X(PrbNam, 6) X(PrbTxt, 11)
-enum ProbeField : int { WENDRO_PROBE_FIELDS(WENDRO_FIELD_ENUM) };
-constexpr FieldSpec kProbeFields[] = {WENDRO_PROBE_FIELDS(WENDRO_FIELD_SPEC)};
+enum Probe_Field : int { WENDRO_PROBE_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr Field_Spec kProbeFields[] = {WENDRO_PROBE_FIELDS(WENDRO_FIELD_SPEC)};
 
 constexpr const char* kInsert = "INSERT INTO ZCSYSTEM.Probe (PrbNam, PrbTxt) VALUES (?, ?)";
 constexpr const char* kSelect = "SELECT PrbNam, PrbTxt FROM Zcsystem.Probe ORDER BY PrbNam";
@@ -37,8 +37,8 @@ class StatementTest : public testing::TestWithParam<Backend> {
   }
 
   std::vector<Record> Fetch_All() {
-    CursorSlot slot;
-    EXPECT_EQ(Open_Cursor(slot, "SQL_Open_Probe", kSelect, Concurrency::Lock, {}, ErrorNumber::Native()), 0);
+    Cursor_Slot slot;
+    EXPECT_EQ(Open_Cursor(slot, "SQL_Open_Probe", kSelect, Concurrency::Lock, {}, Logged_Number::Native()), 0);
     std::vector<Record> rows;
     Record image(kProbeFields);
     while (Fetch_Cursor(slot, "SQL_Fetch_Probe", image) == 0) rows.push_back(image);
@@ -73,7 +73,7 @@ TEST_P(StatementTest, BoundTextsArriveByteForByte) {
   ASSERT_EQ(Execute("SQL_Insert_Probe", kInsert, params), 0);
   EXPECT_EQ(session_->Query_Lines("SELECT PrbTxt FROM Probe"), std::vector<std::string>{hostile});
 
-  static constexpr FieldSpec kText[] = {{"PrbTxt", 41}};
+  static constexpr Field_Spec kText[] = {{"PrbTxt", 41}};
   Record found(kText);
   EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT PrbTxt FROM ZCSYSTEM.Probe WHERE PrbTxt = ?",
                       Params{Text_Param(hostile)}, found),
@@ -82,7 +82,7 @@ TEST_P(StatementTest, BoundTextsArriveByteForByte) {
 }
 
 TEST_P(StatementTest, NoRowsAndUnmatchedUpdatesGive100) {
-  static constexpr FieldSpec kText[] = {{"PrbTxt", 41}};
+  static constexpr Field_Spec kText[] = {{"PrbTxt", 41}};
   Record found(kText);
   EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT PrbTxt FROM ZCSYSTEM.Probe WHERE PrbNam = ?", Params{Text_Param("x")},
                       found),
@@ -104,7 +104,7 @@ TEST_P(StatementTest, NoRowsAndUnmatchedUpdatesGive100) {
 }
 
 TEST_P(StatementTest, ClosedCursorsAnswerWithoutLogLines) {
-  CursorSlot never_opened;
+  Cursor_Slot never_opened;
   Set_Last_Cursor_Status(42);
   EXPECT_EQ(Close_Cursor(never_opened), 42);
   Record image(kProbeFields);
@@ -115,9 +115,9 @@ TEST_P(StatementTest, ClosedCursorsAnswerWithoutLogLines) {
 }
 
 TEST_P(StatementTest, FailedStatementsWriteTheirTwoLines) {
-  CursorSlot slot;
+  Cursor_Slot slot;
   const char* open_text = "SELECT Nothing FROM ZCSYSTEM.Missing";
-  const int opened = Open_Cursor(slot, "SQL_Open_Missing", open_text, Concurrency::Lock, {}, ErrorNumber::Native());
+  const int opened = Open_Cursor(slot, "SQL_Open_Missing", open_text, Concurrency::Lock, {}, Logged_Number::Native());
   EXPECT_NE(opened, 0);
   EXPECT_FALSE(slot.Open());
   EXPECT_EQ(Last_Cursor_Status(), opened);
@@ -129,8 +129,8 @@ TEST_P(StatementTest, FailedStatementsWriteTheirTwoLines) {
   EXPECT_NE(executed, 0);
 
   Record image(kProbeFields);
-  QueryOptions fixed;
-  fixed.number = ErrorNumber::Fixed(100);
+  Query_Options fixed;
+  fixed.number = Logged_Number::Fixed(100);
   EXPECT_EQ(Query_Row("SQL_CheckMissing", "SELECT A FROM ZCSYSTEM.Missing", {}, image, {}, fixed), -1);
 
   const std::string log = root_.Run_Log();
@@ -149,7 +149,7 @@ TEST_P(StatementTest, DuplicateKeysAreRecognisedOnEveryDriver) {
   // driver then has no diagnostic record to give, only its fields.
   const std::string key = "T\xdcR1";
   ASSERT_EQ(Execute("SQL_Insert_Keyed", insert, Params{Text_Param(key)}), 0);
-  ExecuteOptions quiet;
+  Execute_Options quiet;
   quiet.quiet_on_duplicate_key = true;
   EXPECT_NE(Execute("SQL_Insert_Keyed", insert, Params{Text_Param(key)}, quiet), 0);
   EXPECT_TRUE(Is_Duplicate_Key(Last_Diagnostics())) << Last_Diagnostics().sql_state << " " << Last_Diagnostics().message;
@@ -254,8 +254,8 @@ TEST(StatementWithoutConnection, AllocationFailureIsLoggedAndFails) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(Connect_Dsn(dsn), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Datenbankverbindung fehlgeschlagen, Fehler: -1\n");
-  CursorSlot slot;
-  EXPECT_EQ(Open_Cursor(slot, "SQL_Open_Probe", "SELECT 1", Concurrency::Lock, {}, ErrorNumber::Native()), -1);
+  Cursor_Slot slot;
+  EXPECT_EQ(Open_Cursor(slot, "SQL_Open_Probe", "SELECT 1", Concurrency::Lock, {}, Logged_Number::Native()), -1);
   EXPECT_EQ(Execute("SQL_Insert_Probe", "INSERT INTO X VALUES (1)", {}), -1);
   Record image(kProbeFields);
   EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT 2", {}, image), -1);

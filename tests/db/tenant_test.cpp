@@ -132,7 +132,7 @@ TEST_P(TenantTest, PhaseWalksTheTenantsOfItsFirstCompleteWalk) {
   For_Each_Tenant([&] { outside.push_back(Current()); });
   ASSERT_EQ(outside.size(), 3u);
   {
-    const TenantPhase phase;
+    const Tenant_Phase phase;
     for (int walk = 0; walk < 3; ++walk) {
       SCOPED_TRACE(walk);
       std::vector<std::string> seen;
@@ -155,7 +155,7 @@ TEST_P(TenantTest, PhaseWalksTheTenantsOfItsFirstCompleteWalk) {
 // again, logging as it does outside a phase, until one reaches the end.
 TEST_P(TenantTest, PhaseKeepsNoBrokenWalk) {
   Set_Tenants({"('01000', '1', 'QUORVALIS')"});
-  const TenantPhase phase;
+  const Tenant_Phase phase;
   session_->Exec("ALTER TABLE ZCS112MND RENAME TO ZCS112OLD");
   int inserts = 0;
   EXPECT_EQ(For_Each_Tenant([&] { ++inserts; }), -1);  // the fetch on the cursor that did not open
@@ -174,6 +174,24 @@ TEST_P(TenantTest, PhaseKeepsNoBrokenWalk) {
   EXPECT_EQ(seen, std::vector<std::string>{"01000|1"});
   EXPECT_EQ(root_.Run_Log(), failed + failed);
   session_->Exec("ALTER TABLE ZCS112OLD RENAME TO ZCS112MND");
+}
+
+// A tenant that the table lists twice gets one copy; the walk hands each
+// further listing, with that tenant current, to the caller, on the cursor's
+// walk and on the kept one alike.
+TEST_P(TenantTest, RepeatedTenantGetsOneCopyAndIsHandedToTheCaller) {
+  Set_Tenants({"('01000', '1', 'QUORVALIS')", "('02000', '2', 'B')", "('02000', '2', 'B')", "('01000', '1', 'Q')"});
+  const Tenant_Phase phase;
+  for (int walk = 0; walk < 2; ++walk) {
+    SCOPED_TRACE(walk);
+    std::vector<std::string> copies;
+    std::vector<std::string> repeated;
+    EXPECT_EQ(For_Each_Tenant([&] { copies.push_back(Current()); }, [&] { repeated.push_back(Current()); }), 100);
+    EXPECT_EQ(copies, (std::vector<std::string>{"01000|1", "02000|2"}));
+    EXPECT_EQ(repeated, (std::vector<std::string>{"02000|2", "01000|1"}));
+    EXPECT_EQ(Tenants_Kept(), true);
+  }
+  EXPECT_EQ(root_.Run_Log(), "");
 }
 
 // The terminal insert runs outside any per-tenant loop: it looks the scheme

@@ -109,7 +109,7 @@ TEST_F(CodePageTest, LongLineIsCutBeforeAHalfCharacter) {
 // (Set, Fill) and a column as a fetch left it (Terminate_And_Trim, with the
 // bytes after the field's end in the fetch buffer).
 TEST_F(CodePageTest, RecordFieldsAreCutToWholeCharacters) {
-  static constexpr db::FieldSpec kFields[] = {{"Nam", 5}, {"Txt", 5}};
+  static constexpr db::Field_Spec kFields[] = {{"Nam", 5}, {"Txt", 5}};
   db::Record record(kFields);
   ASSERT_TRUE(Select_Code_Page("UTF-8"));
   record.Fill(std::array{0, 1}, {"ab\xC3\xB6\xC3\xBC", "abc\xC3\xBC"}, 0);

@@ -28,7 +28,7 @@ std::string Position_Text(int page, int column, int row) {
   return std::to_string(page) + "/" + std::to_string(column) + "/" + std::to_string(row);
 }
 std::string State() {
-  const GridPosition p = Grid_Search_State();
+  const Grid_Position p = Grid_Search_State();
   return Position_Text(p.page, p.column, p.row);
 }
 const std::string kLastPlace = Position_Text(kLastPage, kLastColumn, kLastRow);

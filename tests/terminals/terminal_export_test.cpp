@@ -65,7 +65,7 @@ void Expect_Same_Lines(const std::vector<std::string>& actual, const std::vector
 // The fields of a written line: every field ends with a comma, so a line
 // whose last field is not empty splits into one trailing empty text more.
 std::size_t Field_Count(const std::string& line) {
-  transfer::StringList fields;
+  transfer::String_List fields;
   transfer::SplitLine(line, fields);
   const bool last_field_empty = line.size() >= 2 && line.compare(line.size() - 2, 2, ",,") == 0;
   return last_field_empty ? fields.size() : fields.size() - 1;

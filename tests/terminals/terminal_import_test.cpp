@@ -101,7 +101,7 @@ struct Line {
 };
 
 std::string State() {
-  const GridPosition p = Grid_Search_State();
+  const Grid_Position p = Grid_Search_State();
   return std::to_string(p.page) + "/" + std::to_string(p.column) + "/" + std::to_string(p.row);
 }
 

@@ -21,14 +21,14 @@ std::string Decode(std::string text) {
   return text;
 }
 
-struct SplitCase {
+struct Split_Case {
   const char* line;
   std::vector<std::string> elements;
   bool has_fields = true;
 };
 
 TEST(SplitLine, FollowsTheLineRules) {
-  const std::vector<SplitCase> cases = {
+  const std::vector<Split_Case> cases = {
       {"a,b,", {"a", "b", ""}},
       {"a,b", {"a", "b"}},
       {"a,,", {"a", ""}},
@@ -45,8 +45,8 @@ TEST(SplitLine, FollowsTheLineRules) {
       {"Qabc", {"abc"}},
       {"\tx,", {"\tx", ""}},
   };
-  for (const SplitCase& c : cases) {
-    StringList fields;
+  for (const Split_Case& c : cases) {
+    String_List fields;
     const std::string line = Decode(c.line);
     std::vector<std::string> expected;
     for (const std::string& e : c.elements) expected.push_back(Decode(e));
@@ -58,9 +58,9 @@ TEST(SplitLine, FollowsTheLineRules) {
 }
 
 TEST(SplitLine, KeepsBytesAbove0x7F) {
-  StringList fields;
+  String_List fields;
   ASSERT_TRUE(SplitLine("\xE4\xF6\xFC\xDF,\x80\xFF,\n", fields));
-  EXPECT_EQ(fields, (StringList{"\xE4\xF6\xFC\xDF", "\x80\xFF", ""}));
+  EXPECT_EQ(fields, (String_List{"\xE4\xF6\xFC\xDF", "\x80\xFF", ""}));
 }
 
 // Every value the exporters may meet must split back exactly as written.
@@ -73,7 +73,7 @@ TEST(TransferLine, WriterAndSplitterRoundTripHostileValues) {
   };
   std::string line;
   for (const std::string& v : values) Append_Field(line, v);
-  StringList fields;
+  String_List fields;
   ASSERT_TRUE(SplitLine(line + "\n", fields));
   ASSERT_GE(fields.size(), values.size());
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(fields[i], values[i]) << i;
@@ -90,9 +90,9 @@ TEST(TransferLine, LineEndsInsideAValueBecomeBlanks) {
     std::string line;
     Append_Field(line, value);
     Append_Field(line, "next");
-    StringList fields;
+    String_List fields;
     ASSERT_TRUE(SplitLine(line, fields));
-    EXPECT_EQ(fields, (StringList{arrives, "next", ""})) << line;
+    EXPECT_EQ(fields, (String_List{arrives, "next", ""})) << line;
   }
 }
 
@@ -108,12 +108,12 @@ TEST(TransferFile, LongLinesReadWholeAndLastLineWithoutEnd) {
   test::Write_File(path, test::Read_File(path) + "\r\nlast,line");
   Transfer_Reader reader;
   ASSERT_TRUE(reader.Open(path.c_str()));
-  std::vector<StringList> lines;
-  For_Each_Line(reader, [&](const StringList& fields) { lines.push_back(fields); });
+  std::vector<String_List> lines;
+  For_Each_Line(reader, [&](const String_List& fields) { lines.push_back(fields); });
   ASSERT_EQ(lines.size(), 2u);  // the blank CR line yields no fields
   EXPECT_EQ(lines[0][1].size(), 5000u);
   EXPECT_EQ(lines[0][2], "end");
-  EXPECT_EQ(lines[1], (StringList{"last", "line"}));
+  EXPECT_EQ(lines[1], (String_List{"last", "line"}));
 }
 
 // A NUL byte in a damaged file ends its line's fields there; the next line
@@ -123,11 +123,11 @@ TEST(TransferFile, NulByteStaysInsideItsLine) {
   test::Write_File(path, std::string("a,b\0c,d,\nnext,line,\n", 20));
   Transfer_Reader reader;
   ASSERT_TRUE(reader.Open(path.c_str()));
-  std::vector<StringList> lines;
-  For_Each_Line(reader, [&](const StringList& fields) { lines.push_back(fields); });
+  std::vector<String_List> lines;
+  For_Each_Line(reader, [&](const String_List& fields) { lines.push_back(fields); });
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], (StringList{"a", "b"}));
-  EXPECT_EQ(lines[1], (StringList{"next", "line", ""}));
+  EXPECT_EQ(lines[0], (String_List{"a", "b"}));
+  EXPECT_EQ(lines[1], (String_List{"next", "line", ""}));
 }
 
 // A file that cannot be written whole (here: a full device) is reported,
@@ -149,8 +149,8 @@ TEST(TransferFile, WriteFailureIsReported) {
 TEST(TransferFile, ShortLinesAreNamedInTheRunLog) {
   test::Tool_Root root;
   test::Scoped_Cwd cwd(root.Work());
-  EXPECT_TRUE(Has_Fields(StringList{"a", "b", "c"}, 3, "SldKopf.dat"));
-  EXPECT_FALSE(Has_Fields(StringList{"KOPF1", "b"}, 7, "SldKopf.dat"));
+  EXPECT_TRUE(Has_Fields(String_List{"a", "b", "c"}, 3, "SldKopf.dat"));
+  EXPECT_FALSE(Has_Fields(String_List{"KOPF1", "b"}, 7, "SldKopf.dat"));
   EXPECT_EQ(root.Run_Log(), "SldKopf.dat: Satz \"KOPF1\" unvollständig (weniger als 7 Felder) -> nicht übernehmen.\n");
 }
 
