@@ -250,6 +250,11 @@ void Statement_Failed() {
 
 void Settle_Open_Batch() {
   if (g_open_records != nullptr) g_open_records->Commit_Lines_Done();
+  // A batch stopped at its first line has nothing to commit, but it has
+  // begun to hold the run log's lines and the not-taken names: they go out
+  // now, or the run would end with them held.
+  log::Write_Held_Lines();
+  log::Write_Held_Names();
 }
 
 void Reset_Batch_State() {

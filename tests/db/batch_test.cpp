@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "db/statement.h"
 #include "db/not_taken.h"
 #include "log/account.h"
+#include "log/interrupt.h"
 #include "log/not_taken_file.h"
 #include "log/run_log.h"
 #include "support/pg_cluster.h"
@@ -136,6 +138,38 @@ TEST_P(BatchTest, FailedStatementInsideABatchFailsAlone) {
     EXPECT_EQ(Terminals().inserted, 5);
     EXPECT_EQ(Terminals().not_taken, 1);
   }
+}
+
+// Ctrl-C at the first line of a batch, before any statement of it: the
+// batch has no line to commit, and the run-log lines it began to hold are
+// written before the run ends, the interruption's own line among them.
+const test::Tool_Root* g_interrupted_root = nullptr;
+std::string g_log_at_interrupt;
+
+void Finish_Interrupted() {
+  batch::Settle_Open_Batch();
+  log::Log_Printf("%s", "Lauf mit Strg+C abgebrochen.");
+  g_log_at_interrupt = g_interrupted_root->Run_Log();
+}
+
+TEST_P(BatchTest, CtrlCAtABatchsFirstLineWritesWhatItHeld) {
+  batch::Set_Rows(2);
+  ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+  g_interrupted_root = &root_;
+  log::Catch_Interrupt(Finish_Interrupted);
+  std::string current;
+  batch::Records::Hooks hooks = Terminal_Hooks(current);
+  hooks.work = [work = hooks.work](const batch::Fields& fields) {
+    if (fields[0] == "T4") std::raise(SIGINT);
+    work(fields);
+  };
+  {
+    batch::Records records(hooks);
+    for (const char* name : {"T1", "T2", "T4"}) records.Run({name});
+  }
+  std::signal(SIGINT, SIG_DFL);
+  Disconnect_Odbc();
+  EXPECT_NE(g_log_at_interrupt.find("Lauf mit Strg+C abgebrochen.\n"), std::string::npos) << g_log_at_interrupt;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BatchTest, testing::ValuesIn(test::Statement_Backends()), test::Backend_Name);
