@@ -16,6 +16,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 Input_Status Read_Typed_Twice(std::FILE* in, std::FILE* err, Secret_Value& value, int& error_number,
                               bool& entries_differ) {
   entries_differ = false;
+  const Unseen_Typing unseen(in);
   log::Console_Printf(err, "Wert (wird nicht angezeigt): ");
   Input_Status status = Read_Typed_Line(in, value, error_number);
   log::Console_Printf(err, "\n");

@@ -179,6 +179,27 @@ class Echo_Off {
 
 }  // namespace
 
+#if defined(_WIN32)
+struct Unseen_Typing::Quiet {
+  explicit Quiet(HANDLE console) : mode(console) {}
+  Keys_Only mode;
+};
+
+Unseen_Typing::Unseen_Typing(std::FILE* in) {
+  HANDLE console = static_cast<HANDLE>(log::Console_Of(in));
+  if (console != nullptr) quiet_ = std::make_unique<Quiet>(console);
+}
+#else
+struct Unseen_Typing::Quiet {
+  explicit Quiet(int fd) : mode(fd) {}
+  Echo_Off mode;
+};
+
+Unseen_Typing::Unseen_Typing(std::FILE* in) : quiet_(std::make_unique<Quiet>(fileno(in))) {}
+#endif
+
+Unseen_Typing::~Unseen_Typing() = default;
+
 Secret_Value::~Secret_Value() { Secure_Clear(bytes, sizeof bytes); }
 
 Input_Status Read_Value_Line(std::FILE* in, Secret_Value& value, int& error_number) {

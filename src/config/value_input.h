@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 namespace wendro::config {
 
@@ -50,5 +51,20 @@ bool Is_Console_Input(std::FILE* in);
 // Reads one line typed at the console behind in, without echo, as text in
 // the installation's code page.
 Input_Status Read_Typed_Line(std::FILE* in, Secret_Value& value, int& error_number);
+
+// Keeps the console behind in from showing what is typed while it lives.
+// Held from before the first prompt to after the last entry, so that keys
+// typed ahead of a prompt, while no read is under way, are not shown either.
+class Unseen_Typing {
+ public:
+  explicit Unseen_Typing(std::FILE* in);
+  ~Unseen_Typing();
+  Unseen_Typing(const Unseen_Typing&) = delete;
+  Unseen_Typing& operator=(const Unseen_Typing&) = delete;
+
+ private:
+  struct Quiet;
+  std::unique_ptr<Quiet> quiet_;
+};
 
 }  // namespace wendro::config
