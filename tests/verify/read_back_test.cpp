@@ -87,7 +87,7 @@ TEST_P(ReadBack, SampleInstallationReadsBackAsWritten) {
   EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 5));
   EXPECT_EQ(account::Check().missing, 0);
   EXPECT_FALSE(account::Check().broken);
-  EXPECT_TRUE(account::Journal().empty());
+  EXPECT_EQ(account::Journal_Size(), 0);
 }
 
 TEST_P(ReadBack, TriggerThatChangesAValueOnInsert) {
