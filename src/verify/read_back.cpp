@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -169,6 +170,7 @@ struct Expected_Row {
   std::vector<bool> compared;
   std::vector<std::string> key;
   std::size_t write = 0;  // the write's place among the table's writes
+  std::uint64_t first_of_key = 0;  // insert-only tables: the first write of its first key value
 };
 
 // What the read-back by its key found for one write.
@@ -488,16 +490,35 @@ class Table_Check {
   // takes one of those rows. Any other write is looked up by its whole key,
   // and the server says which of the table's rows it finds.
 
+  // The writes of one first key value are matched together wherever their
+  // lines stand in the file: a sort in a temporary file brings them
+  // together, in the order of each value's first write and then in file
+  // order, so that a file whose tables are each in one piece is checked in
+  // its own order.
   bool Run_Insert_Only() {
+    Spill_Sort by_table;
+    std::unordered_map<std::string, std::uint32_t> first_write;  // per first key value
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
       Expect(entry, next_);
       next_.write = k;
-      if (!chunk_.empty() && next_.key[0] != chunk_.front().key[0] && !Conclude_Chunk()) return false;
-      chunk_.push_back(next_);
-      return true;
+      const std::uint32_t first = first_write.try_emplace(next_.key[0], static_cast<std::uint32_t>(k)).first->second;
+      bytes_.Clear();
+      Put_Row(next_);
+      return by_table.Add(Sort_Key{first, k}, bytes_.Bytes());
     });
-    return walked && Conclude_Chunk();
+    if (!walked || !by_table.Finish()) return Stop(by_table);
+    Sort_Key key;
+    std::string bytes;
+    while (by_table.Next(key, bytes)) {
+      if (!chunk_.empty() && key.major != chunk_.front().first_of_key && !Conclude_Chunk()) return false;
+      Bytes_In in(bytes);
+      Get_Row(in, next_);
+      next_.first_of_key = key.major;
+      chunk_.push_back(next_);
+    }
+    if (by_table.Failed()) return Stop(by_table);
+    return Conclude_Chunk();
   }
 
   bool Conclude_Chunk() {
