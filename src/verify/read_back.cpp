@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -170,7 +171,6 @@ struct Expected_Row {
   std::vector<bool> compared;
   std::vector<std::string> key;
   std::size_t write = 0;  // the write's place among the table's writes
-  std::uint64_t first_of_key = 0;  // insert-only tables: the first write of its first key value
 };
 
 // What the read-back by its key found for one write.
@@ -491,12 +491,25 @@ class Table_Check {
   // and the server says which of the table's rows it finds.
 
   // The writes of one first key value are matched together wherever their
-  // lines stand in the file: a sort in a temporary file brings them
-  // together, in the order of each value's first write and then in file
-  // order, so that a file whose tables are each in one piece is checked in
-  // its own order.
+  // lines stand in the file. Where each value's lines are in one piece (as
+  // the export writes them) they are taken as they come; otherwise a sort in
+  // a temporary file brings them together, in the order of each value's
+  // first write and then in file order.
   bool Run_Insert_Only() {
-    Spill_Sort by_table;
+    bool split = false;
+    if (!Find_Split_Value(split)) return false;
+    if (!split) {
+      const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
+        log::progress::Step();
+        Expect(entry, next_);
+        next_.write = k;
+        if (!chunk_.empty() && next_.key[0] != chunk_.front().key[0] && !Conclude_Chunk()) return false;
+        chunk_.push_back(next_);
+        return true;
+      });
+      return walked && Conclude_Chunk();
+    }
+    Spill_Sort by_value;
     std::unordered_map<std::string, std::uint32_t> first_write;  // per first key value
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
@@ -505,20 +518,39 @@ class Table_Check {
       const std::uint32_t first = first_write.try_emplace(next_.key[0], static_cast<std::uint32_t>(k)).first->second;
       bytes_.Clear();
       Put_Row(next_);
-      return by_table.Add(Sort_Key{first, k}, bytes_.Bytes());
+      return by_value.Add(Sort_Key{first, k}, bytes_.Bytes());
     });
-    if (!walked || !by_table.Finish()) return Stop(by_table);
+    if (!walked || !by_value.Finish()) return Stop(by_value);
     Sort_Key key;
     std::string bytes;
-    while (by_table.Next(key, bytes)) {
-      if (!chunk_.empty() && key.major != chunk_.front().first_of_key && !Conclude_Chunk()) return false;
+    std::uint64_t value = 0;  // the first write of the chunk's value
+    while (by_value.Next(key, bytes)) {
+      if (!chunk_.empty() && key.major != value && !Conclude_Chunk()) return false;
+      value = key.major;
       Bytes_In in(bytes);
       Get_Row(in, next_);
-      next_.first_of_key = key.major;
       chunk_.push_back(next_);
     }
-    if (by_table.Failed()) return Stop(by_table);
+    if (by_value.Failed()) return Stop(by_value);
     return Conclude_Chunk();
+  }
+
+  // Whether a first key value's writes stand in more than one piece: a value
+  // comes back after another one.
+  bool Find_Split_Value(bool& split) {
+    std::unordered_set<std::string> ended;
+    std::string current;
+    bool any = false;
+    const bool walked = Walk([&](std::size_t, const account::Journal_Entry&) {
+      const std::string_view value = record_.View(t_.key[0].field);
+      if (any && value == current) return true;
+      if (any) ended.insert(current);
+      current.assign(value);
+      any = true;
+      split = ended.count(current) > 0;
+      return !split;
+    });
+    return walked || split;
   }
 
   bool Conclude_Chunk() {

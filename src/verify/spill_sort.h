@@ -1,8 +1,8 @@
 #pragma once
 // Records sorted on a key of two numbers in bounded memory: what does not
 // fit in one run of kRunBytes is sorted run by run into a temporary file,
-// and the runs are merged as the records are read back. Each key is added
-// once.
+// and the runs are merged as the records are read back (at most 32 at a
+// time; more are merged into longer runs first). Each key is added once.
 
 #include <cstdint>
 #include <string>
@@ -51,14 +51,19 @@ class Spill_Sort {
   };
 
   bool Spill();
+  bool Write_Run(const std::string& run);
+  bool Merge_First_Runs();
   bool Load_Head(Run& run);
   bool Fill(Run& run, std::size_t wanted);
+  // The record of the lowest key among the heads of runs.
+  bool Pop(std::vector<Run>& runs, Sort_Key& key, std::string& bytes);
 
   std::vector<Item> items_;
   std::string bytes_;
   std::size_t taken_ = 0;  // items given out of memory
   std::vector<Run> runs_;
   std::uint64_t file_end_ = 0;
+  std::size_t merging_ = 0;  // runs of the merge under way: they share one run's memory for reading
   log::Spill_File file_;
   bool failed_ = false;  // a run read back short
 };

@@ -19,8 +19,9 @@ namespace {
 std::string Bytes_Of(std::uint64_t i) { return std::string(i % 97, static_cast<char>('a' + i % 26)) + std::to_string(i); }
 
 TEST(SpillSort, GivesEveryRecordBackInKeyOrder) {
-  // None, in memory, and several runs in the file.
-  for (const std::uint64_t count : {0ULL, 1ULL, 1000ULL, 40000ULL}) {
+  // None, in memory, several runs in the file, and more runs than one
+  // merge takes (merged into longer runs first).
+  for (const std::uint64_t count : {0ULL, 1ULL, 1000ULL, 40000ULL, 250000ULL}) {
     std::vector<Sort_Key> keys;
     // Majors repeat, so that the minor decides among them.
     for (std::uint64_t i = 0; i < count; ++i) keys.push_back(Sort_Key{(i * 7919) % 501, i});
