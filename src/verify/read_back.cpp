@@ -332,7 +332,7 @@ class Table_Check {
     while (have) {
       // A write that found nothing stands alone.
       group.assign(1, write);
-      const Found_For_Write& first = group.front().second;
+      const Found_For_Write first = group.front().second;  // a copy: the group grows
       while ((have = next(write)) && first.rows > 0 && write.second.rows > 0 && write.second.row == first.row) {
         group.push_back(write);
       }
