@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "balances/balance_import.h"
@@ -361,9 +361,14 @@ class Table_Check {
     Sort_Key key;
     std::string bytes;
     Look look;
-    bool have = by_write.Next(key, bytes);
-    if (have) Bytes_In(bytes).Get(look);
+    bool have = false;
+    auto next = [&] {
+      have = by_write.Next(key, bytes);
+      if (have) Bytes_In(bytes).Get(look);
+    };
+    next();
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
+      while (have && key.major < k) next();  // writes whose line did not read are passed over
       if (!have || key.major != k) return true;
       Expect(entry, next_);
       next_.write = k;
@@ -371,8 +376,7 @@ class Table_Check {
       bytes_.Put(look);
       Put_Row(next_);
       if (!by_group.Add(Sort_Key{look.group, k}, bytes_.Bytes())) return false;
-      have = by_write.Next(key, bytes);
-      if (have) Bytes_In(bytes).Get(look);
+      next();
       return true;
     });
     if (by_write.Failed()) return Stop(by_write);
