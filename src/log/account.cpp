@@ -2,15 +2,76 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <type_traits>
 
 #include "log/not_taken_file.h"
 #include "log/progress.h"
+#include "log/spill_file.h"
 
 namespace wendro::log::account {
 namespace {
 
-// The journal holds an entry per row written: it must stay small.
+// The journal holds an entry per row written: it must stay small, and it
+// goes to its file as bytes.
 static_assert(sizeof(Journal_Entry) <= 16);
+static_assert(std::is_trivially_copyable_v<Journal_Entry>);
+
+// Entries held in memory before they go to the file, and read back at once.
+constexpr std::size_t kJournalBlock = 4096;
+
+// The journal: entries [0, spilled) in the file, the rest in tail. A batch
+// done again cuts it back to a length in either part; entries after the cut
+// are written over in the file.
+struct Journal_Store {
+  std::vector<Journal_Entry> tail;
+  long long spilled = 0;
+  std::unique_ptr<Spill_File> file;
+  bool failed = false;
+  std::string path;
+
+  long long Size() const { return spilled + static_cast<long long>(tail.size()); }
+
+  void Push(const Journal_Entry& entry) {
+    tail.push_back(entry);
+    if (tail.size() < kJournalBlock) return;
+    if (!file) file = std::make_unique<Spill_File>();
+    const auto offset = static_cast<std::uint64_t>(spilled) * sizeof(Journal_Entry);
+    if (!file->Write_At(offset, tail.data(), tail.size() * sizeof(Journal_Entry))) failed = true;
+    path = file->Path();
+    spilled += static_cast<long long>(tail.size());
+    tail.clear();
+  }
+
+  void Cut(long long size) {
+    if (size >= Size()) return;
+    if (size >= spilled) {
+      tail.resize(static_cast<std::size_t>(size - spilled));
+    } else {
+      tail.clear();
+      spilled = size;
+    }
+  }
+
+  // The block of entries from index from on.
+  bool Read(long long from, std::vector<Journal_Entry>& block) {
+    block.clear();
+    if (from >= spilled) {
+      const auto at = static_cast<std::size_t>(from - spilled);
+      if (at < tail.size()) block.assign(tail.begin() + static_cast<std::ptrdiff_t>(at), tail.end());
+      return true;
+    }
+    if (failed || !file) return false;
+    block.resize(static_cast<std::size_t>(std::min<long long>(spilled - from, kJournalBlock)));
+    if (file->Read_At(static_cast<std::uint64_t>(from) * sizeof(Journal_Entry), block.data(),
+                      block.size() * sizeof(Journal_Entry))) {
+      return true;
+    }
+    failed = true;
+    block.clear();
+    return false;
+  }
+};
 
 // The counts a batch done again puts back to what its start found.
 struct Outcome_Counts {
@@ -27,7 +88,7 @@ struct State : Outcome_Counts {
   Check_Counts check;
   std::vector<Missing_Key> missing_keys;
   Run_Info run;
-  std::vector<Journal_Entry> journal;
+  Journal_Store journal;
   std::vector<Tenant_Key> tenants;
   Journal_Entry work;  // the values worked out for the next row imported
   bool journal_on = true;
@@ -42,7 +103,7 @@ struct Batch_Start {
   bool open = false;
   Outcome_Counts counts;
   std::string lost_from;
-  std::size_t journal = 0;
+  long long journal = 0;
   std::vector<Pending_Outcome> pending;
 };
 
@@ -166,7 +227,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
   entry.tenant = Tenant_Index(tenant_code, tenant_number);
   entry.table = static_cast<std::uint8_t>(table);
   entry.write = write;
-  S().journal.push_back(entry);
+  S().journal.Push(entry);
 }
 
 void Not_Reached(Target table) {
@@ -278,6 +339,10 @@ std::vector<std::string> Key_Fields(std::string_view key) {
 }  // namespace
 
 void Check_Broken() { S().check.broken = true; }
+void Check_Journal_Lost() {
+  S().check.broken = true;
+  S().check.journal_lost = true;
+}
 void Writes_Checked(long long writes) { S().check.writes += writes; }
 
 void Missing(Target table, std::string_view tenant, std::string_view key) {
@@ -396,12 +461,25 @@ long long Grid_Placed(Grid_Item item) { return S().placed[static_cast<std::size_
 long long Grid_Full() { return S().grid_full; }
 long long Uvw_Count(Uvw how) { return S().uvw[static_cast<std::size_t>(how)]; }
 const Check_Counts& Check() { return S().check; }
-const std::vector<Journal_Entry>& Journal() { return S().journal; }
+long long Journal_Size() { return S().journal.Size(); }
+bool Journal_Failed() { return S().journal.failed; }
+std::string Journal_File() { return S().journal.path; }
+
+bool Journal_Reader::Next(Journal_Entry& entry) {
+  if (at_ == block_.size()) {
+    if (!S().journal.Read(next_, block_)) return false;
+    at_ = 0;
+    next_ += static_cast<long long>(block_.size());
+    if (block_.empty()) return false;
+  }
+  entry = block_[at_++];
+  return true;
+}
 const std::vector<Tenant_Key>& Tenants() { return S().tenants; }
 
 void Keep_Journal(bool on) { S().journal_on = on; }
 
-void Drop_Journal() { std::vector<Journal_Entry>().swap(S().journal); }
+void Drop_Journal() { S().journal = Journal_Store{}; }
 
 long long Not_Arrived() {
   long long sum = 0;
@@ -439,7 +517,7 @@ void Begin_Batch() {
   batch.open = true;
   batch.counts = static_cast<const Outcome_Counts&>(state);
   batch.lost_from = state.run.lost_from;
-  batch.journal = state.journal.size();
+  batch.journal = state.journal.Size();
   batch.pending.clear();
 }
 
@@ -460,7 +538,7 @@ void Batch_Lost() {
     --(lost.outcome == Outcome::Inserted ? row.inserted : row.updated);
     ++row.not_taken;
   }
-  if (S().journal.size() > B().journal) S().journal.resize(B().journal);
+  S().journal.Cut(B().journal);
   B() = Batch_Start{};
 }
 
@@ -473,7 +551,7 @@ void Batch_Undone() {
   }
   progress::Steps_Undone(lines_again);
   static_cast<Outcome_Counts&>(state) = batch.counts;
-  if (state.journal.size() > batch.journal) state.journal.resize(batch.journal);
+  state.journal.Cut(batch.journal);
   batch = Batch_Start{};
 }
 

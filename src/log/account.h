@@ -111,6 +111,7 @@ inline constexpr std::size_t kListedDifferences = 100;
 struct Check_Counts {
   bool made = false;
   bool broken = false;  // a read-back query failed: the check stopped there
+  bool journal_lost = false;  // the journal's temporary file failed: the check could not start or stopped
   long long checked = 0;
   long long missing = 0;
   long long differing = 0;  // values, not rows
@@ -287,6 +288,8 @@ void Check_Reset();
 void Check_Unreachable();
 void Checked();
 void Check_Broken();
+// Broken because the journal could not be kept or read back.
+void Check_Journal_Lost();
 void Missing(Target table, std::string_view tenant, std::string_view key);
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found);
@@ -304,7 +307,26 @@ long long Grid_Placed(Grid_Item item);
 long long Grid_Full();
 long long Uvw_Count(Uvw how);
 const Check_Counts& Check();
-const std::vector<Journal_Entry>& Journal();
+// The journal of rows written: its last block in memory, the blocks before
+// it in a temporary file, so that the check costs the same memory at any
+// size of the installation.
+long long Journal_Size();
+// An entry that could not be kept (its block's write to the temporary file
+// failed): the journal cannot be relied on, and the check says so.
+bool Journal_Failed();
+// The temporary file, for that message.
+std::string Journal_File();
+// The journal's entries in order, read a block at a time.
+class Journal_Reader {
+ public:
+  // False at the end, or when a block could not be read (Journal_Failed()).
+  bool Next(Journal_Entry& entry);
+
+ private:
+  std::vector<Journal_Entry> block_;
+  std::size_t at_ = 0;
+  long long next_ = 0;  // the journal's index of the entry after the block
+};
 // Tenants of the journal: code and number.
 struct Tenant_Key {
   std::string code;

@@ -334,7 +334,11 @@ std::string Check_Section() {
                                                     : "nicht durchgeführt (Ziel nicht erreicht)";
     return text + Line().Words(why).End();
   }
-  if (check.broken) text += Line().Words("abgebrochen (Lesefehler, siehe WendroRun#Log.txt)").End();
+  if (check.journal_lost) {
+    text += Line().Words("abgebrochen (Zwischendatei nicht geschrieben, siehe WendroRun#Log.txt)").End();
+  } else if (check.broken) {
+    text += Line().Words("abgebrochen (Lesefehler, siehe WendroRun#Log.txt)").End();
+  }
   text += Label_Number("Geprüfte Sätze", check.checked);
   text += Label_Number("Fehlende Sätze", check.missing);
   text += Label_Number("Abweichende Werte", check.differing);
@@ -491,7 +495,9 @@ void Check_Links(std::vector<std::string>& links) {
       written += row.inserted + row.updated;
     }
   }
-  if (check.broken) {
+  if (check.journal_lost) {
+    links.push_back("Rücklesen abgebrochen (Zwischendatei nicht geschrieben), nicht alles geprüft");
+  } else if (check.broken) {
     links.push_back("Rücklesen abgebrochen, nicht alles geprüft");
   } else if (check.writes != written) {
     links.push_back("Rücklesen: " + std::to_string(check.writes) + " von " +

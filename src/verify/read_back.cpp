@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "balances/balance_import.h"
@@ -20,9 +23,11 @@
 #include "keyboards/keyboard_records.h"
 #include "log/account.h"
 #include "log/progress.h"
+#include "log/run_log.h"
 #include "terminals/terminal_import.h"
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
+#include "verify/spill_sort.h"
 
 namespace wendro::verify {
 namespace {
@@ -176,6 +181,59 @@ struct Found_For_Write {
   bool agrees = false;          // one of them agrees with this write alone
 };
 
+// A write that needs a look of its own after the first read-back: the last
+// write of its group (the writes that found one row), and why.
+struct Look {
+  std::uint64_t written = 0;  // the digest of the key as written
+  std::uint32_t group = 0;
+  bool walk = false;   // its row is built from its writes and checked alone
+  bool extra = false;  // it agrees, and its key finds more rows
+};
+
+// Records go through a Spill_Sort as bytes.
+class Bytes_Out {
+ public:
+  template <typename T>
+  Bytes_Out& Put(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return *this;
+  }
+  Bytes_Out& Text(std::string_view text) {
+    Put(static_cast<std::uint32_t>(text.size()));
+    bytes_.append(text);
+    return *this;
+  }
+  const std::string& Bytes() const { return bytes_; }
+  void Clear() { bytes_.clear(); }
+
+ private:
+  std::string bytes_;
+};
+
+class Bytes_In {
+ public:
+  explicit Bytes_In(std::string_view bytes) : bytes_(bytes) {}
+  template <typename T>
+  Bytes_In& Get(T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(&value, bytes_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return *this;
+  }
+  Bytes_In& Text(std::string& text) {
+    std::uint32_t size = 0;
+    Get(size);
+    text.assign(bytes_.substr(at_, size));
+    at_ += size;
+    return *this;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
 class Table_Check {
  public:
   explicit Table_Check(const Check_Table& table)
@@ -190,6 +248,7 @@ class Table_Check {
       }
     }
     batch_.resize(std::min(kBatchRows, db::Params::kCapacity / Params_Per_Row()));
+    slot_found_.resize(batch_.size());
     slot_text_ = Slot_Text(list);
     for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) row_columns_.push_back(static_cast<int>(i));
   }
@@ -201,6 +260,9 @@ class Table_Check {
     return t_.unique_key ? Run_Unique() : Run_Insert_Only();
   }
 
+  // The temporary file that made the check stop; empty when none did.
+  const std::string& Spill_Failed() const { return spill_failed_; }
+
  private:
   // Writes read back by one query at most.
   static constexpr std::size_t kBatchRows = 32;
@@ -208,104 +270,179 @@ class Table_Check {
   // ---- Tables under a unique key: the writes that land on one target row
   // (the server says which) make its expected state together, in order.
 
+  // The table's writes go through three sorts in a temporary file, so that
+  // the memory stays the same however many there are: by the row each
+  // found (which writes landed on one row), back by write (to build the
+  // rows that need a look of their own from their lines), and by the last
+  // write of each group (each row's writes together, in order).
   bool Run_Unique() {
-    const bool read = Walk([&](std::size_t, const account::Journal_Entry& entry) {
+    Spill_Sort by_row;
+    std::uint32_t writes = 0;
+    const bool read = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
       Expected_Row& row = Next_Slot();
       Expect(entry, row);
-      row.write = found_for_.size();
-      found_for_.emplace_back();
-      found_for_.back().written = Written_Digest(row);
-      return used_ < batch_.size() || Flush_Unique();
+      row.write = k;
+      slot_found_[used_ - 1] = Found_For_Write{};
+      slot_found_[used_ - 1].written = Written_Digest(row);
+      ++writes;
+      return used_ < batch_.size() || Flush_Unique(by_row);
     });
-    if (!read || !Flush_Unique()) return false;
-    account::Writes_Checked(static_cast<long long>(found_for_.size()));
-    return Conclude_Unique();
+    if (!read || !Flush_Unique(by_row) || !by_row.Finish()) return Stop(by_row);
+    account::Writes_Checked(writes);
+    return Conclude_Unique(by_row);
   }
 
-  bool Flush_Unique() {
-    return Read_Slots([&](std::size_t slot, const db::Record& found) {
-      Found_For_Write& result = found_for_[batch_[slot].write];
+  bool Flush_Unique(Spill_Sort& by_row) {
+    const std::size_t used = used_;
+    const bool read = Read_Slots([&](std::size_t slot, const db::Record& found) {
+      Found_For_Write& result = slot_found_[slot];
       const bool agrees = Agrees(batch_[slot], found);
       if (result.rows == 0 || (agrees && !result.agrees)) result.row = Found_Digest(found);
       result.agrees = result.agrees || agrees;
       ++result.rows;
     });
+    if (!read) return false;
+    for (std::size_t slot = 0; slot < used; ++slot) {
+      const Found_For_Write& result = slot_found_[slot];
+      bytes_.Clear();
+      bytes_.Put(result.written).Put(result.rows).Put(result.agrees);
+      if (!by_row.Add(Sort_Key{result.row, batch_[slot].write}, bytes_.Bytes())) return Stop(by_row);
+    }
+    return true;
   }
 
   // The writes of one target row: those whose read-back found the same key,
   // and among them those the server finds under both keys as written.
-  bool Conclude_Unique() {
-    const std::size_t n = found_for_.size();
-    std::vector<std::uint32_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return found_for_[a].row != found_for_[b].row ? found_for_[a].row < found_for_[b].row : a < b;
-    });
-    // For each write: the last write of its group of writes with the same
-    // row found; a write that found nothing stands alone.
-    last_of_group_.assign(n, 0);
-    std::vector<bool> needs_walk(n, false);
-    bool any_walk = false;
-    for (std::size_t i = 0; i < n;) {
-      std::size_t j = i + 1;
-      const Found_For_Write& first = found_for_[order[i]];
-      while (first.rows > 0 && j < n && found_for_[order[j]].rows > 0 && found_for_[order[j]].row == first.row) ++j;
-      const bool alone = j == i + 1;
-      for (std::size_t g = i; g < j; ++g) {
-        last_of_group_[order[g]] = order[j - 1];
-        if (!alone || !found_for_[order[g]].agrees) needs_walk[order[g]] = true;
+  bool Conclude_Unique(Spill_Sort& by_row) {
+    Spill_Sort by_write;
+    std::vector<std::pair<std::uint32_t, Found_For_Write>> group;
+    Sort_Key key;
+    std::string bytes;
+    auto next = [&](std::pair<std::uint32_t, Found_For_Write>& write) {
+      if (!by_row.Next(key, bytes)) return false;
+      write.first = static_cast<std::uint32_t>(key.minor);
+      write.second.row = key.major;
+      Bytes_In(bytes).Get(write.second.written).Get(write.second.rows).Get(write.second.agrees);
+      return true;
+    };
+    std::pair<std::uint32_t, Found_For_Write> write;
+    bool any = false;
+    bool have = next(write);
+    while (have) {
+      // A write that found nothing stands alone.
+      group.assign(1, write);
+      const Found_For_Write first = group.front().second;  // a copy: the group grows
+      while ((have = next(write)) && first.rows > 0 && write.second.rows > 0 && write.second.row == first.row) {
+        group.push_back(write);
       }
-      if (alone) {
-        const Found_For_Write& only = found_for_[order[i]];
-        if (only.agrees && only.rows > 1) extra_writes_.push_back(order[i]);
-        if (only.agrees) account::Checked();
+      const bool alone = group.size() == 1;
+      const std::uint32_t last = group.back().first;
+      for (const auto& [k, found] : group) {
+        const Look look{found.written, last, !alone || !found.agrees, alone && found.agrees && found.rows > 1};
+        if (alone && found.agrees) account::Checked();
+        if (!look.walk && !look.extra) continue;
+        any = true;
+        bytes_.Clear();
+        bytes_.Put(look);
+        if (!by_write.Add(Sort_Key{k, 0}, bytes_.Bytes())) return Stop(by_write);
       }
-      any_walk = any_walk || needs_walk[order[i]];
-      i = j;
     }
-    if (!any_walk && extra_writes_.empty()) return true;
-    std::sort(extra_writes_.begin(), extra_writes_.end());
-    return Walk_Again(needs_walk);
+    if (by_row.Failed()) return Stop(by_row);
+    if (!any) return true;
+    if (!by_write.Finish()) return Stop(by_write);
+    return Walk_Again(by_write);
   }
 
-  // Builds the expected state of each row that needs a look of its own from
-  // its writes in order, and checks it once its last write is merged.
-  bool Walk_Again(const std::vector<bool>& needs_walk) {
-    // The rows of each group whose last write is still to come, by group.
-    std::unordered_map<std::uint32_t, std::vector<Merged>> open;
-    return Walk([&](std::size_t k, const account::Journal_Entry& entry) {
-      if (std::binary_search(extra_writes_.begin(), extra_writes_.end(), static_cast<std::uint32_t>(k))) {
-        Expect(entry, next_);
-        List_Extra_Rows(next_);
-      }
-      if (!needs_walk[k]) return true;
+  // Builds each row that needs a look of its own from its writes in order,
+  // and checks it once its last write is merged.
+  bool Walk_Again(Spill_Sort& by_write) {
+    Spill_Sort by_group;
+    Sort_Key key;
+    std::string bytes;
+    Look look;
+    bool have = false;
+    auto next = [&] {
+      have = by_write.Next(key, bytes);
+      if (have) Bytes_In(bytes).Get(look);
+    };
+    next();
+    const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
+      while (have && key.major < k) next();  // writes whose line did not read are passed over
+      if (!have || key.major != k) return true;
       Expect(entry, next_);
       next_.write = k;
-      const std::uint32_t group = last_of_group_[k];
-      std::vector<Merged>& rows = open[group];
+      bytes_.Clear();
+      bytes_.Put(look);
+      Put_Row(next_);
+      if (!by_group.Add(Sort_Key{look.group, k}, bytes_.Bytes())) return false;
+      next();
+      return true;
+    });
+    if (by_write.Failed()) return Stop(by_write);
+    if (!walked) return Stop(by_group);
+    if (!by_group.Finish()) return Stop(by_group);
+    // The rows of the group under way: a group's writes all come before its
+    // last write, which ends it.
+    std::vector<Merged> rows;
+    while (by_group.Next(key, bytes)) {
+      Bytes_In in(bytes);
+      in.Get(look);
+      Get_Row(in, next_);
+      if (look.extra) List_Extra_Rows(next_);
+      if (!look.walk) continue;
       Merged* merged = nullptr;
       for (Merged& m : rows) {
-        if (m.written == found_for_[k].written || Same_Row(m.row, next_)) {
+        if (m.written == look.written || Same_Row(m.row, next_)) {
           merged = &m;
           break;
         }
       }
       if (merged == nullptr) {
-        rows.push_back(Merged{found_for_[k].written, next_});
+        rows.push_back(Merged{look.written, next_});
       } else {
         Merge(next_, merged->row);
-        merged->written = found_for_[k].written;
+        merged->written = look.written;
       }
-      if (k != group) return true;
+      if (key.minor != key.major) continue;
       // The group's last write: every row of the group is complete.
       for (Merged& m : rows) {
         account::Checked();
         if (!Check_Alone(m.row)) return false;
       }
-      open.erase(group);
-      return true;
-    });
+      rows.clear();
+    }
+    return by_group.Failed() ? Stop(by_group) : true;
+  }
+
+  // An Expected_Row as bytes and back.
+  void Put_Row(const Expected_Row& row) {
+    bytes_.Put(row.entry).Put(static_cast<std::uint64_t>(row.write));
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      bytes_.Text(row.values[i]).Put(static_cast<std::uint8_t>(row.compared[i] ? 1 : 0));
+    }
+    for (const std::string& value : row.key) bytes_.Text(value);
+  }
+
+  void Get_Row(Bytes_In& in, Expected_Row& row) const {
+    std::uint64_t write = 0;
+    in.Get(row.entry).Get(write);
+    row.write = static_cast<std::size_t>(write);
+    row.values.resize(t_.columns.size() + (t_.tenant_columns != nullptr ? 2 : 0));
+    row.compared.resize(row.values.size());
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      std::uint8_t compared = 0;
+      in.Text(row.values[i]).Get(compared);
+      row.compared[i] = compared != 0;
+    }
+    row.key.resize(t_.key.size());
+    for (std::string& value : row.key) in.Text(value);
+  }
+
+  // A temporary file failed: the check cannot finish.
+  bool Stop(const Spill_Sort& sort) {
+    if (sort.Failed() && spill_failed_.empty()) spill_failed_ = sort.Path().empty() ? "-" : sort.Path();
+    return false;
   }
 
   struct Merged {
@@ -357,16 +494,67 @@ class Table_Check {
   // takes one of those rows. Any other write is looked up by its whole key,
   // and the server says which of the table's rows it finds.
 
+  // The writes of one first key value are matched together wherever their
+  // lines stand in the file. Where each value's lines are in one piece (as
+  // the export writes them) they are taken as they come; otherwise a sort in
+  // a temporary file brings them together, in the order of each value's
+  // first write and then in file order.
   bool Run_Insert_Only() {
+    bool split = false;
+    if (!Find_Split_Value(split)) return false;
+    if (!split) {
+      const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
+        log::progress::Step();
+        Expect(entry, next_);
+        next_.write = k;
+        if (!chunk_.empty() && next_.key[0] != chunk_.front().key[0] && !Conclude_Chunk()) return false;
+        chunk_.push_back(next_);
+        return true;
+      });
+      return walked && Conclude_Chunk();
+    }
+    Spill_Sort by_value;
+    std::unordered_map<std::string, std::uint32_t> first_write;  // per first key value
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
       Expect(entry, next_);
       next_.write = k;
-      if (!chunk_.empty() && next_.key[0] != chunk_.front().key[0] && !Conclude_Chunk()) return false;
-      chunk_.push_back(next_);
-      return true;
+      const std::uint32_t first = first_write.try_emplace(next_.key[0], static_cast<std::uint32_t>(k)).first->second;
+      bytes_.Clear();
+      Put_Row(next_);
+      return by_value.Add(Sort_Key{first, k}, bytes_.Bytes());
     });
-    return walked && Conclude_Chunk();
+    if (!walked || !by_value.Finish()) return Stop(by_value);
+    Sort_Key key;
+    std::string bytes;
+    std::uint64_t value = 0;  // the first write of the chunk's value
+    while (by_value.Next(key, bytes)) {
+      if (!chunk_.empty() && key.major != value && !Conclude_Chunk()) return false;
+      value = key.major;
+      Bytes_In in(bytes);
+      Get_Row(in, next_);
+      chunk_.push_back(next_);
+    }
+    if (by_value.Failed()) return Stop(by_value);
+    return Conclude_Chunk();
+  }
+
+  // Whether a first key value's writes stand in more than one piece: a value
+  // comes back after another one.
+  bool Find_Split_Value(bool& split) {
+    std::unordered_set<std::string> ended;
+    std::string current;
+    bool any = false;
+    const bool walked = Walk([&](std::size_t, const account::Journal_Entry&) {
+      const std::string_view value = record_.View(t_.key[0].field);
+      if (any && value == current) return true;
+      if (any) ended.insert(current);
+      current.assign(value);
+      any = true;
+      split = ended.count(current) > 0;
+      return !split;
+    });
+    return walked || split;
   }
 
   bool Conclude_Chunk() {
@@ -579,29 +767,31 @@ class Table_Check {
   // record_ rebuilt from its line.
   template <typename OnEntry>
   bool Walk(OnEntry&& on_entry) {
-    const std::vector<account::Journal_Entry>& journal = account::Journal();
-    std::size_t j = Next(journal, 0);
-    if (j == journal.size()) return true;
+    account::Journal_Reader journal;
+    account::Journal_Entry entry;
+    auto next = [&] {
+      while (journal.Next(entry)) {
+        if (entry.table == static_cast<std::uint8_t>(t_.table)) return true;
+      }
+      return false;
+    };
+    bool have = next();
+    if (!have) return !account::Journal_Failed();
     transfer::Transfer_Reader reader;
     if (!reader.Open_Again(t_.file)) return false;
     std::uint32_t ordinal = 0;
     std::size_t k = 0;
     bool going = true;
     transfer::For_Each_Line(reader, [&](const String_List& fields) {
-      if (!going || j == journal.size() || !Belongs(t_.kind, fields)) return;
+      if (!going || !have || !Belongs(t_.kind, fields)) return;
       const std::uint32_t line = ordinal++;
-      if (journal[j].line != line) return;
+      if (entry.line != line) return;
       const bool read = t_.read_line(fields, record_);
-      for (; j < journal.size() && journal[j].line == line; j = Next(journal, j + 1), ++k) {
-        if (read && going) going = on_entry(k, journal[j]);
+      for (; have && entry.line == line; have = next(), ++k) {
+        if (read && going) going = on_entry(k, entry);
       }
     });
-    return going;
-  }
-
-  std::size_t Next(const std::vector<account::Journal_Entry>& journal, std::size_t from) const {
-    while (from < journal.size() && journal[from].table != static_cast<std::uint8_t>(t_.table)) ++from;
-    return from;
+    return going && !account::Journal_Failed();
   }
 
   // The import's own values beside the line. A value the journal could not
@@ -799,11 +989,10 @@ class Table_Check {
   std::vector<Expected_Row> batch_;
   std::size_t used_ = 0;
   Expected_Row next_;
-  // Unique tables: per write what its read-back found, the last write of its
-  // group, and the writes whose key found more than one row.
-  std::vector<Found_For_Write> found_for_;
-  std::vector<std::uint32_t> last_of_group_;
-  std::vector<std::uint32_t> extra_writes_;
+  // Unique tables: what the read-back found for each write of the batch.
+  std::vector<Found_For_Write> slot_found_;
+  Bytes_Out bytes_;          // a record on its way into a sort
+  std::string spill_failed_;  // the temporary file that failed; empty while none did
   // Insert-only tables: the writes of one first key value, the table's rows
   // under it and which of them a write took, and the rows the server found
   // under the keys of the writes it was asked about.
@@ -813,17 +1002,33 @@ class Table_Check {
   std::vector<std::vector<db::Record>> chunk_rows_;
 };
 
+// The check cannot finish without the file that holds what memory does not.
+void Temporary_File_Failed(const std::string& path) {
+  log::Log_Printf("Zwischendatei %s nicht geschrieben oder gelesen: Rücklesen abgebrochen.",
+                  path.empty() ? "-" : path.c_str());
+  account::Check_Journal_Lost();
+}
+
 }  // namespace
 
 void Check_Written_Rows() {
   account::Check_Made();
-  log::progress::Phase("Zurücklesen und prüfen", static_cast<long long>(account::Journal().size()));
+  log::progress::Phase("Zurücklesen und prüfen", account::Journal_Size());
   for (const Check_Table& table : kTables) {
-    Table_Check check(table);
-    if (!check.Run()) {
-      account::Check_Broken();
+    if (account::Journal_Failed()) {
+      Temporary_File_Failed(account::Journal_File());
       break;
     }
+    Table_Check check(table);
+    if (check.Run()) continue;
+    if (account::Journal_Failed()) {
+      Temporary_File_Failed(account::Journal_File());
+    } else if (!check.Spill_Failed().empty()) {
+      Temporary_File_Failed(check.Spill_Failed());
+    } else {
+      account::Check_Broken();
+    }
+    break;
   }
   // After a lost connection the run reads everything back once more on a
   // new one, from the same journal.

@@ -10,7 +10,10 @@
 // The check keeps no record in memory beyond the writes of one balance or
 // keyboard table: it reads the transfer files again and rebuilds each row
 // from its line and the few values the import worked out beside it (grid
-// position, Uvw number, tenant), which the account's journal holds.
+// position, Uvw number, tenant), which the account's journal holds. What it
+// gathers over a whole table (which writes landed on one row) goes through
+// sorts in a temporary file, so that its memory does not grow with the
+// installation; a temporary file that fails stops the check, which says so.
 
 namespace wendro::verify {
 

@@ -199,7 +199,7 @@ TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
   EXPECT_EQ(Terminals().inserted, 4);
   EXPECT_EQ(Terminals().not_taken, 2);
   // The read-back looks only for the rows that arrived.
-  EXPECT_EQ(account::Journal().size(), 4u);
+  EXPECT_EQ(account::Journal_Size(), 4);
 }
 
 // The tool's connection ends while a batch holds T5 and T6 meets the loss:

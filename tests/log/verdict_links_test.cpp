@@ -115,6 +115,8 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
       {[] { account::Grid(account::Grid_Item::Terminal, false, true); },
        "Mangel: 1 Eintrag ohne Rasterplatz (Rasterabfrage fehlgeschlagen)\n"},
       {[] { account::Check_Broken(); }, "Mangel: Rücklesen abgebrochen, nicht alles geprüft\n"},
+      {[] { account::Check_Journal_Lost(); },
+       "Mangel: Rücklesen abgebrochen (Zwischendatei nicht geschrieben), nicht alles geprüft\n"},
       {[] { account::Missing(Target::Zcs1140Trm, "", "T1"); }, "Mangel: Rücklesen: 1 Satz fehlt\n"},
       {[] { account::Differs(Target::Zcs1140Trm, "", "T1", "TrmTxt", "a", "b"); }, "Mangel: Rücklesen: 1 Abweichung\n"},
       {[] { account::Extra(Target::Zcs1140Trm, "", "T1"); },

@@ -77,6 +77,27 @@ class ReadBack : public test::Target_Test {
     return lines;
   }
 
+  // The keyboard file's first key written once more, beside its first write
+  // or (apart) after the other tables' keys, into a table without its unique
+  // key, where a trigger keeps the later row of the two.
+  void Key_Written_Twice_Kept_Once(bool apart) {
+    Keys_Without_Unique_Key();
+    const std::string file = root_.Work_File("TstPos.dat");
+    const std::string lines = test::Read_File(file);
+    const std::string first = lines.substr(0, lines.find('\n') + 1);
+    ASSERT_EQ(lines.substr(lines.rfind('\n', lines.size() - 2) + 1).rfind(first.substr(0, 7), 0), std::string::npos)
+        << "the file's last key is of another table";
+    test::Write_File(file, apart ? lines + first : first + lines);
+    Trigger("Zcs112Tta",
+            "DELETE FROM zcsystem.zcs112tta WHERE ttanum = NEW.ttanum AND ttapos = NEW.ttapos AND ttamnd = NEW.ttamnd;",
+            "DELETE FROM Zcs112Tta WHERE rowid IN (SELECT rowid FROM Zcs112Tta WHERE TtaNum = NEW.TtaNum AND "
+            "TtaPos = NEW.TtaPos AND TtaMnd = NEW.TtaMnd AND rowid < NEW.rowid) AND NOT");
+    EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1/1|||",
+                                                            "Zcs112Tta|02000/2|TAST01/1/1|||"}));
+    EXPECT_EQ(account::Check().missing, 2);
+    EXPECT_EQ(account::Check().extra, 0);
+  }
+
   test::Tool_Root root_;
 };
 
@@ -87,7 +108,7 @@ TEST_P(ReadBack, SampleInstallationReadsBackAsWritten) {
   EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 5));
   EXPECT_EQ(account::Check().missing, 0);
   EXPECT_FALSE(account::Check().broken);
-  EXPECT_TRUE(account::Journal().empty());
+  EXPECT_EQ(account::Journal_Size(), 0);
 }
 
 TEST_P(ReadBack, TriggerThatChangesAValueOnInsert) {
@@ -218,21 +239,12 @@ TEST_P(ReadBack, KeysThatDifferByATrailingBlankAreRowsOfTheirOwn) {
 // A key that the source holds twice, written twice into a table without a
 // unique key, where the target keeps one row of the two: that row satisfies
 // one write, the other is missing for each tenant.
-TEST_P(ReadBack, OneRowSatisfiesOneWriteOnly) {
-  Keys_Without_Unique_Key();
-  const std::string file = root_.Work_File("TstPos.dat");
-  const std::string lines = test::Read_File(file);
-  const std::string first = lines.substr(0, lines.find('\n') + 1);
-  test::Write_File(file, first + lines);
-  Trigger("Zcs112Tta",
-          "DELETE FROM zcsystem.zcs112tta WHERE ttanum = NEW.ttanum AND ttapos = NEW.ttapos AND ttamnd = NEW.ttamnd;",
-          "DELETE FROM Zcs112Tta WHERE rowid IN (SELECT rowid FROM Zcs112Tta WHERE TtaNum = NEW.TtaNum AND "
-          "TtaPos = NEW.TtaPos AND TtaMnd = NEW.TtaMnd AND rowid < NEW.rowid) AND NOT");
-  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1/1|||",
-                                                          "Zcs112Tta|02000/2|TAST01/1/1|||"}));
-  EXPECT_EQ(account::Check().missing, 2);
-  EXPECT_EQ(account::Check().extra, 0);
-}
+TEST_P(ReadBack, OneRowSatisfiesOneWriteOnly) { Key_Written_Twice_Kept_Once(false); }
+
+// Likewise when the two writes stand in two parts of the table's lines,
+// another table's keys between them: the table's writes are matched
+// together wherever they stand.
+TEST_P(ReadBack, OneRowSatisfiesOneWriteOfTwoPartsOfATable) { Key_Written_Twice_Kept_Once(true); }
 
 // A row the run did not write, under a key it wrote (in a table without its
 // unique key, which would refuse the run's row), is counted and listed.
