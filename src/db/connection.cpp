@@ -132,6 +132,15 @@ bool Dsn_Set_Up(const char* dsn) {
   }
 }
 
+// A connect that succeeded but reaches no database the operator named ends
+// like a failed one, the reason on the console and in the run log.
+int Refuse_Connection(const char* dsn, const char* reason) {
+  log::Console_Printf(stdout, "Datenquelle %s: %s - abgelehnt\n", dsn, reason);
+  log::Log_Printf("Datenquelle %s: %s -> Verbindung abgelehnt.", dsn, reason);
+  Release_Handles(/*disconnect=*/true);
+  return kFailed;
+}
+
 // The MariaDB driver answers SQLGetDiagRec with SQL_NO_DATA when the message
 // holds bytes it cannot convert (a duplicate key on "TÜR1" over a latin1
 // connection), although the failure is described: its fields still give the
@@ -226,19 +235,9 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   }
   Wipe(password_copy, sizeof password_copy);
   if (result == 0) g_connection_lost = false;
-  if (result == 0 && !Dsn_Set_Up(dsn_copy)) {
-    log::Console_Printf(stdout, "Datenquelle %s: nicht eingerichtet ([Default] verwendet) - abgelehnt\n", dsn_copy);
-    log::Log_Printf("Datenquelle %s: nicht eingerichtet ([Default] verwendet) -> Verbindung abgelehnt.", dsn_copy);
-    Release_Handles(/*disconnect=*/true);
-    result = -1;
-  }
+  if (result == 0 && !Dsn_Set_Up(dsn_copy)) result = Refuse_Connection(dsn_copy, "nicht eingerichtet ([Default] verwendet)");
   if (result == 0 && !Attach_Sqlite_Schema()) {
-    log::Console_Printf(stdout, "Datenquelle %s: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) - abgelehnt\n",
-                        dsn_copy);
-    log::Log_Printf("Datenquelle %s: SQLite ohne Datenbankdatei (nur im Arbeitsspeicher) -> Verbindung abgelehnt.",
-                    dsn_copy);
-    Release_Handles(/*disconnect=*/true);
-    result = -1;
+    result = Refuse_Connection(dsn_copy, "SQLite ohne Datenbankdatei (nur im Arbeitsspeicher)");
   }
   return result;
 }
