@@ -301,9 +301,12 @@ class Table_Check {
     const std::vector<short> types = db::Column_Types(select_ + "1 = 0");
     for (short type : types) numeric_.push_back(db::Is_Numeric_Type(type));
     numeric_.resize(fetch_fields_.size(), false);
-    packed_ = Server_Packs_Rows() && types.size() + 1 == fetch_fields_.size() &&
+    // PostgreSQL's format takes at most 100 arguments; a server without the
+    // function refuses the packed query, tried once here.
+    packed_ = Server_Packs_Rows() && types.size() + 1 == fetch_fields_.size() && types.size() < 100 &&
               std::all_of(types.begin(), types.end(), Packs_As_Text);
     if (packed_) packed_select_ = "SELECT " + Packed_List() + " FROM " + t_.name + " WHERE ";
+    packed_ = packed_ && db::Column_Types(packed_select_ + "1 = 0").size() == 1;
     slot_text_ = Slot_Text(list_);
     if (packed_) packed_slot_text_ = Slot_Text(Packed_List());
     return t_.unique_key ? Run_Unique() : Run_Insert_Only();
@@ -847,8 +850,10 @@ class Table_Check {
       } else if (!Read_Literal(text, at, value)) {
         return false;
       }
-      row.Set(static_cast<int>(field), value);
-      db::Trim_Right(row.Text(static_cast<int>(field)));
+      // Trimmed like a fetched value: after the cut to the field's width.
+      const int at_field = static_cast<int>(field);
+      row.Set(at_field, Trimmed(value));
+      if (value.size() >= static_cast<std::size_t>(row.Width(at_field) - 1)) db::Trim_Right(row.Text(at_field));
     }
     // A row cut short after a quote could end in a literal: the full stop
     // shows it whole.
