@@ -13,8 +13,6 @@ namespace {
 
 namespace account = log::account;
 
-enum class Server { Other, Sqlite, Postgres, Mariadb };
-
 // What became of the transaction of the batch under way.
 enum class Transaction {
   Holding,  // it holds every row the batch wrote
@@ -31,16 +29,6 @@ struct State {
 };
 State g_state;
 Records* g_open_records = nullptr;  // the phase whose records are batched now
-
-Server Server_Of_Connection() {
-  char name[128] = {0};
-  SQLSMALLINT length = 0;
-  if (SQLGetInfo(Connection_Handle(), SQL_DBMS_NAME, name, sizeof name, &length) == SQL_ERROR) return Server::Other;
-  if (std::strcmp(name, "SQLite") == 0) return Server::Sqlite;
-  if (std::strcmp(name, "PostgreSQL") == 0) return Server::Postgres;
-  if (std::strcmp(name, "MariaDB") == 0 || std::strcmp(name, "MySQL") == 0) return Server::Mariadb;
-  return Server::Other;
-}
 
 bool Set_Autocommit(bool on) {
   const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
@@ -105,7 +93,7 @@ Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
   batched_ = true;
   g_open_records = this;
   g_state.open = true;
-  g_state.server = Server_Of_Connection();
+  g_state.server = Connected_Server();
   g_state.transaction = Transaction::Holding;
   g_state.rows = 0;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "db/census.h"
 #include "db/connection.h"
 #include "db/odbc.h"
 #include "db/text.h"
@@ -53,16 +54,6 @@ std::string Cased(std::string_view name, int (*change)(int)) {
 }
 
 SQLCHAR* Chars(std::string& text) { return reinterpret_cast<SQLCHAR*>(text.data()); }
-
-bool Is_Numeric_Type(long type) {
-  switch (type) {
-    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_INTEGER: case SQL_SMALLINT: case SQL_FLOAT: case SQL_REAL:
-    case SQL_DOUBLE: case SQL_BIGINT: case SQL_TINYINT:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Where the table lives (catalog, schema, name as the server spells them)
 // and its numeric columns, from SQLColumns.

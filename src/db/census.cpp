@@ -52,7 +52,10 @@ class Quiet_Statement {
   SQLHSTMT handle_ = SQL_NULL_HSTMT;
 };
 
-bool Is_Numeric_Type(SQLSMALLINT type) {
+
+}  // namespace
+
+bool Is_Numeric_Type(long type) {
   switch (type) {
     case SQL_NUMERIC:
     case SQL_DECIMAL:
@@ -68,8 +71,6 @@ bool Is_Numeric_Type(SQLSMALLINT type) {
       return false;
   }
 }
-
-}  // namespace
 
 std::optional<std::string> Quiet_Text(std::string_view query) {
   Quiet_Statement statement;
@@ -103,14 +104,14 @@ std::optional<long long> Count_Rows(std::string_view table) {
   return count.front();
 }
 
-std::vector<bool> Numeric_Columns(std::string_view query) {
+std::vector<short> Column_Types(std::string_view query) {
   Quiet_Statement statement;
-  std::vector<bool> numeric;
+  std::vector<short> types;
   // Described after an execution: psqlODBC describes a statement only
   // prepared by running it on the side, and loses what that allocates.
-  if (!statement.Prepare(query) || !SQL_SUCCEEDED(SQLExecute(statement.Get()))) return numeric;
+  if (!statement.Prepare(query) || !SQL_SUCCEEDED(SQLExecute(statement.Get()))) return types;
   SQLSMALLINT columns = 0;
-  if (!SQL_SUCCEEDED(SQLNumResultCols(statement.Get(), &columns))) return numeric;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(statement.Get(), &columns))) return types;
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
     SQLCHAR name[128];
     SQLSMALLINT name_length = 0;
@@ -122,8 +123,14 @@ std::vector<bool> Numeric_Columns(std::string_view query) {
                                       &nullable))) {
       type = SQL_UNKNOWN_TYPE;
     }
-    numeric.push_back(Is_Numeric_Type(type));
+    types.push_back(type);
   }
+  return types;
+}
+
+std::vector<bool> Numeric_Columns(std::string_view query) {
+  std::vector<bool> numeric;
+  for (short type : Column_Types(query)) numeric.push_back(Is_Numeric_Type(type));
   return numeric;
 }
 

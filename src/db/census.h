@@ -29,4 +29,12 @@ std::optional<std::string> Quiet_Text(std::string_view query);
 // find no row ("... WHERE 1 = 0").
 std::vector<bool> Numeric_Columns(std::string_view query);
 
+// Whether an SQL type (SQL_INTEGER, ...) is a number.
+bool Is_Numeric_Type(long type);
+
+// For each result column of query, the SQL type the driver describes it by
+// (SQL_UNKNOWN_TYPE where it cannot tell); empty when the query could not be
+// run. Like Numeric_Columns, the query is run.
+std::vector<short> Column_Types(std::string_view query);
+
 }  // namespace wendro::db

@@ -71,6 +71,18 @@ std::string Info_Text(SQLUSMALLINT info) {
   return buffer;
 }
 
+}  // namespace
+
+Server Connected_Server() {
+  const std::string name = Info_Text(SQL_DBMS_NAME);
+  if (name == "SQLite") return Server::Sqlite;
+  if (name == "PostgreSQL") return Server::Postgres;
+  if (name == "MariaDB" || name == "MySQL") return Server::Mariadb;
+  return Server::Other;
+}
+
+namespace {
+
 // An attached name starts at SQLite's default sync level (FULL: one disk
 // flush per statement) whatever the data source set for the main name, and
 // every statement of the tool goes through the attached name. It takes the
@@ -93,7 +105,7 @@ void Follow_Main_Sync_Level() {
 // then opens an empty database in memory, which loses everything written to
 // it when the run ends.
 bool Attach_Sqlite_Schema() {
-  if (Info_Text(SQL_DBMS_NAME) != "SQLite") return true;
+  if (Connected_Server() != Server::Sqlite) return true;
   static constexpr Field_Spec kFileField[] = {{"file", 4096}};
   Record main_file(kFileField);
   if (Query_Row("Attach_Schema", "SELECT file FROM pragma_database_list WHERE name = 'main'", {}, main_file) != 0) {
@@ -186,7 +198,7 @@ int Connect_Plain(char* user, char* password, char* dsn) {
 // one ends before the second is made. Where the driver refuses the second,
 // the data source is connected the plain way again, with its savepoints.
 int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
-  if (Info_Text(SQL_DBMS_NAME) != "PostgreSQL") return 0;
+  if (Connected_Server() != Server::Postgres) return 0;
   if (!Plain_Attribute(user) || !Plain_Attribute(password) || !Plain_Attribute(dsn)) return 0;
   // A login left empty is the data source's own.
   std::string text = std::string("DSN=") + dsn;

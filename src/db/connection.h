@@ -52,6 +52,11 @@ struct Connection_Facts {
 };
 Connection_Facts Describe_Connection();
 
+// The server behind the open connection, as far as the tool tells servers
+// apart (SQL_DBMS_NAME).
+enum class Server { Other, Sqlite, Postgres, Mariadb };
+Server Connected_Server();
+
 // Whether a statement on the current connection failed because its link was
 // gone; cleared by the next connect.
 bool Connection_Lost();

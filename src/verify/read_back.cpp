@@ -100,6 +100,7 @@ bool Belongs(Line_Kind kind, const String_List& fields) {
 }
 
 std::string_view Trimmed(std::string_view text) {
+  if (text.empty() || (text.back() != ' ' && text.back() != '\t')) return text;
   const std::size_t end = text.find_last_not_of(" \t");
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
@@ -138,6 +139,7 @@ bool Parse_Decimal(std::string_view text, Decimal& number) {
 // describes as numeric, numbers agree as numbers ("05" and "5"). NULL reads
 // back as an empty text, so it agrees with an empty value.
 bool Agree(std::string_view written, std::string_view found, bool numeric) {
+  if (written == found) return true;
   written = Trimmed(written);
   found = Trimmed(found);
   if (written == found) return true;
@@ -190,6 +192,46 @@ struct Look {
   bool extra = false;  // it agrees, and its key finds more rows
 };
 
+// A list whose elements keep their storage when it is cleared: the rows of a
+// table are read back by the hundred for each key value and would otherwise
+// be made and freed each time.
+template <typename T>
+class Reused_List {
+ public:
+  void push_back(const T& item) {
+    if (count_ < items_.size()) {
+      items_[count_] = item;
+    } else {
+      items_.push_back(item);
+    }
+    ++count_;
+  }
+  // The next element, counted; made from prototype where the list has no
+  // storage for it yet.
+  T& Add(const T& prototype) {
+    if (count_ == items_.size()) items_.push_back(prototype);
+    return items_[count_++];
+  }
+  void clear() { count_ = 0; }
+  void pop_back() { --count_; }
+  // Makes element i, beyond the count, the list's only one.
+  void Restart_With(std::size_t i) {
+    std::swap(items_[0], items_[i]);
+    count_ = 1;
+  }
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  T& operator[](std::size_t i) { return items_[i]; }
+  const T& operator[](std::size_t i) const { return items_[i]; }
+  const T& front() const { return items_.front(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.begin() + static_cast<std::ptrdiff_t>(count_); }
+
+ private:
+  std::vector<T> items_;
+  std::size_t count_ = 0;
+};
+
 // Records go through a Spill_Sort as bytes.
 class Bytes_Out {
  public:
@@ -238,10 +280,10 @@ class Table_Check {
  public:
   explicit Table_Check(const Check_Table& table)
       : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_),
-        closest_(fetch_fields_) {
-    std::string list = db::Column_List(t_.columns);
-    if (t_.tenant_columns != nullptr) list += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
-    select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
+        closest_(fetch_fields_), packed_fields_(Packed_Fields(fetch_fields_)), packed_row_(packed_fields_) {
+    list_ = db::Column_List(t_.columns);
+    if (t_.tenant_columns != nullptr) list_ += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
+    select_ = "SELECT " + list_ + " FROM " + t_.name + " WHERE ";
     for (const db::Column& k : t_.key) {
       for (std::size_t i = 0; i < t_.columns.size(); ++i) {
         if (t_.columns[i].field == k.field) key_index_.push_back(i);
@@ -249,14 +291,24 @@ class Table_Check {
     }
     batch_.resize(std::min(kBatchRows, db::Params::kCapacity / Params_Per_Row()));
     slot_found_.resize(batch_.size());
-    slot_text_ = Slot_Text(list);
     for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) row_columns_.push_back(static_cast<int>(i));
+    key_column_.assign(fetch_fields_.size(), false);
+    for (std::size_t i : key_index_) key_column_[i] = true;
   }
 
   // False when the check had to stop (a file or a query failed).
   bool Run() {
-    numeric_ = db::Numeric_Columns(select_ + "1 = 0");
+    const std::vector<short> types = db::Column_Types(select_ + "1 = 0");
+    for (short type : types) numeric_.push_back(db::Is_Numeric_Type(type));
     numeric_.resize(fetch_fields_.size(), false);
+    // PostgreSQL's format takes at most 100 arguments; a server without the
+    // function refuses the packed query, tried once here.
+    packed_ = Server_Packs_Rows() && types.size() + 1 == fetch_fields_.size() && types.size() < 100 &&
+              std::all_of(types.begin(), types.end(), Packs_As_Text);
+    if (packed_) packed_select_ = "SELECT " + Packed_List() + " FROM " + t_.name + " WHERE ";
+    packed_ = packed_ && db::Column_Types(packed_select_ + "1 = 0").size() == 1;
+    slot_text_ = Slot_Text(list_);
+    if (packed_) packed_slot_text_ = Slot_Text(Packed_List());
     return t_.unique_key ? Run_Unique() : Run_Insert_Only();
   }
 
@@ -470,11 +522,8 @@ class Table_Check {
     Bind_Key(params, a);
     Bind_Key(params, b);
     bool same = false;
-    const std::string text = select_ + Key_Conditions(&a) + " AND " + Key_Conditions(&b);
-    if (db::Query_Rows("SQL_Check_Row", text, params, found_, [&](const db::Record&) { same = true; }, row_columns_) !=
-        0) {
-      return false;
-    }
+    const std::string conditions = Key_Conditions(&a) + " AND " + Key_Conditions(&b);
+    if (Read("SQL_Check_Row", conditions, params, [&](const db::Record&) { same = true; }) != db::kSuccess) return false;
     return same;
   }
 
@@ -482,8 +531,7 @@ class Table_Check {
     std::size_t rows = 0;
     db::Params params;
     Bind_Key(params, row);
-    db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_,
-                   [&](const db::Record&) { ++rows; }, row_columns_);
+    Read("SQL_Check_Row", Key_Conditions(&row), params, [&](const db::Record&) { ++rows; });
     for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
   }
 
@@ -503,12 +551,18 @@ class Table_Check {
     bool split = false;
     if (!Find_Split_Value(split)) return false;
     if (!split) {
+      // Each write is built where the chunk keeps it; one of the next value
+      // starts the next chunk.
       const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
         log::progress::Step();
-        Expect(entry, next_);
-        next_.write = k;
-        if (!chunk_.empty() && next_.key[0] != chunk_.front().key[0] && !Conclude_Chunk()) return false;
-        chunk_.push_back(next_);
+        Expected_Row& row = chunk_.Add(next_);
+        Expect(entry, row);
+        row.write = k;
+        if (chunk_.size() == 1 || row.key[0] == chunk_.front().key[0]) return true;
+        const std::size_t at = chunk_.size() - 1;
+        chunk_.pop_back();
+        if (!Conclude_Chunk()) return false;
+        chunk_.Restart_With(at);
         return true;
       });
       return walked && Conclude_Chunk();
@@ -568,9 +622,10 @@ class Table_Check {
     row_used_.assign(table_rows_.size(), false);
     std::vector<std::uint32_t> asked;  // writes the server is asked about
     for (std::size_t w = 0; w < chunk_.size(); ++w) {
-      auto it = std::lower_bound(by_key.begin(), by_key.end(), std::make_pair(Written_Exact_Key(chunk_[w]), 0u));
+      const std::uint64_t key = Written_Exact_Key(chunk_[w]);
+      auto it = std::lower_bound(by_key.begin(), by_key.end(), std::make_pair(key, 0u));
       bool matched = false;
-      for (; it != by_key.end() && it->first == Written_Exact_Key(chunk_[w]) && !matched; ++it) {
+      for (; it != by_key.end() && it->first == key && !matched; ++it) {
         if (!row_used_[it->second] && Agrees(chunk_[w], table_rows_[it->second])) row_used_[it->second] = matched = true;
       }
       if (matched) {
@@ -592,9 +647,10 @@ class Table_Check {
     const std::string& first = chunk_.front().key[0];
     db::Params params;
     if (!first.empty()) params.Add_Text(first);
-    const std::string text = select_ + t_.key[0].name + (first.empty() ? " IS NULL" : " = ?");
-    return db::Query_Rows("SQL_Check_Rows", text, params, found_,
-                          [&](const db::Record& found) { table_rows_.push_back(found); }, row_columns_) == db::kSuccess;
+    const std::string conditions = std::string(t_.key[0].name) + (first.empty() ? " IS NULL" : " = ?");
+    return Read_Text("SQL_Check_Rows", select_ + conditions, packed_ ? packed_select_ + conditions : std::string(),
+                     params, false, [&](const db::Record& found) { table_rows_.push_back(found); },
+                     &table_rows_) == db::kSuccess;
   }
 
   // The writes whose key was not found as written: the rows the server finds
@@ -705,8 +761,8 @@ class Table_Check {
       if (Has_Empty_Key(batch_[r])) {
         db::Params params;
         Bind_Key(params, batch_[r]);
-        const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&batch_[r]), params, found_,
-                                          [&](const db::Record& found) { on_row(r, found); }, row_columns_);
+        const int status =
+            Read("SQL_Check_Row", Key_Conditions(&batch_[r]), params, [&](const db::Record& found) { on_row(r, found); });
         if (status != db::kSuccess) return false;
       } else {
         ++slots;
@@ -727,7 +783,7 @@ class Table_Check {
       }
       for (std::size_t k = 0; k < batch_.size(); ++k) Bind_Key(params, batch_[slot_row[k]]);
       const std::size_t slot_field = fetch_fields_.size() - 1;
-      const int status = db::Query_Rows("SQL_Check_Rows", slot_text_, params, found_, [&](const db::Record& found) {
+      const int status = Read_Text("SQL_Check_Rows", slot_text_, packed_slot_text_, params, true, [&](const db::Record& found) {
         const std::size_t k = static_cast<std::size_t>(db::Decimal_Value(found.View(static_cast<int>(slot_field))));
         if (k < s) on_row(slot_row[k], found);
       });
@@ -735,6 +791,121 @@ class Table_Check {
     }
     used_ = 0;
     return true;
+  }
+
+  // Reads the rows under conditions (after WHERE) into found_ and hands each
+  // to on_row.
+  template <typename OnRow>
+  int Read(const char* operation, const std::string& conditions, const db::Params& params, OnRow&& on_row) {
+    return Read_Text(operation, select_ + conditions, packed_ ? packed_select_ + conditions : std::string(), params,
+                     false, on_row);
+  }
+
+  // The drivers copy every value of a result into buffers of their own, one
+  // allocation each, so that reading a row of thirty columns back costs
+  // about what writing it did. Where the server can join the values of a row
+  // into one text, the row arrives as one value and is taken apart here. A
+  // packed row that its buffer cut short makes the query run again column by
+  // column; the rows of a query are handed on only once all are whole.
+  // With into, whole rows are handed on by giving it the list they were
+  // taken apart into.
+  template <typename OnRow>
+  int Read_Text(const char* operation, const std::string& text, const std::string& packed_text,
+                const db::Params& params, bool with_slot, OnRow&& on_row, Reused_List<db::Record>* into = nullptr) {
+    static constexpr int kPackedValues[] = {0};
+    const db::Columns all{};
+    if (packed_) {
+      held_.clear();
+      bool whole = true;
+      const int status = db::Query_Rows(
+          operation, packed_text, params, packed_row_,
+          [&](const db::Record& packed) { whole = whole && Unpack(packed, held_.Add(found_)); },
+          with_slot ? all : db::Columns(kPackedValues));
+      if (status != db::kSuccess) return status;
+      if (whole && into != nullptr) {
+        std::swap(*into, held_);
+        return db::kSuccess;
+      }
+      if (whole) {
+        for (const db::Record& row : held_) on_row(row);
+        return db::kSuccess;
+      }
+    }
+    return db::Query_Rows(operation, text, params, found_, on_row, with_slot ? all : db::Columns(row_columns_));
+  }
+
+  // A packed row holds the values as SQL literals, separated by commas: NULL,
+  // or a text in single quotes, each quote within written twice; PostgreSQL
+  // writes a text that holds a backslash as E'...' with each backslash
+  // twice. A full stop ends the row. False when the row is not whole.
+  bool Unpack(const db::Record& packed, db::Record& row) {
+    const std::string_view text = packed.View(0);
+    const std::size_t values = fetch_fields_.size() - 1;
+    std::size_t at = 0;
+    for (std::size_t field = 0; field < values; ++field) {
+      if (field > 0 && (at == text.size() || text[at++] != ',')) return false;
+      std::string_view value;
+      if (text.substr(at, 4) == "NULL") {
+        at += 4;
+      } else if (!Read_Literal(text, at, value)) {
+        return false;
+      }
+      // Trimmed like a fetched value: after the cut to the field's width.
+      const int at_field = static_cast<int>(field);
+      row.Set(at_field, Trimmed(value));
+      if (value.size() >= static_cast<std::size_t>(row.Width(at_field) - 1)) db::Trim_Right(row.Text(at_field));
+    }
+    // A row cut short after a quote could end in a literal: the full stop
+    // shows it whole.
+    if (at + 1 != text.size() || text[at] != '.') return false;
+    row.Set(static_cast<int>(values), packed.View(1));
+    return true;
+  }
+
+  // Reads the literal at text[at] into value (a part of text, or value_ where
+  // the literal holds escapes); at moves past it.
+  bool Read_Literal(std::string_view text, std::size_t& at, std::string_view& value) {
+    const bool backslashes = at < text.size() && text[at] == 'E';
+    if (backslashes) ++at;
+    if (at == text.size() || text[at++] != '\'') return false;
+    const std::size_t end = text.find('\'', at);
+    if (!backslashes && end != std::string_view::npos && (end + 1 == text.size() || text[end + 1] != '\'')) {
+      value = text.substr(at, end - at);
+      at = end + 1;
+      return true;
+    }
+    value_.clear();
+    if (!Read_Escaped(text, at, backslashes)) return false;
+    value = value_;
+    return true;
+  }
+
+  bool Read_Escaped(std::string_view text, std::size_t& at, bool backslashes) {
+    for (;;) {
+      const std::size_t quote = text.find('\'', at);
+      if (quote == std::string_view::npos) return false;
+      Append_Part(text.substr(at, quote - at), backslashes);
+      at = quote + 1;
+      if (at == text.size() || text[at] != '\'') return true;
+      value_ += '\'';
+      ++at;
+    }
+  }
+
+  void Append_Part(std::string_view part, bool backslashes) {
+    if (!backslashes) {
+      value_.append(part);
+      return;
+    }
+    for (std::size_t at = 0; at < part.size();) {
+      const std::size_t slash = part.find('\\', at);
+      if (slash == std::string_view::npos) {
+        value_.append(part.substr(at));
+        return;
+      }
+      value_.append(part.substr(at, slash + 1 - at));
+      at = slash + 2;  // the second of the pair
+    }
   }
 
   // One text for every batch of the table, so that the server compiles it
@@ -747,6 +918,46 @@ class Table_Check {
       text += "SELECT " + list + ", " + std::to_string(r) + " FROM " + t_.name + " WHERE " + conditions;
     }
     return text;
+  }
+
+  // The values of the select list as one text of SQL literals and a full
+  // stop, which the server's formatting function writes in one go.
+  std::string Packed_List() const {
+    const bool sqlite = db::Connected_Server() == db::Server::Sqlite;
+    std::string format;
+    std::string arguments;
+    for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) {
+      if (i > 0) format += ',';
+      format += sqlite ? "%Q" : "%L";
+      arguments += std::string(", ") + fetch_fields_[i].name;
+    }
+    return std::string(sqlite ? "printf('" : "format('") + format + ".'" + arguments + ")";
+  }
+
+  // The packed row: room for every value with each byte escaped, and the
+  // slot number.
+  static std::vector<db::Field_Spec> Packed_Fields(const std::vector<db::Field_Spec>& fields) {
+    int width = 2;
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) width += 2 * (fields[i].width + db::Record::kFetchSlack) + 4;
+    return {db::Field_Spec{"packed", width}, fields.back()};
+  }
+
+  static bool Server_Packs_Rows() {
+    const db::Server server = db::Connected_Server();
+    return server == db::Server::Sqlite || server == db::Server::Postgres;
+  }
+
+  // Texts and exact numbers arrive as text alike; other types keep the
+  // driver's own conversion.
+  static bool Packs_As_Text(short type) {
+    switch (type) {
+      case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case SQL_WCHAR: case SQL_WVARCHAR:
+      case SQL_WLONGVARCHAR: case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT: case SQL_TINYINT:
+      case SQL_NUMERIC: case SQL_DECIMAL:
+        return true;
+      default:
+        return false;
+    }
   }
 
   // Each column read back one byte wider than the record holds it, so that
@@ -900,7 +1111,7 @@ class Table_Check {
   // Whether column i of found differs from row: a key column always counts
   // (a collation may have found the key under another spelling).
   bool Column_Differs(const Expected_Row& row, const db::Record& found, std::size_t i) const {
-    const bool key_column = std::find(key_index_.begin(), key_index_.end(), i) != key_index_.end();
+    const bool key_column = key_column_[i];
     return (key_column || row.compared[i]) && !Value_Agrees(row, found, i);
   }
 
@@ -951,7 +1162,7 @@ class Table_Check {
     bool agrees = false;
     std::size_t fewest = 0;
     std::size_t rows = 0;
-    const int status = db::Query_Rows("SQL_Check_Row", select_ + Key_Conditions(&row), params, found_,
+    const int status = Read("SQL_Check_Row", Key_Conditions(&row), params,
                                       [&](const db::Record& found) {
                                         ++rows;
                                         if (agrees) return;
@@ -963,8 +1174,7 @@ class Table_Check {
                                         if (rows > 1 && differing >= fewest) return;
                                         closest_ = found;
                                         fewest = differing;
-                                      },
-                                      row_columns_);
+                                      });
     if (status != db::kSuccess) return false;
     for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
     if (agrees) return true;
@@ -981,9 +1191,20 @@ class Table_Check {
   std::vector<db::Field_Spec> fetch_fields_;
   db::Record found_;
   db::Record closest_;  // of the rows found under one key
+  std::string list_;     // the select list, column by column
   std::string select_;
   std::string slot_text_;
+  // Where the server packs each row into one text: the same queries with the
+  // packed list, the row as fetched and the rows of one query taken apart.
+  bool packed_ = false;
+  std::string packed_select_;
+  std::string packed_slot_text_;
+  std::vector<db::Field_Spec> packed_fields_;
+  db::Record packed_row_;
+  Reused_List<db::Record> held_;
+  std::string value_;  // one value on its way out of a packed row
   std::vector<std::size_t> key_index_;  // select-list index of each key column
+  std::vector<bool> key_column_;        // per select-list column: one of the key's
   std::vector<bool> numeric_;           // per select-list column: numeric in the target
   std::vector<int> row_columns_;        // the fields a query of one key fills: all but the slot
   std::vector<Expected_Row> batch_;
@@ -996,8 +1217,8 @@ class Table_Check {
   // Insert-only tables: the writes of one first key value, the table's rows
   // under it and which of them a write took, and the rows the server found
   // under the keys of the writes it was asked about.
-  std::vector<Expected_Row> chunk_;
-  std::vector<db::Record> table_rows_;
+  Reused_List<Expected_Row> chunk_;
+  Reused_List<db::Record> table_rows_;
   std::vector<bool> row_used_;
   std::vector<std::vector<db::Record>> chunk_rows_;
 };

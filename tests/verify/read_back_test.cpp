@@ -271,6 +271,21 @@ TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
                                                           "Zcs112Tta|02000/2|TAST01/1/1|TtaTxt|007|7"}));
 }
 
+// Where rows come back packed into one text of SQL literals, quotes,
+// backslashes, commas, full stops and the word NULL are what the text is
+// made of: values that hold them read back as written, and a value changed
+// into them shows as the server holds it.
+TEST_P(ReadBack, ValuesThatHoldTheMarkersOfAPackedRow) {
+  const std::string file = root_.Work_File("Device.dat");
+  std::string lines = test::Read_File(file);
+  lines.replace(lines.find("Terminal Halle 1 Eingang"), 24, "Halle's\\1.Eingang''");
+  test::Write_File(file, lines);
+  Trigger("Zcs1140Trm", "IF NEW.trmnam = 'TOR2' THEN NEW.trmtxt := 'NULL'',E''\\x.'; END IF;",
+          "UPDATE Zcs1140Trm SET TrmTxt = 'NULL'',E''\\x.' WHERE NEW.TrmNam = 'TOR2' AND");
+  EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs1140Trm||TOR2|TrmTxt|Zutritt Tor 2|NULL',E'\\x."});
+  EXPECT_EQ(account::Check().differing, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
 // The SQLite target with its terminal tables made anew, one column as
@@ -334,6 +349,31 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
                       "                            Abc\n"),
             std::string::npos)
       << text;
+  test::Reset_Tool_State();
+}
+
+// A value far longer than its field (SQLite keeps what a trigger writes)
+// leaves no room in a packed row for the values after it: the row is read
+// again column by column and shows the value as its field holds it.
+TEST(ReadBackSqlite, ValueTooLongForAPackedRow) {
+  std::unique_ptr<test::SqlSession> target;
+  Sqlite_Terminal_Tables_With(target, "TrmTxt VARCHAR(50)", "TrmTxt VARCHAR(50)");
+  if (HasFatalFailure()) return;
+  target->Exec("CREATE TRIGGER lengthen AFTER INSERT ON Zcs1140Trm BEGIN UPDATE Zcs1140Trm SET "
+               "TrmTxt = replace(hex(zeroblob(5000)), '0', 'x') WHERE rowid = NEW.rowid; END");
+  test::Tool_Root root;
+  const std::string device = test::Read_File(test::Fixture_Path("full_run/Device.dat"));
+  test::Write_File(root.Work_File("Device.dat"), device.substr(0, device.find('\n') + 1));
+  {
+    test::Scoped_Cwd cwd(root.Work());
+    terminals::Import_Trm();
+    verify::Check_Written_Rows();
+  }
+  std::vector<std::string> lines;
+  for (const account::Difference& d : account::Check().listed) {
+    lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"HALLE1|TrmTxt|Terminal Halle 1 Eingang|" + std::string(51, 'x')});
   test::Reset_Tool_State();
 }
 
