@@ -61,6 +61,14 @@ class ReadBack : public test::Target_Test {
     session_->Exec(ddl.substr(0, ddl.size() - 1));
   }
 
+  // Changes the first from in a transfer file of the run into to.
+  void Replace_In_File(const char* name, const std::string& from, const std::string& to) {
+    const std::string file = root_.Work_File(name);
+    std::string lines = test::Read_File(file);
+    lines.replace(lines.find(from), from.size(), to);
+    test::Write_File(file, lines);
+  }
+
   // The imports of the run, then the check; the differences as
   // "table|tenant|key|column|written|found".
   std::vector<std::string> Import_And_Check() {
@@ -261,10 +269,7 @@ TEST_P(ReadBack, RowBeyondTheWrittenOnesUnderAWrittenKey) {
 
 // In a text column "007" and "7" are different texts.
 TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
-  const std::string file = root_.Work_File("TstPos.dat");
-  std::string lines = test::Read_File(file);
-  lines.replace(lines.find("Tagesgericht"), 12, "007");
-  test::Write_File(file, lines);
+  Replace_In_File("TstPos.dat", "Tagesgericht", "007");
   Trigger("Zcs112Tta", "IF NEW.ttatxt = '007' THEN NEW.ttatxt := '7'; END IF;",
           "UPDATE Zcs112Tta SET TtaTxt = '7' WHERE NEW.TtaTxt = '007' AND");
   EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs112Tta|01000/1|TAST01/1/1|TtaTxt|007|7",
@@ -276,10 +281,7 @@ TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
 // made of: values that hold them read back as written, and a value changed
 // into them shows as the server holds it.
 TEST_P(ReadBack, ValuesThatHoldTheMarkersOfAPackedRow) {
-  const std::string file = root_.Work_File("Device.dat");
-  std::string lines = test::Read_File(file);
-  lines.replace(lines.find("Terminal Halle 1 Eingang"), 24, "Halle's\\1.Eingang''");
-  test::Write_File(file, lines);
+  Replace_In_File("Device.dat", "Terminal Halle 1 Eingang", "Halle's\\1.Eingang''");
   Trigger("Zcs1140Trm", "IF NEW.trmnam = 'TOR2' THEN NEW.trmtxt := 'NULL'',E''\\x.'; END IF;",
           "UPDATE Zcs1140Trm SET TrmTxt = 'NULL'',E''\\x.' WHERE NEW.TrmNam = 'TOR2' AND");
   EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs1140Trm||TOR2|TrmTxt|Zutritt Tor 2|NULL',E'\\x."});
