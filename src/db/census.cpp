@@ -52,7 +52,6 @@ class Quiet_Statement {
   SQLHSTMT handle_ = SQL_NULL_HSTMT;
 };
 
-
 }  // namespace
 
 bool Is_Numeric_Type(long type) {

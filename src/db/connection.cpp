@@ -247,7 +247,9 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   }
   Wipe(password_copy, sizeof password_copy);
   if (result == 0) g_connection_lost = false;
-  if (result == 0 && !Dsn_Set_Up(dsn_copy)) result = Refuse_Connection(dsn_copy, "nicht eingerichtet ([Default] verwendet)");
+  if (result == 0 && !Dsn_Set_Up(dsn_copy)) {
+    result = Refuse_Connection(dsn_copy, "nicht eingerichtet ([Default] verwendet)");
+  }
   if (result == 0 && !Attach_Sqlite_Schema()) {
     result = Refuse_Connection(dsn_copy, "SQLite ohne Datenbankdatei (nur im Arbeitsspeicher)");
   }

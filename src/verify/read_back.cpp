@@ -281,9 +281,9 @@ class Table_Check {
   explicit Table_Check(const Check_Table& table)
       : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_),
         closest_(fetch_fields_), packed_fields_(Packed_Fields(fetch_fields_)), packed_row_(packed_fields_) {
-    list_ = db::Column_List(t_.columns);
-    if (t_.tenant_columns != nullptr) list_ += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
-    select_ = "SELECT " + list_ + " FROM " + t_.name + " WHERE ";
+    std::string list = db::Column_List(t_.columns);
+    if (t_.tenant_columns != nullptr) list += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
+    select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
     for (const db::Column& k : t_.key) {
       for (std::size_t i = 0; i < t_.columns.size(); ++i) {
         if (t_.columns[i].field == k.field) key_index_.push_back(i);
@@ -291,6 +291,7 @@ class Table_Check {
     }
     batch_.resize(std::min(kBatchRows, db::Params::kCapacity / Params_Per_Row()));
     slot_found_.resize(batch_.size());
+    slot_text_ = Slot_Text(list);
     for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) row_columns_.push_back(static_cast<int>(i));
     key_column_.assign(fetch_fields_.size(), false);
     for (std::size_t i : key_index_) key_column_[i] = true;
@@ -301,14 +302,7 @@ class Table_Check {
     const std::vector<short> types = db::Column_Types(select_ + "1 = 0");
     for (short type : types) numeric_.push_back(db::Is_Numeric_Type(type));
     numeric_.resize(fetch_fields_.size(), false);
-    // PostgreSQL's format takes at most 100 arguments; a server without the
-    // function refuses the packed query, tried once here.
-    packed_ = Server_Packs_Rows() && types.size() + 1 == fetch_fields_.size() && types.size() < 100 &&
-              std::all_of(types.begin(), types.end(), Packs_As_Text);
-    if (packed_) packed_select_ = "SELECT " + Packed_List() + " FROM " + t_.name + " WHERE ";
-    packed_ = packed_ && db::Column_Types(packed_select_ + "1 = 0").size() == 1;
-    slot_text_ = Slot_Text(list_);
-    if (packed_) packed_slot_text_ = Slot_Text(Packed_List());
+    Choose_Packed_Rows(types);
     return t_.unique_key ? Run_Unique() : Run_Insert_Only();
   }
 
@@ -648,9 +642,8 @@ class Table_Check {
     db::Params params;
     if (!first.empty()) params.Add_Text(first);
     const std::string conditions = std::string(t_.key[0].name) + (first.empty() ? " IS NULL" : " = ?");
-    return Read_Text("SQL_Check_Rows", select_ + conditions, packed_ ? packed_select_ + conditions : std::string(),
-                     params, false, [&](const db::Record& found) { table_rows_.push_back(found); },
-                     &table_rows_) == db::kSuccess;
+    return Read("SQL_Check_Rows", conditions, params,
+                [&](const db::Record& found) { table_rows_.push_back(found); }, &table_rows_) == db::kSuccess;
   }
 
   // The writes whose key was not found as written: the rows the server finds
@@ -783,10 +776,11 @@ class Table_Check {
       }
       for (std::size_t k = 0; k < batch_.size(); ++k) Bind_Key(params, batch_[slot_row[k]]);
       const std::size_t slot_field = fetch_fields_.size() - 1;
-      const int status = Read_Text("SQL_Check_Rows", slot_text_, packed_slot_text_, params, true, [&](const db::Record& found) {
-        const std::size_t k = static_cast<std::size_t>(db::Decimal_Value(found.View(static_cast<int>(slot_field))));
-        if (k < s) on_row(slot_row[k], found);
-      });
+      const int status =
+          Read_Text("SQL_Check_Rows", slot_text_, packed_slot_text_, params, true, [&](const db::Record& found) {
+            const std::size_t k = static_cast<std::size_t>(db::Decimal_Value(found.View(static_cast<int>(slot_field))));
+            if (k < s) on_row(slot_row[k], found);
+          });
       if (status != db::kSuccess) return false;
     }
     used_ = 0;
@@ -794,11 +788,12 @@ class Table_Check {
   }
 
   // Reads the rows under conditions (after WHERE) into found_ and hands each
-  // to on_row.
+  // to on_row (see Read_Text for into).
   template <typename OnRow>
-  int Read(const char* operation, const std::string& conditions, const db::Params& params, OnRow&& on_row) {
+  int Read(const char* operation, const std::string& conditions, const db::Params& params, OnRow&& on_row,
+           Reused_List<db::Record>* into = nullptr) {
     return Read_Text(operation, select_ + conditions, packed_ ? packed_select_ + conditions : std::string(), params,
-                     false, on_row);
+                     false, on_row, into);
   }
 
   // The drivers copy every value of a result into buffers of their own, one
@@ -920,10 +915,23 @@ class Table_Check {
     return text;
   }
 
+  // Rows come packed from SQLite and PostgreSQL where every column is a text
+  // or an exact number. PostgreSQL's format takes at most 100 arguments; a
+  // server without the function refuses the packed query, tried once here.
+  void Choose_Packed_Rows(const std::vector<short>& types) {
+    const db::Server server = db::Connected_Server();
+    if (server != db::Server::Sqlite && server != db::Server::Postgres) return;
+    if (types.size() + 1 != fetch_fields_.size() || types.size() >= 100) return;
+    if (!std::all_of(types.begin(), types.end(), Packs_As_Text)) return;
+    const std::string list = Packed_List(server == db::Server::Sqlite);
+    packed_select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
+    packed_ = db::Column_Types(packed_select_ + "1 = 0").size() == 1;
+    if (packed_) packed_slot_text_ = Slot_Text(list);
+  }
+
   // The values of the select list as one text of SQL literals and a full
   // stop, which the server's formatting function writes in one go.
-  std::string Packed_List() const {
-    const bool sqlite = db::Connected_Server() == db::Server::Sqlite;
+  std::string Packed_List(bool sqlite) const {
     std::string format;
     std::string arguments;
     for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) {
@@ -940,11 +948,6 @@ class Table_Check {
     int width = 2;
     for (std::size_t i = 0; i + 1 < fields.size(); ++i) width += 2 * (fields[i].width + db::Record::kFetchSlack) + 4;
     return {db::Field_Spec{"packed", width}, fields.back()};
-  }
-
-  static bool Server_Packs_Rows() {
-    const db::Server server = db::Connected_Server();
-    return server == db::Server::Sqlite || server == db::Server::Postgres;
   }
 
   // Texts and exact numbers arrive as text alike; other types keep the
@@ -1191,7 +1194,6 @@ class Table_Check {
   std::vector<db::Field_Spec> fetch_fields_;
   db::Record found_;
   db::Record closest_;  // of the rows found under one key
-  std::string list_;     // the select list, column by column
   std::string select_;
   std::string slot_text_;
   // Where the server packs each row into one text: the same queries with the
