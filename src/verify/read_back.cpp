@@ -312,6 +312,8 @@ class Table_Check {
  private:
   // Writes read back by one query at most.
   static constexpr std::size_t kBatchRows = 32;
+  // The packed row's one bound column.
+  static constexpr int kPackedValues[] = {0};
 
   // ---- Tables under a unique key: the writes that land on one target row
   // (the server says which) make its expected state together, in order.
@@ -608,17 +610,23 @@ class Table_Check {
   bool Conclude_Chunk() {
     if (chunk_.empty()) return true;
     if (!Read_First_Key()) return false;
+    if (Matched_By_Text()) {
+      for (std::size_t w = 0; w < chunk_.size(); ++w) account::Checked();
+      account::Writes_Checked(static_cast<long long>(chunk_.size()));
+      chunk_.clear();
+      return true;
+    }
+    if (packed_ && !Unpack_First_Key_Rows()) return false;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> by_key;  // the rows' keys as found
     for (std::size_t r = 0; r < table_rows_.size(); ++r) {
       by_key.emplace_back(Found_Exact_Key(table_rows_[r]), static_cast<std::uint32_t>(r));
     }
     std::sort(by_key.begin(), by_key.end());
-    row_used_.assign(table_rows_.size(), false);
     std::vector<std::uint32_t> asked;  // writes the server is asked about
     for (std::size_t w = 0; w < chunk_.size(); ++w) {
+      bool matched = write_matched_[w];
       const std::uint64_t key = Written_Exact_Key(chunk_[w]);
       auto it = std::lower_bound(by_key.begin(), by_key.end(), std::make_pair(key, 0u));
-      bool matched = false;
       for (; it != by_key.end() && it->first == key && !matched; ++it) {
         if (!row_used_[it->second] && Agrees(chunk_[w], table_rows_[it->second])) row_used_[it->second] = matched = true;
       }
@@ -635,15 +643,132 @@ class Table_Check {
     return true;
   }
 
-  // Every row of the table under the chunk's first key value as written.
+  // Every row of the table under the chunk's first key value as written:
+  // packed, into packed_texts_ (taken apart only where a write needs it), or
+  // else column by column into table_rows_.
   bool Read_First_Key() {
+    if (!packed_) return Read_First_Key_By_Column();
     table_rows_.clear();
-    const std::string& first = chunk_.front().key[0];
+    packed_texts_.clear();
     db::Params params;
-    if (!first.empty()) params.Add_Text(first);
-    const std::string conditions = std::string(t_.key[0].name) + (first.empty() ? " IS NULL" : " = ?");
-    return Read("SQL_Check_Rows", conditions, params,
-                [&](const db::Record& found) { table_rows_.push_back(found); }, &table_rows_) == db::kSuccess;
+    const std::string conditions = First_Key_Conditions(params);
+    return db::Query_Rows(
+               "SQL_Check_Rows", packed_select_ + conditions, params, packed_row_,
+               [&](const db::Record& packed) { packed_texts_.Add({}).assign(packed.View(0)); },
+               db::Columns(kPackedValues)) == db::kSuccess;
+  }
+
+  bool Read_First_Key_By_Column() {
+    table_rows_.clear();
+    packed_texts_.clear();
+    db::Params params;
+    const std::string conditions = First_Key_Conditions(params);
+    return db::Query_Rows("SQL_Check_Rows", select_ + conditions, params, found_,
+                          [&](const db::Record& found) { table_rows_.push_back(found); },
+                          db::Columns(row_columns_)) == db::kSuccess;
+  }
+
+  std::string First_Key_Conditions(db::Params& params) const {
+    const std::string& first = chunk_.front().key[0];
+    if (first.empty()) return std::string(t_.key[0].name) + " IS NULL";
+    params.Add_Text(first);
+    return std::string(t_.key[0].name) + " = ?";
+  }
+
+  // The packed rows taken apart; a row that is not whole makes the rows be
+  // read again column by column, and the matches by text start afresh.
+  bool Unpack_First_Key_Rows() {
+    for (const std::string& text : packed_texts_) {
+      if (Unpack(text, {}, table_rows_.Add(found_))) continue;
+      if (!Read_First_Key_By_Column()) return false;
+      row_used_.assign(table_rows_.size(), false);
+      write_matched_.assign(chunk_.size(), false);
+      return true;
+    }
+    return true;
+  }
+
+  // Writes whose row the server gave back exactly as the write would be
+  // packed: each takes one such row, without the row being taken apart.
+  // True when every write took one and no row is left over; the other
+  // writes are compared column by column.
+  bool Matched_By_Text() {
+    const std::size_t rows = packed_ ? packed_texts_.size() : table_rows_.size();
+    row_used_.assign(rows, false);
+    write_matched_.assign(chunk_.size(), false);
+    if (!packed_) return false;
+    text_index_.clear();
+    for (std::size_t r = 0; r < rows; ++r) {
+      text_index_.emplace_back(std::hash<std::string_view>{}(packed_texts_[r]), static_cast<std::uint32_t>(r));
+    }
+    std::sort(text_index_.begin(), text_index_.end());
+    std::size_t matched = 0;
+    for (std::size_t w = 0; w < chunk_.size(); ++w) {
+      std::string_view expected;
+      if (!Packed_Text(chunk_[w], expected)) continue;
+      const std::size_t hash = std::hash<std::string_view>{}(expected);
+      auto it = std::lower_bound(text_index_.begin(), text_index_.end(), std::make_pair(hash, 0u));
+      for (; it != text_index_.end() && it->first == hash; ++it) {
+        if (row_used_[it->second] || packed_texts_[it->second] != expected) continue;
+        row_used_[it->second] = write_matched_[w] = true;
+        ++matched;
+        break;
+      }
+    }
+    return matched == chunk_.size() && matched == rows;
+  }
+
+  // The row as the server packs it when it holds the write's values byte
+  // for byte (an empty value as NULL), written into expected_text_; false
+  // when a column is not compared.
+  bool Packed_Text(const Expected_Row& row, std::string_view& text) {
+    std::size_t bound = 2;
+    for (const std::string& value : row.values) bound += 6 * value.size() + 4 + separator_.size();
+    if (expected_text_.size() < bound) expected_text_.resize(2 * bound);
+    char* const start = expected_text_.data();
+    char* out = start;
+    *out++ = '[';
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      if (!row.compared[i]) return false;
+      if (i > 0) out = std::copy(separator_.begin(), separator_.end(), out);
+      const std::string& value = row.values[i];
+      if (value.empty()) {
+        out = std::copy_n("null", 4, out);
+        continue;
+      }
+      *out++ = '"';
+      for (const char c : value) out = Put_Json_Char(c, out);
+      *out++ = '"';
+    }
+    *out++ = ']';
+    text = std::string_view(start, static_cast<std::size_t>(out - start));
+    return true;
+  }
+
+  // One byte of a JSON string: quotes and backslashes behind a backslash,
+  // control characters by name or as \u00XX; at most six bytes out.
+  static char* Put_Json_Char(char c, char* out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && c != '"' && c != '\\') {
+      *out++ = c;
+      return out;
+    }
+    *out++ = '\\';
+    switch (c) {
+      case '"': case '\\': *out++ = c; break;
+      case '\b': *out++ = 'b'; break;
+      case '\f': *out++ = 'f'; break;
+      case '\n': *out++ = 'n'; break;
+      case '\r': *out++ = 'r'; break;
+      case '\t': *out++ = 't'; break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out = std::copy_n("u00", 3, out);
+        *out++ = kHex[byte >> 4];
+        *out++ = kHex[byte & 15];
+      }
+    }
+    return out;
   }
 
   // The writes whose key was not found as written: the rows the server finds
@@ -788,12 +913,11 @@ class Table_Check {
   }
 
   // Reads the rows under conditions (after WHERE) into found_ and hands each
-  // to on_row (see Read_Text for into).
+  // to on_row.
   template <typename OnRow>
-  int Read(const char* operation, const std::string& conditions, const db::Params& params, OnRow&& on_row,
-           Reused_List<db::Record>* into = nullptr) {
+  int Read(const char* operation, const std::string& conditions, const db::Params& params, OnRow&& on_row) {
     return Read_Text(operation, select_ + conditions, packed_ ? packed_select_ + conditions : std::string(), params,
-                     false, on_row, into);
+                     false, on_row);
   }
 
   // The drivers copy every value of a result into buffers of their own, one
@@ -802,25 +926,18 @@ class Table_Check {
   // into one text, the row arrives as one value and is taken apart here. A
   // packed row that its buffer cut short makes the query run again column by
   // column; the rows of a query are handed on only once all are whole.
-  // With into, whole rows are handed on by giving it the list they were
-  // taken apart into.
   template <typename OnRow>
   int Read_Text(const char* operation, const std::string& text, const std::string& packed_text,
-                const db::Params& params, bool with_slot, OnRow&& on_row, Reused_List<db::Record>* into = nullptr) {
-    static constexpr int kPackedValues[] = {0};
+                const db::Params& params, bool with_slot, OnRow&& on_row) {
     const db::Columns all{};
     if (packed_) {
       held_.clear();
       bool whole = true;
       const int status = db::Query_Rows(
           operation, packed_text, params, packed_row_,
-          [&](const db::Record& packed) { whole = whole && Unpack(packed, held_.Add(found_)); },
+          [&](const db::Record& packed) { whole = whole && Unpack(packed.View(0), packed.View(1), held_.Add(found_)); },
           with_slot ? all : db::Columns(kPackedValues));
       if (status != db::kSuccess) return status;
-      if (whole && into != nullptr) {
-        std::swap(*into, held_);
-        return db::kSuccess;
-      }
       if (whole) {
         for (const db::Record& row : held_) on_row(row);
         return db::kSuccess;
@@ -829,77 +946,102 @@ class Table_Check {
     return db::Query_Rows(operation, text, params, found_, on_row, with_slot ? all : db::Columns(row_columns_));
   }
 
-  // A packed row holds the values as SQL literals, separated by commas: NULL,
-  // or a text in single quotes, each quote within written twice; PostgreSQL
-  // writes a text that holds a backslash as E'...' with each backslash
-  // twice. A full stop ends the row. False when the row is not whole.
-  bool Unpack(const db::Record& packed, db::Record& row) {
-    const std::string_view text = packed.View(0);
+  // A packed row holds the values as a JSON array: null, a number, or a text
+  // in double quotes with a backslash before each quote and backslash within
+  // and control characters escaped. The closing bracket ends the row; a row
+  // cut short, or one with an escape that stands for no single ASCII byte,
+  // is not whole.
+  bool Unpack(std::string_view text, std::string_view slot, db::Record& row) {
     const std::size_t values = fetch_fields_.size() - 1;
-    std::size_t at = 0;
+    if (text.empty() || text[0] != '[') return false;
+    std::size_t at = 1;
     for (std::size_t field = 0; field < values; ++field) {
       if (field > 0 && (at == text.size() || text[at++] != ',')) return false;
+      while (at < text.size() && text[at] == ' ') ++at;
       std::string_view value;
-      if (text.substr(at, 4) == "NULL") {
-        at += 4;
-      } else if (!Read_Literal(text, at, value)) {
-        return false;
-      }
+      if (!Read_Json_Value(text, at, value)) return false;
       // Trimmed like a fetched value: after the cut to the field's width.
       const int at_field = static_cast<int>(field);
       row.Set(at_field, Trimmed(value));
       if (value.size() >= static_cast<std::size_t>(row.Width(at_field) - 1)) db::Trim_Right(row.Text(at_field));
     }
-    // A row cut short after a quote could end in a literal: the full stop
-    // shows it whole.
-    if (at + 1 != text.size() || text[at] != '.') return false;
-    row.Set(static_cast<int>(values), packed.View(1));
+    if (at + 1 != text.size() || text[at] != ']') return false;
+    row.Set(static_cast<int>(values), slot);
     return true;
   }
 
-  // Reads the literal at text[at] into value (a part of text, or value_ where
-  // the literal holds escapes); at moves past it.
-  bool Read_Literal(std::string_view text, std::size_t& at, std::string_view& value) {
-    const bool backslashes = at < text.size() && text[at] == 'E';
-    if (backslashes) ++at;
-    if (at == text.size() || text[at++] != '\'') return false;
-    const std::size_t end = text.find('\'', at);
-    if (!backslashes && end != std::string_view::npos && (end + 1 == text.size() || text[end + 1] != '\'')) {
-      value = text.substr(at, end - at);
-      at = end + 1;
+  // Reads the value at text[at] into value (a part of text, or value_ where
+  // the text holds escapes; null is empty); at moves past it.
+  bool Read_Json_Value(std::string_view text, std::size_t& at, std::string_view& value) {
+    if (at == text.size()) return false;
+    const std::size_t from = at;
+    if (text[at] != '"') {
+      while (at < text.size() && text[at] != ',' && text[at] != ']') ++at;
+      value = text.substr(from, at - from);
+      if (value == "null") value = {};
+      return at < text.size();
+    }
+    at = Text_End(text, from + 1);
+    if (at == text.size()) return false;
+    if (text[at] == '"') {
+      value = text.substr(from + 1, at - from - 1);
+      ++at;
       return true;
     }
     value_.clear();
-    if (!Read_Escaped(text, at, backslashes)) return false;
+    at = from + 1;
+    if (!Read_Escaped(text, at)) return false;
     value = value_;
     return true;
   }
 
-  bool Read_Escaped(std::string_view text, std::size_t& at, bool backslashes) {
-    for (;;) {
-      const std::size_t quote = text.find('\'', at);
-      if (quote == std::string_view::npos) return false;
-      Append_Part(text.substr(at, quote - at), backslashes);
-      at = quote + 1;
-      if (at == text.size() || text[at] != '\'') return true;
-      value_ += '\'';
-      ++at;
-    }
+  // Where the text part from at ends: at its closing quote or its next
+  // backslash (text.size() when neither follows).
+  static std::size_t Text_End(std::string_view text, std::size_t at) {
+    while (at < text.size() && text[at] != '"' && text[at] != '\\') ++at;
+    return at;
   }
 
-  void Append_Part(std::string_view part, bool backslashes) {
-    if (!backslashes) {
-      value_.append(part);
-      return;
-    }
-    for (std::size_t at = 0; at < part.size();) {
-      const std::size_t slash = part.find('\\', at);
-      if (slash == std::string_view::npos) {
-        value_.append(part.substr(at));
-        return;
+  static int Hex_Digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // The rest of a text from its first backslash on, into value_.
+  bool Read_Escaped(std::string_view text, std::size_t& at) {
+    for (;;) {
+      const std::size_t end = Text_End(text, at);
+      if (end == text.size()) return false;
+      value_.append(text.substr(at, end - at));
+      at = end + 1;
+      if (text[end] == '"') return true;
+      if (at == text.size()) return false;
+      const char escaped = text[at++];
+      switch (escaped) {
+        case '"': case '\\': case '/': value_ += escaped; break;
+        case 'b': value_ += '\b'; break;
+        case 'f': value_ += '\f'; break;
+        case 'n': value_ += '\n'; break;
+        case 'r': value_ += '\r'; break;
+        case 't': value_ += '\t'; break;
+        case 'u': {
+          // Control characters come as \u00XX; any other code point would
+          // need the server's encoding to be turned back into bytes.
+          unsigned code = 0;
+          if (text.size() - at < 4) return false;
+          for (int i = 0; i < 4; ++i) {
+            const int digit = Hex_Digit(text[at++]);
+            if (digit < 0) return false;
+            code = code * 16 + static_cast<unsigned>(digit);
+          }
+          if (code >= 0x80) return false;
+          value_ += static_cast<char>(code);
+          break;
+        }
+        default: return false;
       }
-      value_.append(part.substr(at, slash + 1 - at));
-      at = slash + 2;  // the second of the pair
     }
   }
 
@@ -916,30 +1058,33 @@ class Table_Check {
   }
 
   // Rows come packed from SQLite and PostgreSQL where every column is a text
-  // or an exact number. PostgreSQL's format takes at most 100 arguments; a
-  // server without the function refuses the packed query, tried once here.
+  // or an exact number. PostgreSQL's json_build_array takes at most 100
+  // arguments; a server without the function refuses the packed query,
+  // tried once here.
   void Choose_Packed_Rows(const std::vector<short>& types) {
     const db::Server server = db::Connected_Server();
     if (server != db::Server::Sqlite && server != db::Server::Postgres) return;
     if (types.size() + 1 != fetch_fields_.size() || types.size() >= 100) return;
     if (!std::all_of(types.begin(), types.end(), Packs_As_Text)) return;
-    const std::string list = Packed_List(server == db::Server::Sqlite);
+    const bool sqlite = server == db::Server::Sqlite;
+    const std::string list = Packed_List(sqlite);
+    separator_ = sqlite ? "," : ", ";
     packed_select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
     packed_ = db::Column_Types(packed_select_ + "1 = 0").size() == 1;
     if (packed_) packed_slot_text_ = Slot_Text(list);
   }
 
-  // The values of the select list as one text of SQL literals and a full
-  // stop, which the server's formatting function writes in one go.
+  // The values of the select list as one JSON array of texts, which the
+  // server writes in one go; each value goes in as the text the driver would
+  // give (an integer or a real as its digits, a text that holds bytes as
+  // those bytes).
   std::string Packed_List(bool sqlite) const {
-    std::string format;
     std::string arguments;
     for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) {
-      if (i > 0) format += ',';
-      format += sqlite ? "%Q" : "%L";
-      arguments += std::string(", ") + fetch_fields_[i].name;
+      if (i > 0) arguments += ", ";
+      arguments += std::string("CAST(") + fetch_fields_[i].name + " AS TEXT)";
     }
-    return std::string(sqlite ? "printf('" : "format('") + format + ".'" + arguments + ")";
+    return std::string(sqlite ? "json_array(" : "json_build_array(") + arguments + ")";
   }
 
   // The packed row: room for every value with each byte escaped, and the
@@ -1204,6 +1349,7 @@ class Table_Check {
   std::vector<db::Field_Spec> packed_fields_;
   db::Record packed_row_;
   Reused_List<db::Record> held_;
+  std::string separator_;  // between the values of a packed row
   std::string value_;  // one value on its way out of a packed row
   std::vector<std::size_t> key_index_;  // select-list index of each key column
   std::vector<bool> key_column_;        // per select-list column: one of the key's
@@ -1221,7 +1367,11 @@ class Table_Check {
   // under the keys of the writes it was asked about.
   Reused_List<Expected_Row> chunk_;
   Reused_List<db::Record> table_rows_;
+  Reused_List<std::string> packed_texts_;  // the same rows as the server packed them
   std::vector<bool> row_used_;
+  std::vector<bool> write_matched_;  // by its packed text
+  std::vector<std::pair<std::size_t, std::uint32_t>> text_index_;  // packed rows by the hash of their text
+  std::string expected_text_;
   std::vector<std::vector<db::Record>> chunk_rows_;
 };
 

@@ -276,15 +276,16 @@ TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
                                                           "Zcs112Tta|02000/2|TAST01/1/1|TtaTxt|007|7"}));
 }
 
-// Where rows come back packed into one text of SQL literals, quotes,
-// backslashes, commas, full stops and the word NULL are what the text is
-// made of: values that hold them read back as written, and a value changed
-// into them shows as the server holds it.
+// Where rows come back packed into one JSON array, quotes, backslashes,
+// brackets, escapes and the word null are what the text is made of: values
+// that hold them read back as written, and a value changed into them shows
+// as the server holds it.
 TEST_P(ReadBack, ValuesThatHoldTheMarkersOfAPackedRow) {
-  Replace_In_File("Device.dat", "Terminal Halle 1 Eingang", "Halle's\\1.Eingang''");
-  Trigger("Zcs1140Trm", "IF NEW.trmnam = 'TOR2' THEN NEW.trmtxt := 'NULL'',E''\\x.'; END IF;",
-          "UPDATE Zcs1140Trm SET TrmTxt = 'NULL'',E''\\x.' WHERE NEW.TrmNam = 'TOR2' AND");
-  EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs1140Trm||TOR2|TrmTxt|Zutritt Tor 2|NULL',E'\\x."});
+  Replace_In_File("Device.dat", "Terminal Halle 1 Eingang", "Halle \"1\"\\]null\\u0041");
+  Trigger("Zcs1140Trm", "IF NEW.trmnam = 'TOR2' THEN NEW.trmtxt := 'null\",\\u0041\\]' || chr(9) || 'x'; END IF;",
+          "UPDATE Zcs1140Trm SET TrmTxt = 'null\",\\u0041\\]' || char(9) || 'x' WHERE NEW.TrmNam = 'TOR2' AND");
+  EXPECT_EQ(Import_And_Check(),
+            std::vector<std::string>{"Zcs1140Trm||TOR2|TrmTxt|Zutritt Tor 2|null\",\\u0041\\]\tx"});
   EXPECT_EQ(account::Check().differing, 1);
 }
 
