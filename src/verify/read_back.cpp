@@ -175,6 +175,16 @@ struct Expected_Row {
   std::size_t write = 0;  // the write's place among the table's writes
 };
 
+// A write of a table without a unique key as its line gave it, the
+// import's own values set: made into an Expected_Row only where its row does
+// not come back packed exactly as the write would pack it.
+struct Written_Line {
+  account::Journal_Entry entry;
+  db::Record record;
+  std::size_t write = 0;
+  bool known = true;  // every value of the import's own that it holds is known
+};
+
 // What the read-back by its key found for one write.
 struct Found_For_Write {
   std::uint64_t row = 0;        // the digest of the target row's key as the server gave it
@@ -280,7 +290,8 @@ class Table_Check {
  public:
   explicit Table_Check(const Check_Table& table)
       : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_),
-        closest_(fetch_fields_), packed_fields_(Packed_Fields(fetch_fields_)), packed_row_(packed_fields_) {
+        closest_(fetch_fields_), packed_fields_(Packed_Fields(fetch_fields_)), packed_row_(packed_fields_),
+        line_prototype_{account::Journal_Entry{}, record_} {
     std::string list = db::Column_List(t_.columns);
     if (t_.tenant_columns != nullptr) list += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
     select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
@@ -547,18 +558,23 @@ class Table_Check {
     bool split = false;
     if (!Find_Split_Value(split)) return false;
     if (!split) {
-      // Each write is built where the chunk keeps it; one of the next value
-      // starts the next chunk.
+      // Each write's line is kept where the chunk keeps it; one of the next
+      // value starts the next chunk.
+      const int first = t_.key[0].field;
       const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
         log::progress::Step();
-        Expected_Row& row = chunk_.Add(next_);
-        Expect(entry, row);
-        row.write = k;
-        if (chunk_.size() == 1 || row.key[0] == chunk_.front().key[0]) return true;
-        const std::size_t at = chunk_.size() - 1;
-        chunk_.pop_back();
+        std::vector<int> unknown;
+        if (entry.write != account::Write::Tables) Apply_Work_Values(entry, unknown);
+        Written_Line& line = lines_.Add(line_prototype_);
+        line.entry = entry;
+        line.record = record_;
+        line.write = k;
+        line.known = unknown.empty();
+        if (lines_.size() == 1 || line.record.View(first) == lines_.front().record.View(first)) return true;
+        const std::size_t at = lines_.size() - 1;
+        lines_.pop_back();
         if (!Conclude_Chunk()) return false;
-        chunk_.Restart_With(at);
+        lines_.Restart_With(at);
         return true;
       });
       return walked && Conclude_Chunk();
@@ -607,15 +623,21 @@ class Table_Check {
     return walked || split;
   }
 
+  // The chunk's writes are its lines, or (after the sort) its rows.
+  std::size_t Chunk_Writes() const { return lines_.empty() ? chunk_.size() : lines_.size(); }
+
   bool Conclude_Chunk() {
-    if (chunk_.empty()) return true;
+    const std::size_t writes = Chunk_Writes();
+    if (writes == 0) return true;
     if (!Read_First_Key()) return false;
     if (Matched_By_Text()) {
-      for (std::size_t w = 0; w < chunk_.size(); ++w) account::Checked();
-      account::Writes_Checked(static_cast<long long>(chunk_.size()));
+      for (std::size_t w = 0; w < writes; ++w) account::Checked();
+      account::Writes_Checked(static_cast<long long>(writes));
+      lines_.clear();
       chunk_.clear();
       return true;
     }
+    Expect_Lines();
     if (packed_ && !Unpack_First_Key_Rows()) return false;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> by_key;  // the rows' keys as found
     for (std::size_t r = 0; r < table_rows_.size(); ++r) {
@@ -668,8 +690,25 @@ class Table_Check {
                           db::Columns(row_columns_)) == db::kSuccess;
   }
 
+  // The chunk's lines made into its rows, in order. The walk goes on with
+  // the line it holds in record_.
+  void Expect_Lines() {
+    if (lines_.empty()) return;
+    const db::Record current = record_;
+    chunk_.clear();
+    for (const Written_Line& line : lines_) {
+      record_ = line.record;
+      Expected_Row& row = chunk_.Add(next_);
+      Expect(line.entry, row);
+      row.write = line.write;
+    }
+    record_ = current;
+    lines_.clear();
+  }
+
   std::string First_Key_Conditions(db::Params& params) const {
-    const std::string& first = chunk_.front().key[0];
+    const std::string_view first =
+        lines_.empty() ? std::string_view(chunk_.front().key[0]) : lines_.front().record.View(t_.key[0].field);
     if (first.empty()) return std::string(t_.key[0].name) + " IS NULL";
     params.Add_Text(first);
     return std::string(t_.key[0].name) + " = ?";
@@ -694,8 +733,9 @@ class Table_Check {
   // writes are compared column by column.
   bool Matched_By_Text() {
     const std::size_t rows = packed_ ? packed_texts_.size() : table_rows_.size();
+    const std::size_t writes = Chunk_Writes();
     row_used_.assign(rows, false);
-    write_matched_.assign(chunk_.size(), false);
+    write_matched_.assign(writes, false);
     if (!packed_) return false;
     text_index_.clear();
     for (std::size_t r = 0; r < rows; ++r) {
@@ -703,9 +743,9 @@ class Table_Check {
     }
     std::sort(text_index_.begin(), text_index_.end());
     std::size_t matched = 0;
-    for (std::size_t w = 0; w < chunk_.size(); ++w) {
+    for (std::size_t w = 0; w < writes; ++w) {
       std::string_view expected;
-      if (!Packed_Text(chunk_[w], expected)) continue;
+      if (!Packed_Text_Of(w, expected)) continue;
       const std::size_t hash = std::hash<std::string_view>{}(expected);
       auto it = std::lower_bound(text_index_.begin(), text_index_.end(), std::make_pair(hash, 0u));
       for (; it != text_index_.end() && it->first == hash; ++it) {
@@ -715,23 +755,41 @@ class Table_Check {
         break;
       }
     }
-    return matched == chunk_.size() && matched == rows;
+    return matched == writes && matched == rows;
   }
 
-  // The row as the server packs it when it holds the write's values byte
-  // for byte (an empty value as NULL), written into expected_text_; false
-  // when a column is not compared.
-  bool Packed_Text(const Expected_Row& row, std::string_view& text) {
+  // Write w of the chunk as the server packs its row when the row holds the
+  // write's values byte for byte (an empty value as NULL); false when the
+  // write leaves a column uncompared.
+  bool Packed_Text_Of(std::size_t w, std::string_view& text) {
+    if (lines_.empty()) {
+      const Expected_Row& row = chunk_[w];
+      if (std::find(row.compared.begin(), row.compared.end(), false) != row.compared.end()) return false;
+      return Packed_Text(row.values.size(), [&](std::size_t i) { return std::string_view(row.values[i]); }, text);
+    }
+    const Written_Line& line = lines_[w];
+    if (!line.known || line.entry.write != account::Write::Full) return false;
+    const std::size_t n = t_.columns.size();
+    const account::Tenant_Key* tenant =
+        t_.tenant_columns != nullptr ? &account::Tenants()[line.entry.tenant] : nullptr;
+    return Packed_Text(n + (tenant != nullptr ? 2 : 0), [&](std::size_t i) {
+      if (i < n) return Trimmed(line.record.View(t_.columns[i].field));
+      return Trimmed(i == n ? tenant->code : tenant->number);
+    }, text);
+  }
+
+  // The values as one JSON array, written into expected_text_.
+  template <typename Value_At>
+  bool Packed_Text(std::size_t values, Value_At&& value_at, std::string_view& text) {
     std::size_t bound = 2;
-    for (const std::string& value : row.values) bound += 6 * value.size() + 4 + separator_.size();
+    for (std::size_t i = 0; i < values; ++i) bound += 6 * value_at(i).size() + 4 + separator_.size();
     if (expected_text_.size() < bound) expected_text_.resize(2 * bound);
     char* const start = expected_text_.data();
     char* out = start;
     *out++ = '[';
-    for (std::size_t i = 0; i < row.values.size(); ++i) {
-      if (!row.compared[i]) return false;
+    for (std::size_t i = 0; i < values; ++i) {
       if (i > 0) out = std::copy(separator_.begin(), separator_.end(), out);
-      const std::string& value = row.values[i];
+      const std::string_view value = value_at(i);
       if (value.empty()) {
         out = std::copy_n("null", 4, out);
         continue;
@@ -1366,6 +1424,8 @@ class Table_Check {
   // under it and which of them a write took, and the rows the server found
   // under the keys of the writes it was asked about.
   Reused_List<Expected_Row> chunk_;
+  Reused_List<Written_Line> lines_;  // or the chunk's writes as their lines gave them
+  Written_Line line_prototype_;
   Reused_List<db::Record> table_rows_;
   Reused_List<std::string> packed_texts_;  // the same rows as the server packed them
   std::vector<bool> row_used_;

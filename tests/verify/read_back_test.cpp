@@ -276,6 +276,21 @@ TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
                                                           "Zcs112Tta|02000/2|TAST01/1/1|TtaTxt|007|7"}));
 }
 
+// A keyboard table with a changed key is compared column by column; the
+// next table's keys are still compared with what was written for each
+// tenant, and the second tenant's changed key there is found too.
+TEST_P(ReadBack, ChangedKeysInTwoKeyboardTables) {
+  Trigger("Zcs112Tta",
+          "IF NEW.ttatxt = 'Tagesgericht' OR (NEW.ttatxt = 'Kommen' AND NEW.ttamnd = '2') THEN "
+          "NEW.ttatxt := NEW.ttatxt || 'x'; END IF;",
+          "UPDATE Zcs112Tta SET TtaTxt = TtaTxt || 'x' WHERE (NEW.TtaTxt = 'Tagesgericht' OR "
+          "(NEW.TtaTxt = 'Kommen' AND NEW.TtaMnd = '2')) AND");
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{
+                                    "Zcs112Tta|01000/1|TAST01/1/1|TtaTxt|Tagesgericht|Tagesgerichtx",
+                                    "Zcs112Tta|02000/2|TAST01/1/1|TtaTxt|Tagesgericht|Tagesgerichtx",
+                                    "Zcs112Tta|02000/2|TAST02/0/1|TtaTxt|Kommen|Kommenx"}));
+}
+
 // Where rows come back packed into one JSON array, quotes, backslashes,
 // brackets, escapes and the word null are what the text is made of: values
 // that hold them read back as written, and a value changed into them shows
