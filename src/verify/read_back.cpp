@@ -781,15 +781,21 @@ class Table_Check {
   // The values as one JSON array, written into expected_text_.
   template <typename Value_At>
   bool Packed_Text(std::size_t values, Value_At&& value_at, std::string_view& text) {
-    std::size_t bound = 2;
-    for (std::size_t i = 0; i < values; ++i) bound += 6 * value_at(i).size() + 4 + separator_.size();
-    if (expected_text_.size() < bound) expected_text_.resize(2 * bound);
-    char* const start = expected_text_.data();
-    char* out = start;
+    std::size_t at = 0;
+    // Room for what comes next: a separator, a value with every byte
+    // escaped, its quotes and the closing bracket.
+    auto room = [&](std::size_t value) {
+      const std::size_t needed = at + separator_.size() + 6 * value + 3;
+      if (expected_text_.size() < needed) expected_text_.resize(2 * needed);
+      return expected_text_.data() + at;
+    };
+    char* out = room(0);
     *out++ = '[';
     for (std::size_t i = 0; i < values; ++i) {
-      if (i > 0) out = std::copy(separator_.begin(), separator_.end(), out);
       const std::string_view value = value_at(i);
+      at = static_cast<std::size_t>(out - expected_text_.data());
+      out = room(value.size());
+      if (i > 0) out = std::copy(separator_.begin(), separator_.end(), out);
       if (value.empty()) {
         out = std::copy_n("null", 4, out);
         continue;
@@ -799,7 +805,7 @@ class Table_Check {
       *out++ = '"';
     }
     *out++ = ']';
-    text = std::string_view(start, static_cast<std::size_t>(out - start));
+    text = std::string_view(expected_text_.data(), static_cast<std::size_t>(out - expected_text_.data()));
     return true;
   }
 
