@@ -487,7 +487,7 @@ class Table_Check {
     std::uint64_t write = 0;
     in.Get(row.entry).Get(write);
     row.write = static_cast<std::size_t>(write);
-    row.values.resize(t_.columns.size() + (t_.tenant_columns != nullptr ? 2 : 0));
+    row.values.resize(Select_Values());
     row.compared.resize(row.values.size());
     for (std::size_t i = 0; i < row.values.size(); ++i) {
       std::uint8_t compared = 0;
@@ -563,13 +563,12 @@ class Table_Check {
       const int first = t_.key[0].field;
       const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
         log::progress::Step();
-        std::vector<int> unknown;
-        if (entry.write != account::Write::Tables) Apply_Work_Values(entry, unknown);
+        const bool known = Set_Work_Values(entry).empty();
         Written_Line& line = lines_.Add(line_prototype_);
         line.entry = entry;
         line.record = record_;
         line.write = k;
-        line.known = unknown.empty();
+        line.known = known;
         if (lines_.size() == 1 || line.record.View(first) == lines_.front().record.View(first)) return true;
         const std::size_t at = lines_.size() - 1;
         lines_.pop_back();
@@ -630,7 +629,9 @@ class Table_Check {
     const std::size_t writes = Chunk_Writes();
     if (writes == 0) return true;
     if (!Read_First_Key()) return false;
-    if (Matched_By_Text()) {
+    row_used_.assign(packed_ ? packed_texts_.size() : table_rows_.size(), false);
+    write_matched_.assign(writes, false);
+    if (packed_ && Matched_By_Text()) {
       for (std::size_t w = 0; w < writes; ++w) account::Checked();
       account::Writes_Checked(static_cast<long long>(writes));
       lines_.clear();
@@ -732,11 +733,8 @@ class Table_Check {
   // True when every write took one and no row is left over; the other
   // writes are compared column by column.
   bool Matched_By_Text() {
-    const std::size_t rows = packed_ ? packed_texts_.size() : table_rows_.size();
+    const std::size_t rows = packed_texts_.size();
     const std::size_t writes = Chunk_Writes();
-    row_used_.assign(rows, false);
-    write_matched_.assign(writes, false);
-    if (!packed_) return false;
     text_index_.clear();
     for (std::size_t r = 0; r < rows; ++r) {
       text_index_.emplace_back(std::hash<std::string_view>{}(packed_texts_[r]), static_cast<std::uint32_t>(r));
@@ -765,22 +763,19 @@ class Table_Check {
     if (lines_.empty()) {
       const Expected_Row& row = chunk_[w];
       if (std::find(row.compared.begin(), row.compared.end(), false) != row.compared.end()) return false;
-      return Packed_Text(row.values.size(), [&](std::size_t i) { return std::string_view(row.values[i]); }, text);
+      text = Packed_Text(row.values.size(), [&](std::size_t i) { return std::string_view(row.values[i]); });
+      return true;
     }
+    // A full write whose own values are all known compares every column.
     const Written_Line& line = lines_[w];
     if (!line.known || line.entry.write != account::Write::Full) return false;
-    const std::size_t n = t_.columns.size();
-    const account::Tenant_Key* tenant =
-        t_.tenant_columns != nullptr ? &account::Tenants()[line.entry.tenant] : nullptr;
-    return Packed_Text(n + (tenant != nullptr ? 2 : 0), [&](std::size_t i) {
-      if (i < n) return Trimmed(line.record.View(t_.columns[i].field));
-      return Trimmed(i == n ? tenant->code : tenant->number);
-    }, text);
+    text = Packed_Text(Select_Values(), [&](std::size_t i) { return Written_Value(line.record, line.entry, i); });
+    return true;
   }
 
   // The values as one JSON array, written into expected_text_.
   template <typename Value_At>
-  bool Packed_Text(std::size_t values, Value_At&& value_at, std::string_view& text) {
+  std::string_view Packed_Text(std::size_t values, Value_At&& value_at) {
     std::size_t at = 0;
     // Room for what comes next: a separator, a value with every byte
     // escaped, its quotes and the closing bracket.
@@ -805,8 +800,7 @@ class Table_Check {
       *out++ = '"';
     }
     *out++ = ']';
-    text = std::string_view(expected_text_.data(), static_cast<std::size_t>(out - expected_text_.data()));
-    return true;
+    return std::string_view(expected_text_.data(), static_cast<std::size_t>(out - expected_text_.data()));
   }
 
   // One byte of a JSON string: quotes and backslashes behind a backslash,
@@ -1237,29 +1231,43 @@ class Table_Check {
     }
   }
 
-  void Expect(const account::Journal_Entry& entry, Expected_Row& row) {
+  // Sets the import's own values of entry into record_; the fields whose
+  // value the journal could not hold.
+  std::vector<int> Set_Work_Values(const account::Journal_Entry& entry) {
     std::vector<int> unknown;
     if (entry.write != account::Write::Tables) Apply_Work_Values(entry, unknown);
+    return unknown;
+  }
+
+  // Select-list value i of a write as it is compared: its line's field, or
+  // its tenant's code and number, right-trimmed.
+  std::string_view Written_Value(const db::Record& record, const account::Journal_Entry& entry,
+                                 std::size_t i) const {
+    const std::size_t n = t_.columns.size();
+    if (i < n) return Trimmed(record.View(t_.columns[i].field));
+    const account::Tenant_Key& tenant = account::Tenants()[entry.tenant];
+    return Trimmed(i == n ? tenant.code : tenant.number);
+  }
+
+  std::size_t Select_Values() const { return t_.columns.size() + (t_.tenant_columns != nullptr ? 2 : 0); }
+
+  void Expect(const account::Journal_Entry& entry, Expected_Row& row) {
+    const std::vector<int> unknown = Set_Work_Values(entry);
     auto in = [](std::span<const db::Column> columns, int field) {
       return std::any_of(columns.begin(), columns.end(), [&](const db::Column& c) { return c.field == field; });
     };
     const std::size_t n = t_.columns.size();
     row.entry = entry;
-    row.values.resize(n + (t_.tenant_columns != nullptr ? 2 : 0));
+    row.values.resize(Select_Values());
     row.compared.resize(row.values.size());
+    for (std::size_t i = 0; i < row.values.size(); ++i) row.values[i].assign(Written_Value(record_, entry, i));
     for (std::size_t i = 0; i < n; ++i) {
       const db::Column& c = t_.columns[i];
-      row.values[i].assign(Trimmed(record_.View(c.field)));
       bool compared = std::find(unknown.begin(), unknown.end(), c.field) == unknown.end();
       if (entry.write == account::Write::Tables) compared = in(t_.partial, c.field) || in(t_.key, c.field);
       row.compared[i] = compared;
     }
-    if (t_.tenant_columns != nullptr) {
-      const account::Tenant_Key& tenant = account::Tenants()[entry.tenant];
-      row.values[n].assign(Trimmed(tenant.code));
-      row.values[n + 1].assign(Trimmed(tenant.number));
-      row.compared[n] = row.compared[n + 1] = entry.write == account::Write::Full;
-    }
+    if (t_.tenant_columns != nullptr) row.compared[n] = row.compared[n + 1] = entry.write == account::Write::Full;
     row.key.resize(t_.key.size());
     for (std::size_t i = 0; i < t_.key.size(); ++i) row.key[i].assign(record_.View(t_.key[i].field));
   }
