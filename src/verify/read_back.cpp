@@ -340,7 +340,7 @@ class Table_Check {
     const bool read = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
       Expected_Row& row = Next_Slot();
-      Expect(entry, row);
+      Expect(record_, entry, row);
       row.write = k;
       slot_found_[used_ - 1] = Found_For_Write{};
       slot_found_[used_ - 1].written = Written_Digest(row);
@@ -429,7 +429,7 @@ class Table_Check {
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       while (have && key.major < k) next();  // writes whose line did not read are passed over
       if (!have || key.major != k) return true;
-      Expect(entry, next_);
+      Expect(record_, entry, next_);
       next_.write = k;
       bytes_.Clear();
       bytes_.Put(look);
@@ -563,7 +563,7 @@ class Table_Check {
       const int first = t_.key[0].field;
       const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
         log::progress::Step();
-        const bool known = Set_Work_Values(entry).empty();
+        const bool known = Set_Work_Values(record_, entry).empty();
         Written_Line& line = lines_.Add(line_prototype_);
         line.entry = entry;
         line.record = record_;
@@ -582,7 +582,7 @@ class Table_Check {
     std::unordered_map<std::string, std::uint32_t> first_write;  // per first key value
     const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
       log::progress::Step();
-      Expect(entry, next_);
+      Expect(record_, entry, next_);
       next_.write = k;
       const std::uint32_t first = first_write.try_emplace(next_.key[0], static_cast<std::uint32_t>(k)).first->second;
       bytes_.Clear();
@@ -691,19 +691,16 @@ class Table_Check {
                           db::Columns(row_columns_)) == db::kSuccess;
   }
 
-  // The chunk's lines made into its rows, in order. The walk goes on with
-  // the line it holds in record_.
+  // The chunk's lines made into its rows, in order.
   void Expect_Lines() {
     if (lines_.empty()) return;
-    const db::Record current = record_;
     chunk_.clear();
-    for (const Written_Line& line : lines_) {
-      record_ = line.record;
+    for (std::size_t w = 0; w < lines_.size(); ++w) {
+      Written_Line& line = lines_[w];
       Expected_Row& row = chunk_.Add(next_);
-      Expect(line.entry, row);
+      Expect(line.record, line.entry, row);
       row.write = line.write;
     }
-    record_ = current;
     lines_.clear();
   }
 
@@ -1213,29 +1210,29 @@ class Table_Check {
 
   // The import's own values beside the line. A value the journal could not
   // hold is not compared.
-  void Apply_Work_Values(const account::Journal_Entry& entry, std::vector<int>& unknown) {
+  void Apply_Work_Values(db::Record& record, const account::Journal_Entry& entry, std::vector<int>& unknown) {
     for (std::size_t g = 0; g < t_.grid_fields.size(); ++g) {
       const int field = t_.grid_fields[g];
       if (entry.grid[g] == account::kUnknownGrid) {
         unknown.push_back(field);
       } else {
-        record_.Set(field, entry.grid[g] < 0 ? std::string() : std::to_string(entry.grid[g]));
+        record.Set(field, entry.grid[g] < 0 ? std::string() : std::to_string(entry.grid[g]));
       }
     }
     if (t_.uvw_field != kNoField) {
       if (entry.uvw == account::kUnknownUvw) {
         unknown.push_back(t_.uvw_field);
       } else {
-        record_.Set(t_.uvw_field, entry.uvw < 0 ? std::string() : std::to_string(entry.uvw));
+        record.Set(t_.uvw_field, entry.uvw < 0 ? std::string() : std::to_string(entry.uvw));
       }
     }
   }
 
-  // Sets the import's own values of entry into record_; the fields whose
-  // value the journal could not hold.
-  std::vector<int> Set_Work_Values(const account::Journal_Entry& entry) {
+  // Sets the import's own values of entry into the write's record; the
+  // fields whose value the journal could not hold.
+  std::vector<int> Set_Work_Values(db::Record& record, const account::Journal_Entry& entry) {
     std::vector<int> unknown;
-    if (entry.write != account::Write::Tables) Apply_Work_Values(entry, unknown);
+    if (entry.write != account::Write::Tables) Apply_Work_Values(record, entry, unknown);
     return unknown;
   }
 
@@ -1251,8 +1248,9 @@ class Table_Check {
 
   std::size_t Select_Values() const { return t_.columns.size() + (t_.tenant_columns != nullptr ? 2 : 0); }
 
-  void Expect(const account::Journal_Entry& entry, Expected_Row& row) {
-    const std::vector<int> unknown = Set_Work_Values(entry);
+  // The expected row of a write whose line gave record.
+  void Expect(db::Record& record, const account::Journal_Entry& entry, Expected_Row& row) {
+    const std::vector<int> unknown = Set_Work_Values(record, entry);
     auto in = [](std::span<const db::Column> columns, int field) {
       return std::any_of(columns.begin(), columns.end(), [&](const db::Column& c) { return c.field == field; });
     };
@@ -1260,7 +1258,7 @@ class Table_Check {
     row.entry = entry;
     row.values.resize(Select_Values());
     row.compared.resize(row.values.size());
-    for (std::size_t i = 0; i < row.values.size(); ++i) row.values[i].assign(Written_Value(record_, entry, i));
+    for (std::size_t i = 0; i < row.values.size(); ++i) row.values[i].assign(Written_Value(record, entry, i));
     for (std::size_t i = 0; i < n; ++i) {
       const db::Column& c = t_.columns[i];
       bool compared = std::find(unknown.begin(), unknown.end(), c.field) == unknown.end();
@@ -1269,7 +1267,7 @@ class Table_Check {
     }
     if (t_.tenant_columns != nullptr) row.compared[n] = row.compared[n + 1] = entry.write == account::Write::Full;
     row.key.resize(t_.key.size());
-    for (std::size_t i = 0; i < t_.key.size(); ++i) row.key[i].assign(record_.View(t_.key[i].field));
+    for (std::size_t i = 0; i < t_.key.size(); ++i) row.key[i].assign(record.View(t_.key[i].field));
   }
 
   std::size_t Params_Per_Row() const { return t_.key.size() + (t_.tenant_in_key ? 2 : 0); }
