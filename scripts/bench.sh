@@ -41,7 +41,8 @@
 #                      per number of target rows per commit (WENDRO_BATCH), for
 #                      the curve that chooses the default; "" leaves them out
 #   --no-baseline      leave out the set-based baseline
-#   --no-indexes       source and target without bench/indexes_*.sql
+#   --no-indexes       source and target without the indexes of the schema
+#                      scripts (schemas/), their unique keys kept
 #   --wendro FILE      an earlier build, measured side by side with the one
 #                      just built: each run of the new build is paired with a
 #                      run of FILE on the same fresh target, in alternating
@@ -230,24 +231,23 @@ pg_fresh_database() {
   pg_admin "DROP DATABASE IF EXISTS $name" "CREATE DATABASE $name ENCODING 'UTF8' TEMPLATE $template"
 }
 
-schema_files() {
-  local side="$1" file
-  local LC_ALL=C
-  for file in "$WENDRO_ROOT"/tests/fixtures/schema/"$side"_*.sql; do printf '%s\n' "$file"; done
-  [[ "$indexes" == 1 ]] && printf '%s\n' "$WENDRO_ROOT/bench/indexes_$side.sql"
-  return 0
+# The schema script of a side (schemas/<database>/<side>.sql, the one an
+# installation loads); with --no-indexes without its CREATE INDEX statements,
+# the unique keys kept.
+schema_script() {
+  local db="$1" side="$2" file
+  file="$(schema_file "$db" "$side")"
+  if [[ "$indexes" == 0 ]]; then
+    grep -v '^CREATE INDEX ' "$file" >"$bench_dir/schema-$db-$side.sql"
+    file="$bench_dir/schema-$db-$side.sql"
+  fi
+  printf '%s' "$file"
 }
 
 # Creates the tables of a side on a data source whose database is empty.
 apply_schema() {
   local db="$1" dsn="$2" side="$3"
-  local files=()
-  mapfile -t files < <(schema_files "$side")
-  if [[ "$db" == postgresql ]]; then
-    "$sqlrun" "$dsn" exec "$(sql_file "CREATE SCHEMA zcsystem")" "${files[@]}"
-  else
-    "$sqlrun" "$dsn" exec "${files[@]}"
-  fi
+  "$sqlrun" "$dsn" exec "$(schema_script "$db" "$side")"
 }
 
 count_rows() {

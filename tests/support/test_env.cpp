@@ -252,6 +252,16 @@ SqlSession::~SqlSession() {
   SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
 }
 
+std::string SqlSession::Server() {
+  SQLCHAR name[64] = {0};
+  SQLSMALLINT length = 0;
+  SQLGetInfo(static_cast<SQLHDBC>(dbc_), SQL_DBMS_NAME, name, sizeof name, &length);
+  const std::string dbms = reinterpret_cast<const char*>(name);
+  if (dbms == "PostgreSQL") return "postgresql";
+  if (dbms == "MariaDB" || dbms == "MySQL") return "mariadb";
+  return "sqlite";
+}
+
 bool SqlSession::Exec(const std::string& sql, bool allow_error) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt);
@@ -381,14 +391,33 @@ void Reset_Databases(const Backend& backend) {
   }
 }
 
-void Apply_Schema_To(SqlSession& session, const std::string& side) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(Fixture_Path("schema"))) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(side + "_", 0) == 0 && entry.path().extension() == ".sql") files.push_back(entry.path());
+std::string Schema_File(const std::string& server, const std::string& side) {
+  return std::string(WENDRO_SOURCE_DIR) + "/schemas/" + server + "/" + side + ".sql";
+}
+
+std::string Schema_Statements(const std::string& server, const std::string& side, const std::string& table) {
+  std::istringstream in(Read_File(Schema_File(server, side)));
+  std::string line, statement, found;
+  while (std::getline(in, line)) {
+    if (line.rfind("--", 0) == 0) continue;
+    statement += line + "\n";
+    const auto end = line.find_last_not_of(" \t\r");
+    if (end == std::string::npos || line[end] != ';') continue;
+    // Table names stand qualified (zcsystem.X, ZCSYSTEM.X) or bare (X).
+    bool creates = false;
+    for (const char* before : {"TABLE ", " ON "}) {
+      for (const char* prefix : {"", "zcsystem.", "ZCSYSTEM."}) {
+        creates = creates || statement.find(before + std::string(prefix) + table + " (") != std::string::npos;
+      }
+    }
+    if (creates) found += statement;
+    statement.clear();
   }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) session.Exec_Script(Read_File(file.string()));
+  return found;
+}
+
+void Apply_Schema_To(SqlSession& session, const std::string& side) {
+  session.Exec_Script(Read_File(Schema_File(session.Server(), side)));
 }
 
 void Apply_Schema(const Backend& backend, const std::string& side) {
