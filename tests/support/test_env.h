@@ -73,6 +73,10 @@ class SqlSession {
   // The server behind the session as the folders of schemas/ name it:
   // "sqlite", "postgresql" or "mariadb".
   std::string Server();
+  // The indexes of a table of ZCSYSTEM (unique or not, a primary key
+  // included) as their columns in index order, from the catalog
+  // (SQLStatistics).
+  std::vector<std::vector<std::string>> Indexes(const std::string& table);
   Rows Query(const std::string& sql);
   // Column values of one query as "a|b|NULL" lines, for compact comparisons.
   std::vector<std::string> Query_Lines(const std::string& sql);
