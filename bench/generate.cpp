@@ -1,5 +1,5 @@
 // generate: writes a synthetic installation into an ODBC data source whose
-// tables already exist (tests/fixtures/schema/*.sql), for the benchmarks.
+// tables already exist (schemas/<server>/*.sql), for the benchmarks.
 //
 //   generate DSN source|target [options]
 //

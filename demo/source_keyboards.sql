@@ -1,5 +1,5 @@
 -- Sample keyboard tables of the source installation. Applied after
--- tests/fixtures/schema/source_*.sql and before demo/source_terminals.sql.
+-- schemas/<server>/source.sql and before demo/source_terminals.sql.
 --   TAST01  the keyboard of the canteen terminal KANTINE, type 3689-010:
 --           taken over as 3689-050
 --   TAST02  the gate keyboard of TOR2, type 3672-001

@@ -2,7 +2,7 @@
 -- parameters and card readers, one terminal without communication parameters
 -- (LAGER3: no TRM line in Device.dat, its readers still go out), and one
 -- terminal of the terminal table Zcs114Tsm. Applied after
--- tests/fixtures/schema/source_*.sql.
+-- schemas/<server>/source.sql.
 INSERT INTO Zcs1140Trm (TrmNam, TrmInt, TrmMod, TrmTas, TrmSal, TrmUpl, TrmDnl, TrmSpr, TrmDtm, TrmApp,
   TrmSyn, TrmFnk, TrmDis, TrmSto, TrmTxt, TrmKtx, TrmSta, TrmErf)
 VALUES ('HALLE1', '1', '6', 'TAST01', 'SALDO1', '15', '30', 'DE', '1', 'ZEIT 3527', '1', '0', '0',

@@ -41,7 +41,8 @@
 #                      per number of target rows per commit (WENDRO_BATCH), for
 #                      the curve that chooses the default; "" leaves them out
 #   --no-baseline      leave out the set-based baseline
-#   --no-indexes       source and target without bench/indexes_*.sql
+#   --no-indexes       source and target without the indexes of the schema
+#                      scripts (schemas/), their unique keys kept
 #   --wendro FILE      an earlier build, measured side by side with the one
 #                      just built: each run of the new build is paired with a
 #                      run of FILE on the same fresh target, in alternating
@@ -49,10 +50,14 @@
 #                      both must leave the same target rows, transfer files
 #                      and run log (also profiled when the callgrind run is on)
 #
-# Installs what it needs (as root), builds in Release into build-bench/ (or
+# Installs what it needs (as root; otherwise it prints the apt-get line, and
+# goes on without the picture and the callgrind run when only gnuplot-nox or
+# valgrind are missing), builds in Release into build-bench/ (or
 # WENDRO_BENCH_BUILD_DIR), works in build-bench/bench-run/ (WENDRO_BENCH_DIR) and
-# writes the figures to build-bench/bench-run/results.md, with the scaling over
-# the sizes drawn by gnuplot into build-bench/bench-run/scaling.png.
+# writes the figures to build-bench/bench-run/results.md, each run's verdict
+# (the account's ERGEBNIS line) beside them, with the scaling over the sizes
+# drawn by gnuplot into build-bench/bench-run/scaling.png. The databases are
+# made by the schema scripts of schemas/.
 set -euo pipefail
 
 # The whole script is one compound command, read before it runs: a long
@@ -108,6 +113,10 @@ generate="$build_dir/bench/wendro-generate"
 results="$bench_dir/results.tsv"
 report="$bench_dir/results.md"
 export WENDRO_CIPHER_KEY="BenchKey"
+# The data sources deliver cp1252 (PostgreSQL client_encoding WIN1252,
+# MariaDB latin1), so the tool is told so, as an installation would: the
+# account then warns of no connection whose character set does not fit.
+export WENDRO_CODEPAGE=CP1252
 export ODBCINI="$bench_dir/odbc.ini"
 bench_start=$(date +%s)
 
@@ -118,7 +127,14 @@ trap 'exit 143' TERM
 
 step "Debian packages"
 ensure_packages "${WENDRO_BUILD_PACKAGES[@]}" "${WENDRO_DRIVER_PACKAGES[@]}" "${WENDRO_SERVER_PACKAGES[@]}" \
-  valgrind time python3 gnuplot-nox || exit 1
+  time python3 || exit 1
+# The picture of the scaling and the instruction count only: where they
+# cannot be installed (not root), the figures are measured without them.
+ensure_packages gnuplot-nox || info "going on without the picture of the scaling"
+if [[ "$callgrind_scale" != 0 ]] && ! ensure_packages valgrind; then
+  info "going on without the callgrind run"
+  callgrind_scale=0
+fi
 
 step "Build ($(relative "$build_dir"), Release)"
 run_logged "$build_dir/configure.log" cmake -S "$WENDRO_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
@@ -133,7 +149,7 @@ fi
 
 rm -rf "$bench_dir"
 mkdir -p "$bench_dir"
-printf 'db\tsize\tscale\tkind\trun\twall_s\tuser_s\tsys_s\tmaxrss_kb\trows\twal_syncs\n' >"$results"
+printf 'db\tsize\tscale\tkind\trun\twall_s\tuser_s\tsys_s\tmaxrss_kb\trows\twal_syncs\tverdict\n' >"$results"
 
 # The PostgreSQL server of a measured database: fast (fsync off) or durable.
 pg_mode=""
@@ -230,24 +246,23 @@ pg_fresh_database() {
   pg_admin "DROP DATABASE IF EXISTS $name" "CREATE DATABASE $name ENCODING 'UTF8' TEMPLATE $template"
 }
 
-schema_files() {
-  local side="$1" file
-  local LC_ALL=C
-  for file in "$WENDRO_ROOT"/tests/fixtures/schema/"$side"_*.sql; do printf '%s\n' "$file"; done
-  [[ "$indexes" == 1 ]] && printf '%s\n' "$WENDRO_ROOT/bench/indexes_$side.sql"
-  return 0
+# The schema script of a side (schemas/<database>/<side>.sql, the one an
+# installation loads); with --no-indexes without its CREATE INDEX statements,
+# the unique keys kept.
+schema_script() {
+  local db="$1" side="$2" file
+  file="$(schema_file "$db" "$side")"
+  if [[ "$indexes" == 0 ]]; then
+    grep -v '^CREATE INDEX ' "$file" >"$bench_dir/schema-$db-$side.sql"
+    file="$bench_dir/schema-$db-$side.sql"
+  fi
+  printf '%s' "$file"
 }
 
 # Creates the tables of a side on a data source whose database is empty.
 apply_schema() {
   local db="$1" dsn="$2" side="$3"
-  local files=()
-  mapfile -t files < <(schema_files "$side")
-  if [[ "$db" == postgresql ]]; then
-    "$sqlrun" "$dsn" exec "$(sql_file "CREATE SCHEMA zcsystem")" "${files[@]}"
-  else
-    "$sqlrun" "$dsn" exec "${files[@]}"
-  fi
+  "$sqlrun" "$dsn" exec "$(schema_script "$db" "$side")"
 }
 
 count_rows() {
@@ -426,12 +441,24 @@ measure_tool() {
   [[ -n "$syncs_before" ]] && syncs="$(($(wal_syncs) - syncs_before))"
   read -r user system rss <"$bench_dir/time.txt"
   times="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')"
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$result_db" "$label" "$scale_text" "$kind" "$run" "$times" \
-    "$user" "$system" "$rss" "$((after - before))" "$syncs" >>"$results"
+  local verdict
+  verdict="$(run_verdict)"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$result_db" "$label" "$scale_text" "$kind" "$run" \
+    "$times" "$user" "$system" "$rss" "$((after - before))" "$syncs" "$verdict" >>"$results"
   info "$kind run $run: ${times} s, CPU ${user} + ${system} s, peak ${rss} KiB, $((after - before)) rows${syncs:+, $syncs WAL flushes}"
+  info "  $verdict"
   cp "$tool_root/Quorvalis_php/log/WendroRun#Log.txt" "$bench_dir/runlog-$result_db-$label.txt" 2>/dev/null || true
   [[ -n "$wendro_old" && ( "$kind" == old || "$kind" == tool ) ]] && result_digest >"$bench_dir/digest-$kind.txt"
   return 0
+}
+
+# The verdict line of the run's account, in UTF-8 (the account is in the
+# tool's code page, cp1252 here).
+run_verdict() {
+  local line
+  line="$(grep -a -m1 '^ERGEBNIS:' "$tool_root/Quorvalis_php/log/WendroRun#Bilanz.txt" 2>/dev/null | tr -d '\r' |
+    iconv -f CP1252 -t UTF-8 2>/dev/null || true)"
+  printf '%s' "${line:-ERGEBNIS: (no account)}"
 }
 
 # One line per target table, transfer file, run log and account, with a
@@ -601,16 +628,24 @@ fi
 # Results.
 
 step "Results ($(relative "$report"))"
-package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || printf '?'; }
+# A library installed for two architectures (the 32-bit Windows checks add
+# i386) has a version for each: the machine's own counts.
+package_version() {
+  local version
+  version="$(dpkg-query -W -f='${Architecture} ${Version}\n' "$1" 2>/dev/null |
+    awk -v arch="$(dpkg --print-architecture)" '$1 == arch || $1 == "all" { print $2; exit }')"
+  printf '%s' "${version:-?}"
+}
 {
   printf '## Run of %s\n\n' "$(date -u '+%Y-%m-%d %H:%M UTC')"
   printf -- '- Machine: %s, %s cores, %s GiB RAM; %s; kernel %s\n' \
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')" "$(nproc)" \
     "$(awk '/MemTotal/ { printf "%.0f", $2 / 1048576 }' /proc/meminfo)" \
     "$(. /etc/os-release && printf '%s' "$PRETTY_NAME")" "$(uname -r)"
-  printf -- '- Software: unixODBC %s, SQLite ODBC driver %s, SQLite %s, psqlODBC %s, PostgreSQL %s, g++ %s\n' \
+  printf -- '- Software: unixODBC %s, SQLite ODBC driver %s, SQLite %s, psqlODBC %s, PostgreSQL %s, MariaDB ODBC driver %s, MariaDB %s, g++ %s\n' \
     "$(package_version unixodbc-common)" "$(package_version libsqliteodbc)" "$(package_version libsqlite3-0)" \
-    "$(package_version odbc-postgresql)" "$(package_version postgresql-15)" "$(package_version g++)"
+    "$(package_version odbc-postgresql)" "$(package_version postgresql-15)" "$(package_version odbc-mariadb)" \
+    "$(package_version mariadb-server)" "$(package_version g++)"
   printf -- '- Commit: %s%s\n' "$(git -C "$WENDRO_ROOT" rev-parse --short HEAD 2>/dev/null || printf '?')" \
     "$(git -C "$WENDRO_ROOT" diff --quiet HEAD -- src 2>/dev/null || printf ' (with uncommitted changes in src/)')"
   printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s%s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s%s`\n' \
@@ -621,6 +656,9 @@ package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || printf '?'
     "$([[ -n "$wendro_old" ]] && printf ' --wendro %s' "$wendro_old")"
   printf -- '- Whole script: %s s\n\n' "$(($(date +%s) - bench_start))"
   python3 "$WENDRO_ROOT/bench/report.py" summary "$results"
+  printf '\nVerdicts of the runs (the ERGEBNIS line of each account; runs with the same one counted together):\n\n'
+  tail -n +2 "$results" | awk -F'\t' '$4 != "baseline" { printf "%s %s %s: %s\n", $1, $2, $4, $12 }' | uniq -c |
+    awk '{ n = $1; sub(/^ *[0-9]+ /, ""); printf "- %s (%d run%s)\n", $0, n, n == 1 ? "" : "s" }'
   if [[ -s "$same_rows" ]]; then
     printf '\nBaseline check (tool target and baseline target compared row by row, grid and Uvw columns aside):\n\n'
     sed 's/^/- /' "$same_rows"

@@ -11,9 +11,10 @@
 # log, the run's account, the transfer files and the target rows named by
 # demo/show_*.sql.
 #
-# The databases are built from tests/fixtures/schema/source_*.sql and
-# target_*.sql, then demo/source_*.sql and demo/target_*.sql, each in name
-# order, so a new table only needs new files there.
+# The databases are built from the schema scripts schemas/sqlite/source.sql
+# and target.sql, the ones an installation loads, then demo/source_*.sql and
+# demo/target_*.sql in name order, so a new table needs its CREATE TABLE in
+# the schema scripts and its sample rows in demo/.
 set -euo pipefail
 
 # shellcheck source=scripts/lib.sh

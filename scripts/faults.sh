@@ -80,7 +80,7 @@ JournalMode=WAL
 EOF
   rm -f "$FAULT_WORK/source.db"
   local files=()
-  mapfile -t files < <(LC_ALL=C; printf '%s\n' "$WENDRO_ROOT"/tests/fixtures/schema/source_*.sql)
+  mapfile -t files < <(schema_file sqlite source)
   (
     export ODBCINI="$FAULT_WORK/source.ini"
     "$FAULT_SQLRUN" FSRC exec "${files[@]}" && "$FAULT_WORK/generate" FSRC source "${FAULT_SOURCE_SIZES[@]}"
@@ -143,7 +143,7 @@ fault_start_server() {
   done
 }
 
-# A fresh target database with the test schema and the generated tenants and
+# A fresh target database with the schema script and the generated tenants and
 # type balance tables; the odbc.ini and credentials of the cell's root.
 fault_target() {
   local server="$1" root="$2"
@@ -187,7 +187,7 @@ EOF
     : >"$root/schema.sql"
   fi
   local files=()
-  mapfile -t files < <(LC_ALL=C; printf '%s\n' "$WENDRO_ROOT"/tests/fixtures/schema/target_*.sql)
+  mapfile -t files < <(schema_file "$([[ "$server" == postgres ]] && printf postgresql || printf mariadb)" target)
   (
     export ODBCINI="$root/odbc.ini"
     "$FAULT_SQLRUN" FTGT exec "$root/schema.sql" "${files[@]}" &&

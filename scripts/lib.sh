@@ -578,25 +578,31 @@ mariadb_stop() {
 # ---------------------------------------------------------------------------
 # Sample installations (demo and Windows checks).
 
+# The schema script of a server ("sqlite", "postgresql" or "mariadb") for
+# one side ("source" or "target"): the one an installation loads.
+schema_file() {
+  printf '%s/schemas/%s/%s.sql\n' "$WENDRO_ROOT" "$1" "$2"
+}
+
 # The SQL files that build one side ("source" or "target") of a sample
-# installation, in the order they are applied: the test schema, then the
-# demo's sample data, each in name order.
+# installation on a server (default sqlite), in the order they are applied:
+# the schema script, then the demo's sample data in name order.
 sample_sql_files() {
-  local side="$1" file
+  local side="$1" server="${2:-sqlite}" file
   local LC_ALL=C
-  for file in "$WENDRO_ROOT"/tests/fixtures/schema/"$side"_*.sql "$WENDRO_ROOT"/demo/"$side"_*.sql; do
+  schema_file "$server" "$side"
+  for file in "$WENDRO_ROOT"/demo/"$side"_*.sql; do
     [[ -f "$file" ]] && printf '%s\n' "$file"
   done
   return 0
 }
 
-# Applies the sample files of a side to a data source with the project's own
-# ODBC client.
+# Applies the sample files of a side to a data source on a server (default
+# sqlite) with the project's own ODBC client.
 apply_sample_sql() {
-  local sqlrun="$1" dsn="$2" side="$3"
+  local sqlrun="$1" dsn="$2" side="$3" server="${4:-sqlite}"
   local files=()
-  mapfile -t files < <(sample_sql_files "$side")
-  [[ ${#files[@]} -gt 0 ]] || return 0
+  mapfile -t files < <(sample_sql_files "$side" "$server")
   "$sqlrun" "$dsn" exec "${files[@]}"
 }
 
@@ -664,7 +670,6 @@ ConnSettings=SET search_path TO zcsystem, public; SET client_encoding TO 'WIN125
 
 EOF
     done
-    printf 'CREATE SCHEMA zcsystem;\n' >"$root/schema.sql"
   elif [[ "$backend" == mariadb ]]; then
     [[ -n "$WENDRO_MY_SOURCE_DIR" ]] || { fail "no MariaDB servers"; return 1; }
     login="$WENDRO_MY_USER" password="$WENDRO_MY_PASSWORD" db_system=MARIADB
@@ -702,12 +707,11 @@ Driver=SQLite3
 Database=$root/target.db
 EOF
   fi
+  local server="$backend"
+  [[ "$backend" == postgres ]] && server=postgresql
   (
     export ODBCINI="$root/odbc.ini"
-    if [[ -f "$root/schema.sql" ]]; then
-      "$sqlrun" SAMPLE_SRC exec "$root/schema.sql" && "$sqlrun" SAMPLE_TGT exec "$root/schema.sql" || exit 1
-    fi
-    apply_sample_sql "$sqlrun" SAMPLE_SRC source && apply_sample_sql "$sqlrun" SAMPLE_TGT target
+    apply_sample_sql "$sqlrun" SAMPLE_SRC source "$server" && apply_sample_sql "$sqlrun" SAMPLE_TGT target "$server"
   ) >>"$root/setup.log" 2>&1 || {
     tail -n 20 "$root/setup.log"
     return 1

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -252,6 +253,54 @@ SqlSession::~SqlSession() {
   SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
 }
 
+std::string SqlSession::Server() {
+  SQLCHAR name[64] = {0};
+  SQLSMALLINT length = 0;
+  SQLGetInfo(static_cast<SQLHDBC>(dbc_), SQL_DBMS_NAME, name, sizeof name, &length);
+  const std::string dbms = reinterpret_cast<const char*>(name);
+  if (dbms == "PostgreSQL") return "postgresql";
+  if (dbms == "MariaDB" || dbms == "MySQL") return "mariadb";
+  return "sqlite";
+}
+
+std::vector<std::vector<std::string>> SqlSession::Indexes(const std::string& table) {
+  const std::string server = Server();
+  // PostgreSQL keeps unquoted names in lower case, and so does MariaDB with
+  // lower_case_table_names=1; there ZCSYSTEM is a schema, here a catalog.
+  // SQLite finds a table in any letter case.
+  std::string name = table;
+  if (server != "sqlite") std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+  std::string catalog = server == "mariadb" ? "zcsystem" : "";
+  std::string schema = server == "postgresql" ? "zcsystem" : "";
+  const auto part = [](std::string& text) { return text.empty() ? nullptr : (SQLCHAR*)text.c_str(); };
+  const auto length = [](const std::string& text) -> SQLSMALLINT { return text.empty() ? 0 : SQL_NTS; };
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt);
+  SQLRETURN rc = SQLStatistics(stmt, part(catalog), length(catalog), part(schema), length(schema),
+                               (SQLCHAR*)name.c_str(), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
+  Check(rc, SQL_HANDLE_STMT, stmt, "SQLStatistics " + table, false);
+  std::map<std::string, std::map<int, std::string>> columns;
+  while (rc != SQL_ERROR && SQLFetch(stmt) == SQL_SUCCESS) {
+    SQLCHAR index[256] = {0}, column[256] = {0};
+    SQLSMALLINT type = 0, position = 0;
+    SQLLEN index_ind = 0, column_ind = 0, type_ind = 0, position_ind = 0;
+    SQLGetData(stmt, 6, SQL_C_CHAR, index, sizeof index, &index_ind);
+    SQLGetData(stmt, 7, SQL_C_SSHORT, &type, 0, &type_ind);
+    SQLGetData(stmt, 8, SQL_C_SSHORT, &position, 0, &position_ind);
+    SQLGetData(stmt, 9, SQL_C_CHAR, column, sizeof column, &column_ind);
+    if (type == SQL_TABLE_STAT || index_ind == SQL_NULL_DATA || column_ind == SQL_NULL_DATA) continue;
+    columns[reinterpret_cast<const char*>(index)][position] = reinterpret_cast<const char*>(column);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  std::vector<std::vector<std::string>> indexes;
+  for (const auto& [index, by_position] : columns) {
+    std::vector<std::string> list;
+    for (const auto& [position, column] : by_position) list.push_back(column);
+    indexes.push_back(list);
+  }
+  return indexes;
+}
+
 bool SqlSession::Exec(const std::string& sql, bool allow_error) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &stmt);
@@ -381,14 +430,33 @@ void Reset_Databases(const Backend& backend) {
   }
 }
 
-void Apply_Schema_To(SqlSession& session, const std::string& side) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(Fixture_Path("schema"))) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(side + "_", 0) == 0 && entry.path().extension() == ".sql") files.push_back(entry.path());
+std::string Schema_File(const std::string& server, const std::string& side) {
+  return std::string(WENDRO_SOURCE_DIR) + "/schemas/" + server + "/" + side + ".sql";
+}
+
+std::string Schema_Statements(const std::string& server, const std::string& side, const std::string& table) {
+  std::istringstream in(Read_File(Schema_File(server, side)));
+  std::string line, statement, found;
+  while (std::getline(in, line)) {
+    if (line.rfind("--", 0) == 0) continue;
+    statement += line + "\n";
+    const auto end = line.find_last_not_of(" \t\r");
+    if (end == std::string::npos || line[end] != ';') continue;
+    // Table names stand qualified (zcsystem.X, ZCSYSTEM.X) or bare (X).
+    bool creates = false;
+    for (const char* before : {"TABLE ", " ON "}) {
+      for (const char* prefix : {"", "zcsystem.", "ZCSYSTEM."}) {
+        creates = creates || statement.find(before + std::string(prefix) + table + " (") != std::string::npos;
+      }
+    }
+    if (creates) found += statement;
+    statement.clear();
   }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) session.Exec_Script(Read_File(file.string()));
+  return found;
+}
+
+void Apply_Schema_To(SqlSession& session, const std::string& side) {
+  session.Exec_Script(Read_File(Schema_File(session.Server(), side)));
 }
 
 void Apply_Schema(const Backend& backend, const std::string& side) {

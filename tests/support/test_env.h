@@ -70,6 +70,13 @@ class SqlSession {
   bool Exec(const std::string& sql, bool allow_error = false);
   // Runs statements separated by ";" at line ends.
   void Exec_Script(const std::string& script);
+  // The server behind the session as the folders of schemas/ name it:
+  // "sqlite", "postgresql" or "mariadb".
+  std::string Server();
+  // The indexes of a table of ZCSYSTEM (unique or not, a primary key
+  // included) as their columns in index order, from the catalog
+  // (SQLStatistics).
+  std::vector<std::vector<std::string>> Indexes(const std::string& table);
   Rows Query(const std::string& sql);
   // Column values of one query as "a|b|NULL" lines, for compact comparisons.
   std::vector<std::string> Query_Lines(const std::string& sql);
@@ -107,9 +114,15 @@ std::string Backend_Name(const testing::TestParamInfo<Backend>& info);
 
 // Empties both databases of the backend (files removed, schemas dropped).
 void Reset_Databases(const Backend& backend);
-// Applies every tests/fixtures/schema/<side>_*.sql file ("source" or "target").
+// Applies the schema script schemas/<server>/<side>.sql ("source" or
+// "target"), the one an installation loads.
 void Apply_Schema(const Backend& backend, const std::string& side);
 void Apply_Schema_To(SqlSession& session, const std::string& side);
+std::string Schema_File(const std::string& server, const std::string& side);
+// The statements of a schema script that create table (the table and its
+// indexes), each ending with ";" and a line end, for a test that makes the
+// table anew with a change of its own.
+std::string Schema_Statements(const std::string& server, const std::string& side, const std::string& table);
 
 // Loads the sample installation of the demo (demo/<side>_*.sql) into the
 // database of session; side is "source" or "target".

@@ -52,13 +52,12 @@ class ReadBack : public test::Target_Test {
   // The keyboard keys without their unique key, as a target may have them:
   // then nothing refuses a second write of one key.
   void Keys_Without_Unique_Key() {
-    std::string ddl = test::Read_File(std::string(WENDRO_SOURCE_DIR) + "/tests/fixtures/schema/target_keyboards.sql");
-    ddl = ddl.substr(ddl.find("CREATE TABLE Zcs112Tta"));
-    ddl = ddl.substr(0, ddl.find(");") + 2);
+    std::string ddl = test::Schema_Statements(session_->Server(), "target", "Zcs112Tta");
     const std::size_t key = ddl.find(",\n  CONSTRAINT");
-    ddl = ddl.substr(0, key) + "\n);";
+    ddl.erase(key, ddl.find("\n)", key) - key);
+    ddl.erase(ddl.find_last_of(';'));
     session_->Exec("DROP TABLE Zcs112Tta");
-    session_->Exec(ddl.substr(0, ddl.size() - 1));
+    session_->Exec(ddl);
   }
 
   // Changes the first from in a transfer file of the run into to.
@@ -317,7 +316,8 @@ void Sqlite_Terminal_Tables_With(std::unique_ptr<test::SqlSession>& target, cons
   test::Apply_Schema(sqlite, "target");
   target = std::make_unique<test::SqlSession>(sqlite.target_dsn);
   test::SqlSession& session = *target;
-  std::string schema = test::Read_File(test::Fixture_Path("schema/target_terminals.sql"));
+  std::string schema = test::Schema_Statements("sqlite", "target", "Zcs1140Trm") +
+                       test::Schema_Statements("sqlite", "target", "Zcs401Zls");
   ASSERT_NE(schema.find(from), std::string::npos);
   schema.replace(schema.find(from), from.size(), to);
   session.Exec("DROP TABLE Zcs1140Trm");
