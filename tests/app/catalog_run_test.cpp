@@ -68,8 +68,15 @@ class BlindCatalogRun : public test::Installation_Test {
 
 // The data source sees none of the tool's tables by itself: the catalog is
 // asked in the schema, so the second run finds every key and every value as
-// it wrote them, doubles nothing and names nothing.
+// it wrote them, doubles nothing and names nothing. A position's count goes
+// in as "01" and the numeric column keeps 1: only the catalog's word that the
+// column is numeric makes the two agree.
 TEST_P(BlindCatalogRun, SecondRunDoublesNothing) {
+  test::SqlSession(GetParam().source_dsn)
+      .Exec("UPDATE G2101SalLst SET TsaAnz = '01' WHERE TsaSal = 'SALDO2' AND TsaLfd = '1'");
+  test::SqlSession(GetParam().target_dsn)
+      .Exec(GetParam().postgres ? "ALTER TABLE Zcs119Msd ALTER COLUMN MsdAnz TYPE INTEGER USING MsdAnz::integer"
+                                : "ALTER TABLE Zcs119Msd MODIFY MsdAnz INTEGER");
   {
     const test::Scoped_Odbc_Ini ini(Blind_Target_Section(GetParam()));
     test::SqlSession blind(kBlindTarget);
