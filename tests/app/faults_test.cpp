@@ -800,6 +800,11 @@ void Stop_Target_Under_The_Import(const Stoppable_Target& server, const char* ba
       << account;
   EXPECT_NE(account.find("\nVerbindung zum Ziel verloren ab   : Zcs"), std::string::npos) << account;
   test::Expect_Account_Reconciles(root);
+  // A record whose tenants could not be walked for want of the connection
+  // is named with the connection as its reason.
+  const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+  EXPECT_NE(names.find("\tTAS1\tVerbindung verloren ("), std::string::npos) << names;
+  EXPECT_EQ(names.find("Mandantenliste abgebrochen"), std::string::npos) << names;
 
   ASSERT_TRUE(server.start());
   {
