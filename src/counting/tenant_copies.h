@@ -4,9 +4,12 @@
 // tenants; what became of each copy is the migrations' to count.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "counting/insert_outcome.h"
+#include "db/connection.h"
 #include "db/existing_row.h"
 #include "db/not_taken.h"
 #include "db/record.h"
@@ -43,8 +46,13 @@ void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view
       },
       [] { log::account::Tenant_Repeated(db::Tenant_Code(), db::Tenant_Number()); });
   if (!walked) {
-    log::account::Not_Reached(table);
-    db::Record_Not_Taken(table, "", db::Key_Values(shape, record), "Mandantenliste abgebrochen");
+    // A walk broken off by a lost connection names the connection: the
+    // tenant list itself was not at fault.
+    const std::string reason = db::Connection_Lost() ? db::Failure_Reason() : "Mandantenliste abgebrochen";
+    const std::vector<std::string> key = db::Key_Values(shape, record);
+    const std::vector<std::string> tenants = log::account::Not_Reached(table);
+    if (tenants.empty()) db::Record_Not_Taken(table, "", key, reason);
+    for (const std::string& tenant : tenants) db::Record_Not_Taken(table, tenant, key, reason);
   } else if (!any_tenant) {
     log::account::No_Tenant(table);
     db::Record_Not_Taken(table, "", db::Key_Values(shape, record), "kein Mandant im Ziel");

@@ -1,6 +1,7 @@
 #include "db/batch.h"
 
 #include <cstring>
+#include <string>
 
 #include "db/connection.h"
 #include "db/not_taken.h"
@@ -40,6 +41,29 @@ bool End_Transaction(SQLSMALLINT how) {
   return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, Connection_Handle(), how));
 }
 
+// A statement of the batch's own, outside the statement pattern: it must
+// leave the diagnostics of the failure being judged as they are.
+bool Run_Quietly(const char* text) {
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (SQLAllocHandle(SQL_HANDLE_STMT, Connection_Handle(), &statement) == SQL_ERROR) return false;
+  std::string copy(text);
+  const SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return SQL_SUCCEEDED(rc);
+}
+
+// SQLite reports a refusal that ends the whole transaction (a trigger's
+// RAISE(ROLLBACK), a constraint ON CONFLICT ROLLBACK) with the same codes as
+// one that undoes the statement alone. The transaction itself tells: a
+// savepoint taken at the batch's start is there as long as the transaction
+// is. It costs no round trip on SQLite; it is taken again once asked about.
+constexpr const char* kBatchSavepoint = "SAVEPOINT wendro_batch";
+bool Sqlite_Transaction_Holds() {
+  if (!Run_Quietly("RELEASE wendro_batch")) return false;
+  Run_Quietly(kBatchSavepoint);
+  return true;
+}
+
 bool Connection_Gone(const Diagnostics& d, Server server) {
   if (Is_Connection_Lost(d)) return true;
   if (server == Server::Postgres) return d.native == 35;
@@ -47,25 +71,28 @@ bool Connection_Gone(const Diagnostics& d, Server server) {
   return false;
 }
 
-// Whether the server has undone the failed statement alone and kept the
-// rest of the transaction. SQLite does for errors of the statement itself
-// (a constraint, a type or size refused, an unknown table); a full disk, a
-// lock or an I/O error may take the transaction with it. MariaDB does but
-// for a deadlock or a lock wait, which roll back more. PostgreSQL aborts the
+// What a failed statement left of the transaction: by the SQLSTATE's class
+// first (08 the connection, 40 the transaction rolled back), then from the
+// connection where it can tell, and lost where nothing tells. MariaDB undoes
+// a refused statement alone (a key, a value, a trigger's signal), but a lock
+// wait may roll back the whole transaction, depending on the server's
+// setting, and reports only a general SQLSTATE. PostgreSQL aborts the
 // transaction: psqlODBC's protocols either roll it all back, leave it
 // aborted, or wrap every statement in a savepoint; the rule that is right
 // for all three is to write the batch again.
-bool Statement_Undone_Alone(const Diagnostics& d, Server server) {
+Transaction After_Failure(const Diagnostics& d, Server server) {
+  if (Connection_Gone(d, server)) return Transaction::Broken;
+  if (std::strncmp(d.sql_state, "40", 2) == 0) return Transaction::Lost;
   switch (server) {
     case Server::Sqlite:
-      return d.native == 1 || d.native == 18 || d.native == 19 || d.native == 20 || d.native == 25;
+      return Sqlite_Transaction_Holds() ? Transaction::Holding : Transaction::Lost;
     case Server::Mariadb:
-      return d.native != 1213 && d.native != 1205;
+      return d.native == 1205 ? Transaction::Lost : Transaction::Holding;
     case Server::Postgres:
     case Server::Other:
-      return false;
+      return Transaction::Lost;
   }
-  return false;
+  return Transaction::Lost;
 }
 
 }  // namespace
@@ -128,6 +155,7 @@ void Records::Commit_Lines_Done() {
 }
 
 void Records::Start_Batch() {
+  if (g_state.server == Server::Sqlite) Run_Quietly(kBatchSavepoint);
   account::Begin_Batch();
   log::Hold_Lines();
   log::Hold_Names();
@@ -228,12 +256,7 @@ void Row_Written() {
 
 void Statement_Failed() {
   if (!g_state.open || g_state.transaction != Transaction::Holding) return;
-  const Diagnostics& d = Last_Diagnostics();
-  if (Connection_Gone(d, g_state.server)) {
-    g_state.transaction = Transaction::Broken;
-  } else if (!Statement_Undone_Alone(d, g_state.server)) {
-    g_state.transaction = Transaction::Lost;
-  }
+  g_state.transaction = After_Failure(Last_Diagnostics(), g_state.server);
 }
 
 void Settle_Open_Batch() {

@@ -11,7 +11,9 @@
 //   - A failed statement that the server undoes alone leaves the batch as
 //     it is, as with one commit per row.
 //   - A failed statement after which the transaction no longer holds the
-//     batch's earlier rows (PostgreSQL, or a deadlock) makes the batch go
+//     batch's earlier rows (PostgreSQL, a deadlock, a refusal that rolls
+//     the whole transaction back, or a failure after which the connection
+//     cannot tell what it kept) makes the batch go
 //     back: the transaction is rolled back, the account, the run log and the
 //     import's own state return to the batch's start, and the batch's lines
 //     are done again one by one, each committed on its own. Each record's

@@ -63,10 +63,51 @@ struct Location {
   std::string name;
 };
 
-bool Find_Columns(std::string_view wanted_schema, std::string name, Location& where, Table_Facts& facts) {
+// Where SQLColumns is to look: a catalog and a schema as the server stores
+// them, empty for any.
+struct Scope {
+  std::string catalog;
+  std::string schema;
+};
+
+// A catalog call without a schema sees only PostgreSQL's search path and
+// MariaDB's current database, which a login or a data source need not
+// have; the tool's own statements name the schema, so the lookup does too.
+// PostgreSQL keeps unquoted names in lower case; for MariaDB a schema is a
+// database, stored in lower case where the server folds names and as
+// written where it does not; a table of that name elsewhere is not the one
+// the tool writes. SQLite has no schemas (the attached name serves the main
+// file): the plain lookup is the only one there, and the last one for a
+// server the tool does not tell apart.
+std::vector<Scope> Scopes(std::string_view schema) {
+  std::vector<Scope> scopes;
+  const std::string lower = Cased(schema, [](int c) { return std::tolower(c); });
+  switch (Connected_Server()) {
+    case Server::Postgres:
+      scopes.push_back({"", lower});
+      return scopes;
+    case Server::Mariadb:
+      scopes.push_back({lower, ""});
+      if (lower != schema) scopes.push_back({std::string(schema), ""});
+      return scopes;
+    case Server::Other:
+      if (!schema.empty()) scopes.push_back({"", std::string(schema)});
+      break;
+    case Server::Sqlite:
+      break;
+  }
+  scopes.push_back({});
+  return scopes;
+}
+
+bool Find_Columns(std::string_view wanted_schema, Scope scope, std::string name, Location& where,
+                  Table_Facts& facts) {
   Catalog_Statement statement;
   if (!statement.Usable()) return false;
-  if (!SQL_SUCCEEDED(SQLColumns(statement.Get(), nullptr, 0, nullptr, 0, Chars(name), SQL_NTS, nullptr, 0))) {
+  auto part = [](std::string& text) { return text.empty() ? nullptr : Chars(text); };
+  auto length = [](const std::string& text) -> SQLSMALLINT { return text.empty() ? 0 : SQL_NTS; };
+  if (!SQL_SUCCEEDED(SQLColumns(statement.Get(), part(scope.catalog), length(scope.catalog), part(scope.schema),
+                                length(scope.schema), Chars(name), SQL_NTS, nullptr, 0))) {
     return false;
   }
   std::vector<std::pair<Location, std::string>> numeric;
@@ -119,12 +160,15 @@ void Read_Unique_Keys(Location& where, Table_Facts& facts) {
 Table_Facts Describe_Table(std::string_view schema, std::string_view table) {
   Table_Facts facts;
   Location where;
-  for (int (*change)(int) : {+[](int c) { return c; }, +[](int c) { return std::tolower(c); },
-                             +[](int c) { return std::toupper(c); }}) {
-    if (Find_Columns(schema, Cased(table, change), where, facts)) {
-      facts.found = true;
-      break;
+  for (const Scope& scope : Scopes(schema)) {
+    for (int (*change)(int) : {+[](int c) { return c; }, +[](int c) { return std::tolower(c); },
+                               +[](int c) { return std::toupper(c); }}) {
+      if (Find_Columns(schema, scope, Cased(table, change), where, facts)) {
+        facts.found = true;
+        break;
+      }
     }
+    if (facts.found) break;
   }
   if (facts.found) Read_Unique_Keys(where, facts);
   return facts;

@@ -18,8 +18,9 @@ struct Table_Facts {
 };
 
 // Looks the table up on the open connection by its name in any letter case
-// (the servers fold unquoted names differently); where several schemas hold
-// it, the one named schema wins.
+// (the servers fold unquoted names differently), in the named schema as the
+// server stores it whatever the login's search path or current database;
+// where the server has no schemas, wherever the connection looks.
 Table_Facts Describe_Table(std::string_view schema, std::string_view table);
 
 // Whether one of the unique keys consists of the given columns only (letter

@@ -230,15 +230,35 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
   S().journal.Push(entry);
 }
 
-void Not_Reached(Target table) {
+std::vector<std::string> Not_Reached(Target table) {
   Target_Counts& counts = At(table);
+  // A table whose walks have met no tenant yet (the connection went before
+  // its first record) still misses its records for every tenant the run's
+  // other tables have met.
+  if (counts.tenants.empty()) {
+    for (const Target_Counts& other : S().targets) {
+      for (const Tenant_Counts& met : other.tenants) {
+        if (met.tenant.empty()) continue;
+        const bool known = std::any_of(counts.tenants.begin(), counts.tenants.end(),
+                                       [&](const Tenant_Counts& row) { return row.tenant == met.tenant; });
+        if (known) continue;
+        Tenant_Counts row{met.tenant};
+        row.not_reached = counts.not_reached + counts.no_tenant;
+        counts.tenants.push_back(row);
+      }
+    }
+  }
+  std::vector<std::string> missed;
   if (counts.tenants.empty()) {
     ++counts.not_reached;
-    return;
+    return missed;
   }
   for (Tenant_Counts& row : counts.tenants) {
-    if (row.last_line != counts.lines_read) ++row.not_reached;
+    if (row.last_line == counts.lines_read) continue;
+    ++row.not_reached;
+    missed.push_back(row.tenant);
   }
+  return missed;
 }
 
 void Walk_Tenant(std::string_view code, std::string_view number) {

@@ -250,8 +250,11 @@ void Line_Cut(Target table);
 void Imported(Target table, Outcome outcome, std::string_view tenant_code = {}, std::string_view tenant_number = {},
               Write write = Write::Full);
 // A record the tenant walk broke off before: counted for each tenant the
-// table has met so far, or once for the table when it has met none.
-void Not_Reached(Target table);
+// table has met so far that did not get it, or, where the table has met
+// none, each tenant the run's other tables have met; once for the table when
+// the run knows no tenant. Returns the tenants ("<code>/<number>") it was
+// counted for, none when counted once for the table.
+std::vector<std::string> Not_Reached(Target table);
 void No_Tenant(Target table);
 // The tenant of the walk under way, as the tenant table gave it: each copy
 // counts for it, whatever tenant the statement then wrote.

@@ -44,7 +44,7 @@ struct Tenant {
   const char* code;
   const char* number;
 };
-const Tenant kTenants[] = {{"01000", "1"}, {"02000", "2"}};
+const Tenant kTenants[] = {{"01000", "1"}, {"02000", "2"}, {"03000", "3"}};
 constexpr int kTables = 3;     // balance tables and keyboard tables, each used by a terminal
 constexpr int kPositions = 2;  // positions and keys per table
 
@@ -77,9 +77,15 @@ void Load_Source(test::SqlSession& source, int terminals) {
   }
 }
 
-void Load_Tenants(test::SqlSession& target) {
-  target.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('01000', '1', 'QUORVALIS')");
-  target.Exec("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('02000', '2', 'WERK2')");
+// The first tenants of kTenants, the first one the scheme's. The servers
+// that stop under the tool have all of them.
+constexpr std::size_t kServerFaultTenants = std::size(kTenants);
+void Load_Tenants(test::SqlSession& target, std::size_t tenants = 2) {
+  for (std::size_t i = 0; i < tenants; ++i) {
+    const std::string scheme = i == 0 ? "QUORVALIS" : "WERK" + std::string(kTenants[i].number);
+    target.Exec(std::string("INSERT INTO ZCS112MND (MNDLIZ, MNDNUM, MNDSCH) VALUES ('") + kTenants[i].code + "', '" +
+                kTenants[i].number + "', '" + scheme + "')");
+  }
 }
 
 // The run log sorted by kind of line.
@@ -692,7 +698,7 @@ void Prepare_Target_And_Source(test::Pg_Cluster& cluster, int terminals) {
     test::SqlSession target(cluster.Dsn("WFTGT"));
     target.Exec("CREATE SCHEMA zcsystem");
     test::Apply_Schema_To(target, "target");
-    Load_Tenants(target);
+    Load_Tenants(target, kServerFaultTenants);
   }
   const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
   test::Reset_Databases(sqlite);
@@ -718,7 +724,7 @@ bool Caught_Importing(test::Pg_Cluster& cluster, test::Background_Program& tool)
 // updated), over all its tenants.
 long long Arrived_In_Account(const test::Tool_Root& root, const char* table) {
   long long arrived = 0;
-  for (const char* tenant : {"", "01000/1", "02000/2"}) {
+  for (const char* tenant : {"", "01000/1", "02000/2", "03000/3"}) {
     const std::vector<std::string> row = test::Account_Row(root, "IMPORT", table, tenant);
     if (row.size() == 8) arrived += std::stoll(row[4]) + std::stoll(row[5]);
     if (*tenant == '\0' && !row.empty() && row[1] == "-") break;
@@ -794,6 +800,11 @@ void Stop_Target_Under_The_Import(const Stoppable_Target& server, const char* ba
       << account;
   EXPECT_NE(account.find("\nVerbindung zum Ziel verloren ab   : Zcs"), std::string::npos) << account;
   test::Expect_Account_Reconciles(root);
+  // A record whose tenants could not be walked for want of the connection
+  // is named with the connection as its reason.
+  const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+  EXPECT_NE(names.find("\tTAS1\tVerbindung verloren ("), std::string::npos) << names;
+  EXPECT_EQ(names.find("Mandantenliste abgebrochen"), std::string::npos) << names;
 
   ASSERT_TRUE(server.start());
   {
@@ -864,11 +875,90 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
       test::SqlSession target(cluster.Dsn("WFTGT"));
       target.Exec("CREATE SCHEMA zcsystem");
       test::Apply_Schema_To(target, "target");
-      Load_Tenants(target);
+      Load_Tenants(target, kServerFaultTenants);
     }
     Stop_Target_Under_The_Import({cluster.Dsn("WFTGT"), ini.Env(), [&] { return cluster.Stop_Immediately(); },
                                   [&] { return cluster.Start(); }},
                                  batch.env, batch.rows_per_commit);
+  }
+}
+
+// The target stops while the first balance position goes in, once the
+// balance heads have met every tenant: the keyboard tables, whose tenant walk
+// then cannot open, miss each of their records for each tenant the run
+// knows, and the not-taken file names each copy with the lost connection as
+// the reason.
+TEST(ServerFaults, TargetStoppedAfterTheTenantsWereMetCountsPerTenant) {
+  WENDRO_REQUIRE_CLUSTER();
+  for (const Batch_Setting& batch : kBatchSettings) {
+    SCOPED_TRACE(batch.env);
+    test::Pg_Cluster cluster;
+    ASSERT_TRUE(cluster.Running()) << cluster.Error();
+    const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
+    Prepare_Target_And_Source(cluster, 5);
+    {
+      // The first position waits in the server until the test stops it.
+      test::SqlSession target(cluster.Dsn("WFTGT"));
+      target.Exec("CREATE FUNCTION zcsystem.hold_position() RETURNS trigger LANGUAGE plpgsql AS "
+                  "$$ BEGIN PERFORM pg_sleep(60); RETURN NEW; END $$");
+      target.Exec("CREATE TRIGGER hold_position BEFORE INSERT ON zcsystem.Zcs119Msd FOR EACH ROW "
+                  "EXECUTE FUNCTION zcsystem.hold_position()");
+    }
+    test::Tool_Root root;
+    test::Background_Program tool;
+    test::Run_Options options;
+    options.extra_env = {ini.Env(), batch.env};
+    ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
+    {
+      test::SqlSession watch(cluster.Dsn("WFADMIN"));
+      const bool held = test::Poll_Until(
+          [&] {
+            return watch.Query_Lines("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'") ==
+                       std::vector<std::string>{"1"} ||
+                   !tool.Running();
+          },
+          kBound);
+      ASSERT_TRUE(held && tool.Running()) << "the first position was not caught";
+    }
+    ASSERT_TRUE(cluster.Stop_Immediately()) << cluster.Error();
+    ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
+
+    const std::string account = test::Account(root);
+    EXPECT_NE(account.find("\nMangel: Verbindung zum Ziel verloren\n"), std::string::npos) << account;
+    EXPECT_EQ(account.find("Mandantenliste abgebrochen"), std::string::npos) << account;
+    EXPECT_TRUE(test::Account_Row(root, "IMPORT", "Zcs110Ttb", "-").empty()) << account;
+    for (const Tenant& t : kTenants) {
+      const std::string tenant = std::string(t.code) + "/" + t.number;
+      for (const auto& [table, records] : {std::pair{"Zcs110Ttb", kTables}, {"Zcs112Tta", kTables * kPositions}}) {
+        // Table, tenant, read, skipped, inserted, updated, there, not taken.
+        EXPECT_EQ(test::Account_Row(root, "IMPORT", table, tenant),
+                  (std::vector<std::string>{table, tenant, N(records), "0", "0", "0", "0", N(records)}))
+            << table << " " << tenant << "\n" << account;
+      }
+    }
+    test::Expect_Account_Reconciles(root);
+
+    // Each copy once, for its tenant, with the loss as its reason.
+    const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+    std::map<std::string, int> named;
+    for (std::size_t at = 0; at < names.size();) {
+      const std::size_t end = names.find('\n', at);
+      const std::string line = names.substr(at, end - at);
+      at = end == std::string::npos ? names.size() : end + 1;
+      const std::size_t reason = line.rfind('\t');
+      if (line.rfind("Zcs11", 0) != 0 || line.find("\tTAS") == std::string::npos) continue;
+      EXPECT_EQ(line.substr(reason + 1, 21), "Verbindung verloren (") << line;
+      const std::size_t tenant_end = line.find('\t', line.find('\t') + 1);
+      ++named[line.substr(0, tenant_end)];
+    }
+    std::map<std::string, int> expected;
+    for (const Tenant& t : kTenants) {
+      const std::string tenant = std::string(t.code) + "/" + t.number;
+      expected["Zcs110Ttb\t" + tenant] = kTables;
+      expected["Zcs112Tta\t" + tenant] = kTables * kPositions;
+    }
+    EXPECT_EQ(named, expected) << names;
+    EXPECT_EQ(names.find("\t-\tTAS"), std::string::npos) << names;
   }
 }
 
@@ -886,7 +976,7 @@ TEST(ServerFaults, MariadbTargetKilledDuringTheImport) {
     {
       test::SqlSession target(server.Dsn("WMYFTGT"));
       test::Apply_Schema_To(target, "target");
-      Load_Tenants(target);
+      Load_Tenants(target, kServerFaultTenants);
     }
     Stop_Target_Under_The_Import({server.Dsn("WMYFTGT"), ini.Env(),
                                   [&] {
@@ -960,7 +1050,7 @@ TEST(ServerFaults, SourceGoneDuringTheExport) {
     test::SqlSession target(cluster.Dsn("WFTGT"));
     target.Exec("CREATE SCHEMA zcsystem");
     test::Apply_Schema_To(target, "target");
-    Load_Tenants(target);
+    Load_Tenants(target, kServerFaultTenants);
   }
   const test::Backend sqlite{"SQLite", "WSRC", "WTGT", false};
 
@@ -976,7 +1066,7 @@ TEST(ServerFaults, SourceGoneDuringTheExport) {
     test::Apply_Schema(sqlite, "target");
     {
       test::SqlSession target("WTGT");
-      Load_Tenants(target);
+      Load_Tenants(target, kServerFaultTenants);
     }
     if (!cluster.Running()) {
       ASSERT_TRUE(cluster.Start()) << cluster.Error();

@@ -457,13 +457,14 @@ TEST_P(FullRun, UnreachableTargetKeepsTheTransferFiles) {
   test::Expect_Account_Reconciles(root);
 }
 
-// What a whole run leaves: run-log lines, transfer files, target rows and
-// the account (times and data-source names masked).
+// What a whole run leaves: run-log lines, transfer files, target rows, the
+// account (times and data-source names masked) and the not-taken file.
 struct Run_Outcome {
   std::vector<std::string> log;
   std::vector<std::string> files;
   std::string target;
   std::string account;
+  std::string names;
 };
 
 Run_Outcome Run_Once(const test::Backend& backend, const std::string& target_dsn,
@@ -474,6 +475,7 @@ Run_Outcome Run_Once(const test::Backend& backend, const std::string& target_dsn
   EXPECT_EQ(result.console, "");
   Run_Outcome outcome{Log_Lines(root.Run_Log()), {}, Dump_Target(backend.target_dsn), test::Masked_Account(root)};
   for (const char* file : kTransferFiles) outcome.files.push_back(test::Read_File(root.Work_File(file)));
+  outcome.names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
   test::Expect_Account_Reconciles(root);
   return outcome;
 }
@@ -485,7 +487,10 @@ Run_Outcome Run_Once(const test::Backend& backend, const std::string& target_dsn
 // before its full update), a reader that is there already (its insert fails
 // silently before its update) and a trigger that refuses one terminal amid
 // its neighbours. On PostgreSQL also with the driver's protocols that roll
-// back the whole transaction on an error (7.4-1) or leave it aborted (7.4-0).
+// back the whole transaction on an error (7.4-1) or leave it aborted (7.4-0);
+// on a SQLite target also with refusals that roll back the whole transaction
+// (a trigger's RAISE(ROLLBACK) on that terminal and on every balance head of
+// a tenant), which SQLite reports as it reports the others.
 TEST_P(FullRun, BatchesGiveTheRunOfOneCommitPerRow) {
   const std::string base = test::Read_File(test::Test_Dir() + "/odbc.ini");
   std::string ini = base;
@@ -500,30 +505,48 @@ TEST_P(FullRun, BatchesGiveTheRunOfOneCommitPerRow) {
   const std::string ini_path = test::Test_Dir() + "/odbc-protocols.ini";
   test::Write_File(ini_path, ini);
 
-  for (const bool faults : {false, true}) {
+  enum class Faults { None, Refusals, Rollbacks };
+  for (const Faults faults : {Faults::None, Faults::Refusals, Faults::Rollbacks}) {
+    if (faults == Faults::Rollbacks && GetParam().target_dsn != "WTGT") continue;
     const auto prepare = [&] {
       Fresh_Installation();
-      if (!faults) return;
+      if (faults == Faults::None) return;
       test::SqlSession target(GetParam().target_dsn);
       target.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmTas) VALUES ('TOR2', 'ALT')");
       target.Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsTxt) VALUES ('HALLE1', '1', 'alt')");
-      Refuse_Terminal(target, GetParam().target_dsn, "AUSGABE");
+      if (faults == Faults::Refusals) {
+        Refuse_Terminal(target, GetParam().target_dsn, "AUSGABE");
+        return;
+      }
+      target.Exec("CREATE TRIGGER refuse_AUSGABE BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = 'AUSGABE' "
+                  "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+      target.Exec("CREATE TRIGGER refuse_tenant_2 BEFORE INSERT ON Zcs119Mst WHEN NEW.MstMnd = '2' "
+                  "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
     };
     prepare();
     const Run_Outcome one_by_one = Run_Once(GetParam(), GetParam().target_dsn, {"WENDRO_BATCH=1"});
-    if (faults) {
+    if (faults != Faults::None) {
       EXPECT_NE(std::find(one_by_one.log.begin(), one_by_one.log.end(), "Terminal AUSGABE : nicht übernommen."),
+                one_by_one.log.end());
+    }
+    if (faults == Faults::Rollbacks) {
+      EXPECT_NE(std::find(one_by_one.log.begin(), one_by_one.log.end(),
+                          "Saldotab. SALDO2 Mandant 02000/2 : nicht übernommen."),
                 one_by_one.log.end());
     }
     for (const std::string& dsn : target_dsns) {
       for (const char* batch : {"WENDRO_BATCH=2", "WENDRO_BATCH="}) {
-        SCOPED_TRACE(std::string(faults ? "with faults, " : "") + dsn + " " + batch);
+        SCOPED_TRACE(std::string(faults == Faults::None        ? ""
+                                 : faults == Faults::Refusals ? "with faults, "
+                                                              : "with refusals that roll back, ") +
+                     dsn + " " + batch);
         prepare();
         const Run_Outcome batched = Run_Once(GetParam(), dsn, {batch, "ODBCINI=" + ini_path});
         EXPECT_EQ(batched.log, one_by_one.log);
         EXPECT_EQ(batched.files, one_by_one.files);
         EXPECT_EQ(batched.target, one_by_one.target);
         EXPECT_EQ(batched.account, one_by_one.account);
+        EXPECT_EQ(batched.names, one_by_one.names);
       }
     }
   }

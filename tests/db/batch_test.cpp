@@ -174,6 +174,57 @@ TEST_P(BatchTest, CtrlCAtABatchsFirstLineWritesWhatItHeld) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BatchTest, testing::ValuesIn(test::Statement_Backends()), test::Backend_Name);
 
+// SQLite refuses T3 in three ways with one and the same code: undoing the
+// statement alone, or rolling back the whole transaction (a trigger's
+// RAISE(ROLLBACK), a key declared ON CONFLICT ROLLBACK). Whichever it was,
+// each record's outcome, its lines and its name are those of one commit per
+// row: the batch learns from the connection what the transaction kept.
+using SqliteBatchTest = BatchTest;
+TEST_P(SqliteBatchTest, RefusalThatRollsBackTheTransactionIsDoneAgainRecordByRecord) {
+  struct Refusal {
+    const char* what;
+    std::vector<std::string> schema;
+  };
+  const Refusal refusals[] = {
+      {"trigger RAISE(ABORT)",
+       {"CREATE TRIGGER refuse_t3 BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = 'T3' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END"}},
+      {"trigger RAISE(ROLLBACK)",
+       {"CREATE TRIGGER refuse_t3 BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = 'T3' "
+        "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END"}},
+      {"key ON CONFLICT ROLLBACK",
+       {"DROP TABLE Zcs1140Trm",
+        "CREATE TABLE Zcs1140Trm (TrmNam VARCHAR(10) NOT NULL, TrmTxt VARCHAR(50), "
+        "UNIQUE (TrmNam) ON CONFLICT ROLLBACK)",
+        "INSERT INTO Zcs1140Trm (TrmNam, TrmTxt) VALUES ('T3', 'alt')"}},
+  };
+  for (const Refusal& refusal : refusals) {
+    for (const std::size_t rows : {std::size_t{1}, std::size_t{4}}) {
+      SCOPED_TRACE(std::string(refusal.what) + ", batches of " + std::to_string(rows));
+      session_->Exec("DROP TRIGGER IF EXISTS refuse_t3");
+      for (const std::string& statement : refusal.schema) session_->Exec(statement);
+      session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
+      account::Reset_Account();
+      std::remove(root_.Run_Log_Path().c_str());
+      log::Start_Not_Taken_File();
+      batch::Set_Rows(rows);
+      ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+      Import_Terminals({"T1", "T2", "T3", "T4", "T5", "T6", "T7"});
+      Disconnect_Odbc();
+      EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmTxt FROM Zcs1140Trm ORDER BY TrmNam"),
+                (std::vector<std::string>{"T1|neu", "T2|neu", "T3|alt", "T4|neu", "T5|neu", "T6|neu", "T7|neu"}));
+      EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T3 : nicht übernommen."}));
+      EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\tSQL-Fehler"}));
+      EXPECT_EQ(Terminals().inserted, 6);
+      EXPECT_EQ(Terminals().not_taken, 1);
+      EXPECT_EQ(account::Run().lost_from, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SqliteBatchTest, testing::Values(test::Backend{"SQLite", "WSRC", "WTGT"}),
+                         test::Backend_Name);
+
 // A constraint checked at the commit refuses T3: the batch of two that holds
 // it did not arrive, so both of its records are named and counted as not
 // taken, while the batches before and after arrive whole.

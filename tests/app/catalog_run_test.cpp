@@ -1,0 +1,140 @@
+// Whole runs into a target whose connection does not look where the tool
+// writes: a PostgreSQL login without the schema on its search path, and a
+// MariaDB data source without a current database. The tool's statements name
+// the schema and reach their tables; what it learns of those tables (their
+// keys and their numeric columns) must come from the same place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/account_check.h"
+#include "support/pg_cluster.h"
+#include "support/test_env.h"
+
+namespace wendro {
+namespace {
+
+const char* kTargetTables[] = {
+    "SELECT * FROM Zcs1140Trm ORDER BY TrmNam",
+    "SELECT * FROM Zcs401Zls ORDER BY ZlsTrm, ZlsLes",
+    "SELECT * FROM Zcs119Mst ORDER BY MstNam, MstLiz, MstMnd",
+    "SELECT * FROM Zcs119Msd ORDER BY MsdSal, MsdLiz, MsdMnd, MsdLfd",
+    "SELECT * FROM Zcs110Ttb ORDER BY TtbNam, TtbLiz, TtbMnd",
+    "SELECT * FROM Zcs112Tta ORDER BY TtaNum, TtaLiz, TtaMnd, TtaPos",
+};
+
+std::vector<std::string> Target_Rows(const std::string& dsn) {
+  test::SqlSession target(dsn);
+  std::vector<std::string> rows;
+  for (const char* query : kTargetTables) {
+    rows.push_back(query);
+    for (const std::string& row : target.Query_Lines(query)) rows.push_back(row);
+  }
+  return rows;
+}
+
+constexpr const char* kBlindTarget = "WBLINDTGT";
+
+// The target's data source of the test process without what makes
+// unqualified names find the schema.
+std::string Blind_Target_Section(const test::Backend& backend) {
+  const std::string ini = test::Read_File(test::Test_Dir() + "/odbc.ini");
+  const std::string marker = "[" + backend.target_dsn + "]\n";
+  const std::size_t start = ini.find(marker) + marker.size();
+  std::string settings = ini.substr(start, ini.find("\n\n", start) - start + 1);
+  for (const std::string& lead : {std::string("SET search_path TO zcsystem, public; "), std::string("DATABASE=ZCSYSTEM\n")}) {
+    const std::size_t at = settings.find(lead);
+    if (at != std::string::npos) settings.erase(at, lead.size());
+  }
+  return "[" + std::string(kBlindTarget) + "]\n" + settings + "\n";
+}
+
+class BlindCatalogRun : public test::Installation_Test {
+ protected:
+  void SetUp() override {
+    test::Installation_Test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    test::SqlSession source(GetParam().source_dsn);
+    test::Apply_Sample(source, "source");
+    test::SqlSession target(GetParam().target_dsn);
+    test::Apply_Sample(target, "target");
+  }
+  test::Tool_Result Run(const test::Tool_Root& root) {
+    const test::Scoped_Odbc_Ini ini(Blind_Target_Section(GetParam()));
+    return test::Run_Wendro(root, {GetParam().source_dsn, kBlindTarget});
+  }
+};
+
+// The data source sees none of the tool's tables by itself: the catalog is
+// asked in the schema, so the second run finds every key and every value as
+// it wrote them, doubles nothing and names nothing. A position's count goes
+// in as "01" and the numeric column keeps 1: only the catalog's word that the
+// column is numeric makes the two agree.
+TEST_P(BlindCatalogRun, SecondRunDoublesNothing) {
+  test::SqlSession(GetParam().source_dsn)
+      .Exec("UPDATE G2101SalLst SET TsaAnz = '01' WHERE TsaSal = 'SALDO2' AND TsaLfd = '1'");
+  test::SqlSession(GetParam().target_dsn)
+      .Exec(GetParam().postgres ? "ALTER TABLE Zcs119Msd ALTER COLUMN MsdAnz TYPE INTEGER USING MsdAnz::integer"
+                                : "ALTER TABLE Zcs119Msd MODIFY MsdAnz INTEGER");
+  {
+    const test::Scoped_Odbc_Ini ini(Blind_Target_Section(GetParam()));
+    test::SqlSession blind(kBlindTarget);
+    EXPECT_FALSE(blind.Exec("SELECT COUNT(*) FROM Zcs1140Trm", true)) << "the data source finds the schema by itself";
+  }
+  test::Tool_Root first;
+  ASSERT_EQ(Run(first).exit_code, 0);
+  const std::vector<std::string> after_first = Target_Rows(GetParam().target_dsn);
+  EXPECT_EQ(test::Account(first).find("ZIELSCHLÜSSEL FEHLEN"), std::string::npos) << test::Account(first);
+  test::Tool_Root second;
+  ASSERT_EQ(Run(second).exit_code, 0);
+  EXPECT_EQ(Target_Rows(GetParam().target_dsn), after_first);
+  EXPECT_EQ(second.Run_Log().find("nicht übernommen."), std::string::npos) << second.Run_Log();
+  test::Expect_Account_Reconciles(second);
+  const std::string account = test::Account(second);
+  EXPECT_NE(account.find("\nERGEBNIS: Alles übernommen und geprüft.\n"), std::string::npos) << account;
+  // Inserted, updated, already there, not taken: the rows refused on their
+  // keys are compared with what the run would write, numbers as numbers.
+  const std::pair<const char*, std::vector<std::string>> expected[] = {
+      {"Zcs1140Trm", {"0", "5", "0", "0"}}, {"Zcs401Zls", {"0", "6", "0", "0"}},
+      {"Zcs119Mst", {"0", "0", "1", "0"}},  {"Zcs119Msd", {"0", "0", "3", "0"}},
+      {"Zcs110Ttb", {"0", "0", "3", "0"}},  {"Zcs112Tta", {"0", "0", "5", "0"}}};
+  for (const auto& [table, counts] : expected) {
+    const std::vector<std::string> row = test::Account_Row(second, "IMPORT", table);
+    ASSERT_EQ(row.size(), 8u) << table;
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.end()), counts) << table << "\n" << account;
+  }
+}
+
+// A keyboard-head table without its key is named before anything is written.
+TEST_P(BlindCatalogRun, TargetWithoutAKeyIsNamed) {
+  {
+    test::SqlSession target(GetParam().target_dsn);
+    target.Exec("DROP TABLE Zcs110Ttb");
+    target.Exec(
+        "CREATE TABLE Zcs110Ttb (TtbNam VARCHAR(10), TtbTxt VARCHAR(30), TtbKtx VARCHAR(10), TtbSta VARCHAR(5), "
+        "TtbErf VARCHAR(50), TtbArt VARCHAR(2), TtbTas VARCHAR(1), TtbTtp VARCHAR(10), TtbOnm VARCHAR(10), "
+        "TtbOtx VARCHAR(30), TtbLiz VARCHAR(5), TtbMnd VARCHAR(5))");
+  }
+  test::Tool_Root root;
+  ASSERT_EQ(Run(root).exit_code, 0);
+  const std::string log = root.Run_Log();
+  EXPECT_NE(log.find("\nZieltabelle Zcs110Ttb ohne eindeutigen Schlüssel (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf "
+                     "fügt jeden Tastaturtabellenkopf noch einmal ein.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Zieltabelle "), log.rfind("Zieltabelle ")) << log;
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("\nZIELSCHLÜSSEL FEHLEN\nZcs110Ttb    (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf fügt jeden "
+                         "Tastaturtabellenkopf noch einmal ein\n\n"),
+            std::string::npos)
+      << account;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, BlindCatalogRun,
+                         testing::Values(test::Backend{"PostgreSQL", "WPGSRC", "WPGTGT", true},
+                                         test::Backend{"MariaDB", "WMYSRC", "WMYTGT", false, true}),
+                         test::Backend_Name);
+
+}  // namespace
+}  // namespace wendro
