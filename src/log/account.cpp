@@ -14,7 +14,7 @@ namespace {
 
 // The journal holds an entry per row written: it must stay small, and it
 // goes to its file as bytes.
-static_assert(sizeof(Journal_Entry) <= 16);
+static_assert(sizeof(Journal_Entry) <= 20);
 static_assert(std::is_trivially_copyable_v<Journal_Entry>);
 
 // Entries held in memory before they go to the file, and read back at once.
@@ -143,16 +143,12 @@ std::uint16_t Tenant_Index(std::string_view code, std::string_view number) {
   return static_cast<std::uint16_t>(tenants.size() - 1);
 }
 
-// A grid field as the journal keeps it: small numbers only.
-std::int8_t Grid_Value(std::string_view text) {
-  if (text.empty()) return -1;
-  if (text.size() > 2) return kUnknownGrid;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return kUnknownGrid;
-    value = value * 10 + (c - '0');
-  }
-  return static_cast<std::int8_t>(value);
+// A worked-out value as the journal keeps it: its bytes.
+template <std::size_t N>
+Work_Text<N> Work_Text_Of(std::string_view text) {
+  Work_Text<N> kept{};
+  std::copy_n(text.begin(), std::min(text.size(), N), kept.begin());
+  return kept;
 }
 
 }  // namespace
@@ -250,24 +246,10 @@ void End_Walk_Tenant() { S().walking = false; }
 void No_Tenant(Target table) { ++At(table).no_tenant; }
 
 void Work_Values(std::string_view page, std::string_view column, std::string_view row) {
-  S().work.grid = {Grid_Value(page), Grid_Value(column), Grid_Value(row)};
+  S().work.grid = {Work_Text_Of<kGridChars>(page), Work_Text_Of<kGridChars>(column), Work_Text_Of<kGridChars>(row)};
 }
 
-void Work_Uvw(std::string_view uvw) {
-  if (uvw.empty()) {
-    S().work.uvw = -1;
-    return;
-  }
-  int value = 0;
-  for (char c : uvw) {
-    if (c < '0' || c > '9' || value > 9999) {
-      S().work.uvw = kUnknownUvw;
-      return;
-    }
-    value = value * 10 + (c - '0');
-  }
-  S().work.uvw = static_cast<std::int16_t>(value);
-}
+void Work_Uvw(std::string_view uvw) { S().work.uvw = Work_Text_Of<kUvwChars>(uvw); }
 
 void Grid(Grid_Item item, bool placed, bool search_failed) {
   if (placed) {

@@ -166,19 +166,35 @@ struct Run_Info {
   bool names_failed = false;    // the not-taken file could not be written
 };
 
+// The bytes a grid field and a Uvw field hold at most: the journal keeps
+// them as the statement wrote them, whatever they are.
+inline constexpr std::size_t kGridChars = 2;
+inline constexpr std::size_t kUvwChars = 3;
+template <std::size_t N>
+using Work_Text = std::array<char, N>;  // NUL-padded; all NUL: empty
+template <std::size_t N>
+std::string_view View(const Work_Text<N>& text) {
+  std::size_t size = 0;
+  while (size < N && text[size] != '\0') ++size;
+  return std::string_view(text.data(), size);
+}
+
 // One row the import wrote, as the read-back needs it: the transfer line it
-// came from (by its ordinal among the table's lines), the tenant, and the
-// values the import worked out beside the line (grid position, Uvw).
+// came from (by its ordinal among the table's lines), the tenant, the values
+// the import worked out beside the line (grid position, Uvw), and which
+// source record the line stands for where its key alone does not tell.
 struct Journal_Entry {
   std::uint32_t line = 0;
   std::uint16_t tenant = 0;  // index into Tenants()
   std::uint8_t table = 0;    // a Target
   Write write = Write::Full;
-  std::array<std::int8_t, 3> grid{-1, -1, -1};  // -1 empty; kUnknownGrid: not a small number
-  std::int16_t uvw = -1;                          // -1 empty; kUnknownUvw: not a number
+  std::array<Work_Text<kGridChars>, 3> grid{};
+  Work_Text<kUvwChars> uvw{};
+  // 0: the line's key is the source record's as it stands; otherwise a
+  // digest of the source's key, which held a line end that the line holds
+  // as a blank (two such records may give one line's key).
+  std::uint16_t source = 0;
 };
-inline constexpr std::int8_t kUnknownGrid = -2;
-inline constexpr std::int16_t kUnknownUvw = -2;
 
 // Transfer files of the run, in the order of kFileNames.
 enum class File : int { Device, SldKopf, SldPos, TstKopf, TstPos };
@@ -258,7 +274,8 @@ void No_Tenant(Target table);
 void Walk_Tenant(std::string_view code, std::string_view number);
 void End_Walk_Tenant();
 // The values worked out for the row imported last (grid position texts,
-// Uvw text); called before Imported.
+// Uvw text); called before Imported. Longer texts than the journal keeps
+// are cut (the record's fields are no wider).
 void Work_Values(std::string_view page, std::string_view column, std::string_view row);
 void Work_Uvw(std::string_view uvw);
 

@@ -304,6 +304,26 @@ TEST_P(ReadBack, ValuesThatHoldTheMarkersOfAPackedRow) {
   EXPECT_EQ(account::Check().differing, 1);
 }
 
+// Every column a write sets is compared: the constant protocol of a reader,
+// and a grid place that the target gave (a page that is no small number).
+TEST_P(ReadBack, ColumnsTheStatementSetsBesideTheLine) {
+  Trigger("Zcs401Zls", "IF NEW.zlstrm = 'TOR2' THEN NEW.zlspro := 4; END IF;",
+          "UPDATE Zcs401Zls SET ZlsPro = 4 WHERE NEW.ZlsTrm = 'TOR2' AND");
+  session_->Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsSei, ZlsSpa, ZlsZei) VALUES ('KANTINE', '1', -5, 1, 0)");
+  if (GetParam().postgres) {
+    session_->Exec("CREATE FUNCTION zcsystem.move_reader() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                   "NEW.zlssei := 7; RETURN NEW; END $$");
+    session_->Exec("CREATE TRIGGER move BEFORE UPDATE ON Zcs401Zls FOR EACH ROW WHEN (NEW.zlstrm = 'KANTINE') "
+                   "EXECUTE FUNCTION zcsystem.move_reader()");
+  } else {
+    session_->Exec("CREATE TRIGGER move AFTER UPDATE ON Zcs401Zls WHEN NEW.ZlsTrm = 'KANTINE' AND NEW.ZlsSei <> 7 "
+                   "BEGIN UPDATE Zcs401Zls SET ZlsSei = 7 WHERE rowid = NEW.rowid; END");
+  }
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs401Zls||TOR2/1|ZlsPro|3|4",
+                                                          "Zcs401Zls||KANTINE/1|ZlsSei|-5|7"}));
+  EXPECT_EQ(account::Check().differing, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
 // The SQLite target with its terminal tables made anew, one column as
