@@ -96,6 +96,14 @@ struct State : Outcome_Counts {
   std::vector<std::string> repeated_tenants;
   std::string walk_tenant;  // "<code>/<number>" of the tenant walk under way
   bool walking = false;
+  // Names of source keys that held a line end, each once; a journal entry's
+  // source is 1 + its index here. Per target table, the lines (by ordinal
+  // among the table's lines) of such a key, with that source.
+  std::vector<std::string> line_end_names;
+  std::string pending_line_end;  // for the line counted next by Written
+  bool line_end_pending = false;
+  std::array<long long, kTargetCount> exported{};
+  std::array<std::vector<std::pair<std::uint32_t, std::uint16_t>>, kTargetCount> line_end_lines;
 };
 
 // What a batch's start found, for the batch to be done again.
@@ -189,7 +197,68 @@ void Read(Source table) {
   ++At(table).read;
   progress::Step();
 }
-void Written(Source table) { ++At(table).written; }
+namespace {
+
+// The target table a source table's lines go to.
+Target Target_Of(Source table) {
+  switch (table) {
+    case Source::Zcs1140Trm:
+    case Source::Zcs114Tsm: return Target::Zcs1140Trm;
+    case Source::Zcs401Zls: return Target::Zcs401Zls;
+    case Source::O2101SalTab: return Target::Zcs119Mst;
+    case Source::G2101SalLst: return Target::Zcs119Msd;
+    case Source::O2100TastTab: return Target::Zcs110Ttb;
+    case Source::O2108Tta: return Target::Zcs112Tta;
+  }
+  return Target::Zcs1140Trm;
+}
+
+// The source of a line: 0 for one whose key the line holds as the source did.
+std::uint16_t Source_Of_Line(Target table, std::uint32_t line) {
+  const auto& lines = S().line_end_lines[static_cast<std::size_t>(table)];
+  if (lines.empty()) return 0;
+  const auto it = std::lower_bound(lines.begin(), lines.end(), std::make_pair(line, std::uint16_t{0}));
+  return it != lines.end() && it->first == line ? it->second : std::uint16_t{0};
+}
+
+}  // namespace
+
+void Written(Source table) {
+  ++At(table).written;
+  const auto target = static_cast<std::size_t>(Target_Of(table));
+  const auto line = static_cast<std::uint32_t>(S().exported[target]++);
+  if (!S().line_end_pending) return;
+  S().line_end_pending = false;
+  std::vector<std::string>& names = S().line_end_names;
+  const auto known = std::find(names.begin(), names.end(), S().pending_line_end);
+  // Past the journal's numbers, the records are told apart by their lines' keys alone.
+  if (known == names.end() && names.size() >= 0xFFFF) return;
+  if (known == names.end()) names.push_back(S().pending_line_end);
+  const auto source = static_cast<std::uint16_t>(std::find(names.begin(), names.end(), S().pending_line_end) -
+                                                 names.begin() + 1);
+  S().line_end_lines[target].emplace_back(line, source);
+}
+
+void Key_Held_Line_End(std::string_view name) {
+  S().pending_line_end.assign(name);
+  S().line_end_pending = true;
+}
+
+std::string Source_Name_Of(std::uint16_t source) {
+  const std::vector<std::string>& names = S().line_end_names;
+  if (source == 0 || source > names.size()) return {};
+  std::string shown;
+  for (char c : names[source - 1]) {
+    if (c == '\r') {
+      shown += "<CR>";
+    } else if (c == '\n') {
+      shown += "<LF>";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 void Left_Out(Source table, Reason reason) { ++At(table).left_out[static_cast<std::size_t>(reason)]; }
 void Cursor_Broken(Source table) { ++At(table).broken_cursors; }
 
@@ -223,6 +292,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
   entry.tenant = Tenant_Index(tenant_code, tenant_number);
   entry.table = static_cast<std::uint8_t>(table);
   entry.write = write;
+  entry.source = Source_Of_Line(table, entry.line);
   S().journal.Push(entry);
 }
 
@@ -344,6 +414,14 @@ void Differs(Target table, std::string_view tenant, std::string_view key, std::s
 void Extra(Target table, std::string_view tenant, std::string_view key) {
   ++S().check.extra;
   List(Difference{table, std::string(tenant), std::string(key), "", "", "", true});
+}
+
+void Merged(Target table, std::string_view tenant, std::string_view key, std::string_view row_of,
+            std::string_view columns) {
+  Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen in der Zeile von " + std::string(row_of));
+  ++S().check.merged;
+  List(Difference{table, std::string(tenant), std::string(key), std::string(columns), "", "", false,
+                  std::string(row_of)});
 }
 
 namespace {

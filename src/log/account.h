@@ -105,6 +105,10 @@ struct Difference {
   std::string written;
   std::string found;
   bool extra = false;  // a row beyond those the run wrote under the key
+  // A write of another source record that landed on the row of row_of (the
+  // server finds both keys there); column then lists the columns it
+  // overwrote.
+  std::string row_of = {};
 };
 inline constexpr std::size_t kListedDifferences = 100;
 
@@ -116,6 +120,7 @@ struct Check_Counts {
   long long missing = 0;
   long long differing = 0;  // values, not rows
   long long extra = 0;      // rows under a written key beyond those the run wrote
+  long long merged = 0;     // writes that landed on the row of another source record
   long long writes = 0;     // writes the check accounted for, each in a row checked
   std::vector<Difference> listed;  // the first kListedDifferences, rows missing included
   long long unlisted = 0;
@@ -252,6 +257,13 @@ void Held(Source table, long long rows);
 void Held_Per_Parent(Source table, long long rows, long long due, const std::array<long long, kUnreadCount>& unread);
 void Read(Source table);
 void Written(Source table);
+// The key of the line written last held a line end, which the line holds as
+// a blank: the key's name as the source held it, for the lines of the source
+// row counted next by Written. The journal then tells the records apart.
+void Key_Held_Line_End(std::string_view name);
+// The name as the source held it, line ends shown as <CR> and <LF>, of a
+// journal entry's source (not 0).
+std::string Source_Name_Of(std::uint16_t source);
 void Left_Out(Source table, Reason reason);
 void Cursor_Broken(Source table);
 
@@ -311,6 +323,10 @@ void Missing(Target table, std::string_view tenant, std::string_view key);
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found);
 void Extra(Target table, std::string_view tenant, std::string_view key);
+// A write of the record under key that landed on the row of the record
+// under row_of; columns: those it overwrote, joined by ", ".
+void Merged(Target table, std::string_view tenant, std::string_view key, std::string_view row_of,
+            std::string_view columns);
 void Writes_Checked(long long writes);
 
 // The run.

@@ -478,9 +478,18 @@ class Table_Check {
         }
       }
       if (merged == nullptr) {
-        rows.push_back(Merged{look.written, next_});
+        rows.push_back(Merged{look.written, next_, {Record_Of(next_)}, Record_Text(next_)});
       } else {
-        Merge(next_, merged->row);
+        // A write of another source record on this row: that record has no
+        // row of its own, and the row lost what it overwrote.
+        const std::uint64_t record = Record_Of(next_);
+        const bool other = std::find(merged->records.begin(), merged->records.end(), record) == merged->records.end();
+        if (other) {
+          account::Merged(t_.table, Tenant_Text(next_), Record_Text(next_), merged->owner,
+                          Overwritten(next_, merged->row));
+          merged->records.push_back(record);
+        }
+        Merge(next_, merged->row, other);
         merged->written = look.written;
       }
       if (key.minor != key.major) continue;
@@ -527,18 +536,52 @@ class Table_Check {
   struct Merged {
     std::uint64_t written;  // the key digest of its last write
     Expected_Row row;
+    std::vector<std::uint64_t> records;  // the source records whose writes made it, by Record_Of
+    std::string owner;                   // the first of them, as the account names it
   };
 
   // A later write sets the columns it wrote; the key is the later write's.
-  static void Merge(const Expected_Row& later, Expected_Row& row) {
+  // The row keeps the key values it was made with when the later write is
+  // another record's (the server found it under another spelling).
+  void Merge(const Expected_Row& later, Expected_Row& row, bool other_record) const {
     for (std::size_t i = 0; i < row.values.size(); ++i) {
-      if (!later.compared[i]) continue;
+      if (!later.compared[i] || (other_record && key_column_[i])) continue;
       row.values[i] = later.values[i];
       row.compared[i] = true;
     }
     row.key = later.key;
     row.entry = later.entry;
     row.write = later.write;
+  }
+
+  // The source record a write came from: its key as its line holds it and,
+  // where the source's key held a line end, as the source held it.
+  std::uint64_t Record_Of(const Expected_Row& row) const {
+    Digest digest;
+    for (const std::string& value : row.key) digest.Add(value);
+    if (t_.tenant_in_key) digest.Add(std::to_string(row.entry.tenant));
+    digest.Add(std::to_string(row.entry.source));
+    return digest.Value();
+  }
+
+  // The record's key as the account names it: a name as the source held it.
+  std::string Record_Text(const Expected_Row& row) const {
+    std::string key = Key_Text(row);
+    if (row.entry.source == 0 || row.key.empty()) return key;
+    return account::Source_Name_Of(row.entry.source) + key.substr(row.key[0].size());
+  }
+
+  // The columns a later write set to other values than row held from the
+  // writes before it; the key's own aside.
+  std::string Overwritten(const Expected_Row& later, const Expected_Row& row) const {
+    std::string columns;
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      if (!later.compared[i] || !row.compared[i] || key_column_[i]) continue;
+      if (Agree(row.values[i], later.values[i], numeric_[i])) continue;
+      if (!columns.empty()) columns += ", ";
+      columns += fetch_fields_[i].name;
+    }
+    return columns;
   }
 
   // Whether the server finds one of its rows under the keys of both rows as

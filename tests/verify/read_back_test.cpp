@@ -349,9 +349,10 @@ void Sqlite_Terminal_Tables_With(std::unique_ptr<test::SqlSession>& target, cons
 
 // Two terminals whose names differ only in letter case, against a key that
 // ignores letter case: the second finds the first on the grid and replaces
-// its tables. The server finds one row under both names: its expected state
-// is both writes merged, and the name it holds is not the one written last.
-// A terminal written twice under one name is one row, checked once.
+// its tables. The server finds one row under both names: the second record
+// has no row of its own and overwrote the first's keyboard table, named once
+// with both names. A terminal written twice under one name is one record on
+// one row, checked once.
 TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   std::unique_ptr<test::SqlSession> target;
   Sqlite_Terminal_Tables_With(target, "TrmNam VARCHAR(255) NOT NULL PRIMARY KEY",
@@ -376,15 +377,17 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
     verify::Check_Written_Rows();
   }
   for (const account::Difference& d : account::Check().listed) {
-    lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
+    lines.push_back(d.key + "|" + d.row_of + "|" + d.column + "|" + d.written + "|" + d.found);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"ABC|TrmNam|ABC|Abc"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ABC|Abc|TrmTas||"}));
   EXPECT_EQ(account::Check().checked, 2);
+  EXPECT_EQ(account::Check().merged, 1);
+  EXPECT_EQ(account::Check().differing, 0);
   EXPECT_EQ(account::Of(account::Target::Zcs1140Trm).tenants.at(0).updated, 2);
-  // The account lists them in its fixed columns.
+  // The account lists it in its fixed columns.
   const std::string text = log::Account_Text();
-  EXPECT_NE(text.find("\nZcs1140Trm   -           ABC                                      TrmNam  ABC"
-                      "                            Abc\n"),
+  EXPECT_NE(text.find("\nZcs1140Trm   -           ABC                                      (in der Zeile von Abc, "
+                      "überschrieben: TrmTas)\n"),
             std::string::npos)
       << text;
   test::Reset_Tool_State();
@@ -417,7 +420,8 @@ TEST(ReadBackSqlite, ValueTooLongForAPackedRow) {
 
 // Readers "1" and "01" of one terminal against a numeric reader column: the
 // server stores one row, which both writes made; the number read back agrees
-// with both spellings, and nothing differs.
+// with both spellings, so no value differs, but the second record has no row
+// of its own and overwrote the first's texts.
 TEST(ReadBackSqlite, ReaderNumbersThatANumericColumnMakesOneRow) {
   std::unique_ptr<test::SqlSession> target;
   Sqlite_Terminal_Tables_With(target, "ZlsLes VARCHAR(5) NOT NULL", "ZlsLes INTEGER NOT NULL");
@@ -432,7 +436,11 @@ TEST(ReadBackSqlite, ReaderNumbersThatANumericColumnMakesOneRow) {
     verify::Check_Written_Rows();
   }
   EXPECT_EQ(session.Query_Lines("SELECT ZlsLes, ZlsTxt FROM Zcs401Zls"), std::vector<std::string>{"1|Leser null eins"});
-  EXPECT_TRUE(account::Check().listed.empty()) << account::Check().listed.front().column;
+  ASSERT_EQ(account::Check().listed.size(), 1u);
+  EXPECT_EQ(account::Check().listed[0].key, "TOR/01");
+  EXPECT_EQ(account::Check().listed[0].row_of, "TOR/1");
+  EXPECT_EQ(account::Check().listed[0].column, "ZlsTxt");
+  EXPECT_EQ(account::Check().differing, 0);
   EXPECT_EQ(account::Check().checked, 1);
   test::Reset_Tool_State();
 }
