@@ -230,13 +230,14 @@ void Written(Source table) {
   if (!S().line_end_pending) return;
   S().line_end_pending = false;
   std::vector<std::string>& names = S().line_end_names;
-  const auto known = std::find(names.begin(), names.end(), S().pending_line_end);
-  // Past the journal's numbers, the records are told apart by their lines' keys alone.
-  if (known == names.end() && names.size() >= 0xFFFF) return;
-  if (known == names.end()) names.push_back(S().pending_line_end);
-  const auto source = static_cast<std::uint16_t>(std::find(names.begin(), names.end(), S().pending_line_end) -
-                                                 names.begin() + 1);
-  S().line_end_lines[target].emplace_back(line, source);
+  auto known = std::find(names.begin(), names.end(), S().pending_line_end);
+  if (known == names.end()) {
+    // Past the journal's numbers, records are told apart by their lines' keys alone.
+    if (names.size() >= 0xFFFF) return;
+    names.push_back(S().pending_line_end);
+    known = names.end() - 1;
+  }
+  S().line_end_lines[target].emplace_back(line, static_cast<std::uint16_t>(known - names.begin() + 1));
 }
 
 void Key_Held_Line_End(std::string_view name) {

@@ -195,9 +195,9 @@ struct Journal_Entry {
   Write write = Write::Full;
   std::array<Work_Text<kGridChars>, 3> grid{};
   Work_Text<kUvwChars> uvw{};
-  // 0: the line's key is the source record's as it stands; otherwise a
-  // digest of the source's key, which held a line end that the line holds
-  // as a blank (two such records may give one line's key).
+  // 0: the line's key is the source record's as it stands; otherwise the
+  // number of the source's key (Source_Name_Of), which held a line end that
+  // the line holds as a blank (two such records may give one line's key).
   std::uint16_t source = 0;
 };
 
