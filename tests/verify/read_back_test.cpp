@@ -418,6 +418,33 @@ TEST(ReadBackSqlite, ValueTooLongForAPackedRow) {
   test::Reset_Tool_State();
 }
 
+// A Uvw number that is no number (a balance table without its head in the
+// target keeps its line's; SQLite stores the text in the numeric column) is
+// compared as written like any other value.
+TEST(ReadBackSqlite, UvwNumberThatIsNoNumber) {
+  std::unique_ptr<test::SqlSession> target;
+  Sqlite_Terminal_Tables_With(target, "TrmTxt VARCHAR(50)", "TrmTxt VARCHAR(50)");
+  if (HasFatalFailure()) return;
+  target->Exec("CREATE TRIGGER renumber AFTER INSERT ON Zcs119Msd WHEN NEW.MsdLfd = '2' BEGIN UPDATE Zcs119Msd SET "
+               "MsdUvw = 'X9' WHERE rowid = NEW.rowid; END");
+  test::Tool_Root root;
+  test::Write_File(root.Work_File("SldKopf.dat"), "");
+  test::Write_File(root.Work_File("SldPos.dat"), "SALDO2,1,1,10,1,2019-03-01 08:00:00,ZCImport,1,,X1,\n"
+                                                 "SALDO2,2,1,20,1,2019-03-01 08:00:00,ZCImport,2,,X2,\n");
+  {
+    test::Scoped_Cwd cwd(root.Work());
+    balances::Import_Saldo();
+    verify::Check_Written_Rows();
+  }
+  std::vector<std::string> lines;
+  for (const account::Difference& d : account::Check().listed) {
+    lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"SALDO2/2|MsdUvw|X2|X9"});
+  EXPECT_EQ(account::Check().checked, 2);
+  test::Reset_Tool_State();
+}
+
 // Readers "1" and "01" of one terminal against a numeric reader column: the
 // server stores one row, which both writes made; the number read back agrees
 // with both spellings, so no value differs, but the second record has no row
