@@ -14,7 +14,7 @@ namespace {
 
 // The journal holds an entry per row written: it must stay small, and it
 // goes to its file as bytes.
-static_assert(sizeof(Journal_Entry) <= 16);
+static_assert(sizeof(Journal_Entry) <= 20);
 static_assert(std::is_trivially_copyable_v<Journal_Entry>);
 
 // Entries held in memory before they go to the file, and read back at once.
@@ -96,6 +96,14 @@ struct State : Outcome_Counts {
   std::vector<std::string> repeated_tenants;
   std::string walk_tenant;  // "<code>/<number>" of the tenant walk under way
   bool walking = false;
+  // Names of source keys that held a line end, each once; a journal entry's
+  // source is 1 + its index here. Per target table, the lines (by ordinal
+  // among the table's lines) of such a key, with that source.
+  std::vector<std::string> line_end_names;
+  std::string pending_line_end;  // for the line counted next by Written
+  bool line_end_pending = false;
+  std::array<long long, kTargetCount> exported{};
+  std::array<std::vector<std::pair<std::uint32_t, std::uint16_t>>, kTargetCount> line_end_lines;
 };
 
 // What a batch's start found, for the batch to be done again.
@@ -143,16 +151,12 @@ std::uint16_t Tenant_Index(std::string_view code, std::string_view number) {
   return static_cast<std::uint16_t>(tenants.size() - 1);
 }
 
-// A grid field as the journal keeps it: small numbers only.
-std::int8_t Grid_Value(std::string_view text) {
-  if (text.empty()) return -1;
-  if (text.size() > 2) return kUnknownGrid;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return kUnknownGrid;
-    value = value * 10 + (c - '0');
-  }
-  return static_cast<std::int8_t>(value);
+// A worked-out value as the journal keeps it: its bytes.
+template <std::size_t N>
+Work_Text<N> Work_Text_Of(std::string_view text) {
+  Work_Text<N> kept{};
+  std::copy_n(text.begin(), std::min(text.size(), N), kept.begin());
+  return kept;
 }
 
 }  // namespace
@@ -193,7 +197,69 @@ void Read(Source table) {
   ++At(table).read;
   progress::Step();
 }
-void Written(Source table) { ++At(table).written; }
+namespace {
+
+// The target table a source table's lines go to.
+Target Target_Of(Source table) {
+  switch (table) {
+    case Source::Zcs1140Trm:
+    case Source::Zcs114Tsm: return Target::Zcs1140Trm;
+    case Source::Zcs401Zls: return Target::Zcs401Zls;
+    case Source::O2101SalTab: return Target::Zcs119Mst;
+    case Source::G2101SalLst: return Target::Zcs119Msd;
+    case Source::O2100TastTab: return Target::Zcs110Ttb;
+    case Source::O2108Tta: return Target::Zcs112Tta;
+  }
+  return Target::Zcs1140Trm;
+}
+
+// The source of a line: 0 for one whose key the line holds as the source did.
+std::uint16_t Source_Of_Line(Target table, std::uint32_t line) {
+  const auto& lines = S().line_end_lines[static_cast<std::size_t>(table)];
+  if (lines.empty()) return 0;
+  const auto it = std::lower_bound(lines.begin(), lines.end(), std::make_pair(line, std::uint16_t{0}));
+  return it != lines.end() && it->first == line ? it->second : std::uint16_t{0};
+}
+
+}  // namespace
+
+void Written(Source table) {
+  ++At(table).written;
+  const auto target = static_cast<std::size_t>(Target_Of(table));
+  const auto line = static_cast<std::uint32_t>(S().exported[target]++);
+  if (!S().line_end_pending) return;
+  S().line_end_pending = false;
+  std::vector<std::string>& names = S().line_end_names;
+  auto known = std::find(names.begin(), names.end(), S().pending_line_end);
+  if (known == names.end()) {
+    // Past the journal's numbers, records are told apart by their lines' keys alone.
+    if (names.size() >= 0xFFFF) return;
+    names.push_back(S().pending_line_end);
+    known = names.end() - 1;
+  }
+  S().line_end_lines[target].emplace_back(line, static_cast<std::uint16_t>(known - names.begin() + 1));
+}
+
+void Key_Held_Line_End(std::string_view name) {
+  S().pending_line_end.assign(name);
+  S().line_end_pending = true;
+}
+
+std::string Source_Name_Of(std::uint16_t source) {
+  const std::vector<std::string>& names = S().line_end_names;
+  if (source == 0 || source > names.size()) return {};
+  std::string shown;
+  for (char c : names[source - 1]) {
+    if (c == '\r') {
+      shown += "<CR>";
+    } else if (c == '\n') {
+      shown += "<LF>";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 void Left_Out(Source table, Reason reason) { ++At(table).left_out[static_cast<std::size_t>(reason)]; }
 void Cursor_Broken(Source table) { ++At(table).broken_cursors; }
 
@@ -227,6 +293,7 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
   entry.tenant = Tenant_Index(tenant_code, tenant_number);
   entry.table = static_cast<std::uint8_t>(table);
   entry.write = write;
+  entry.source = Source_Of_Line(table, entry.line);
   S().journal.Push(entry);
 }
 
@@ -270,24 +337,10 @@ void End_Walk_Tenant() { S().walking = false; }
 void No_Tenant(Target table) { ++At(table).no_tenant; }
 
 void Work_Values(std::string_view page, std::string_view column, std::string_view row) {
-  S().work.grid = {Grid_Value(page), Grid_Value(column), Grid_Value(row)};
+  S().work.grid = {Work_Text_Of<kGridChars>(page), Work_Text_Of<kGridChars>(column), Work_Text_Of<kGridChars>(row)};
 }
 
-void Work_Uvw(std::string_view uvw) {
-  if (uvw.empty()) {
-    S().work.uvw = -1;
-    return;
-  }
-  int value = 0;
-  for (char c : uvw) {
-    if (c < '0' || c > '9' || value > 9999) {
-      S().work.uvw = kUnknownUvw;
-      return;
-    }
-    value = value * 10 + (c - '0');
-  }
-  S().work.uvw = static_cast<std::int16_t>(value);
-}
+void Work_Uvw(std::string_view uvw) { S().work.uvw = Work_Text_Of<kUvwChars>(uvw); }
 
 void Grid(Grid_Item item, bool placed, bool search_failed) {
   if (placed) {
@@ -382,6 +435,14 @@ void Differs(Target table, std::string_view tenant, std::string_view key, std::s
 void Extra(Target table, std::string_view tenant, std::string_view key) {
   ++S().check.extra;
   List(Difference{table, std::string(tenant), std::string(key), "", "", "", true});
+}
+
+void Merged(Target table, std::string_view tenant, std::string_view key, std::string_view row_of,
+            std::string_view columns) {
+  Name_Not_Taken(Target_Name(table), tenant, Key_Fields(key), "beim Rücklesen in der Zeile von " + std::string(row_of));
+  ++S().check.merged;
+  List(Difference{table, std::string(tenant), std::string(key), std::string(columns), "", "", false,
+                  std::string(row_of)});
 }
 
 namespace {

@@ -105,6 +105,10 @@ struct Difference {
   std::string written;
   std::string found;
   bool extra = false;  // a row beyond those the run wrote under the key
+  // A write of another source record that landed on the row of row_of (the
+  // server finds both keys there); column then lists the columns it
+  // overwrote.
+  std::string row_of = {};
 };
 inline constexpr std::size_t kListedDifferences = 100;
 
@@ -116,6 +120,7 @@ struct Check_Counts {
   long long missing = 0;
   long long differing = 0;  // values, not rows
   long long extra = 0;      // rows under a written key beyond those the run wrote
+  long long merged = 0;     // writes that landed on the row of another source record
   long long writes = 0;     // writes the check accounted for, each in a row checked
   std::vector<Difference> listed;  // the first kListedDifferences, rows missing included
   long long unlisted = 0;
@@ -166,19 +171,35 @@ struct Run_Info {
   bool names_failed = false;    // the not-taken file could not be written
 };
 
+// The bytes a grid field and a Uvw field hold at most: the journal keeps
+// them as the statement wrote them, whatever they are.
+inline constexpr std::size_t kGridChars = 2;
+inline constexpr std::size_t kUvwChars = 3;
+template <std::size_t N>
+using Work_Text = std::array<char, N>;  // NUL-padded; all NUL: empty
+template <std::size_t N>
+std::string_view View(const Work_Text<N>& text) {
+  std::size_t size = 0;
+  while (size < N && text[size] != '\0') ++size;
+  return std::string_view(text.data(), size);
+}
+
 // One row the import wrote, as the read-back needs it: the transfer line it
-// came from (by its ordinal among the table's lines), the tenant, and the
-// values the import worked out beside the line (grid position, Uvw).
+// came from (by its ordinal among the table's lines), the tenant, the values
+// the import worked out beside the line (grid position, Uvw), and which
+// source record the line stands for where its key alone does not tell.
 struct Journal_Entry {
   std::uint32_t line = 0;
   std::uint16_t tenant = 0;  // index into Tenants()
   std::uint8_t table = 0;    // a Target
   Write write = Write::Full;
-  std::array<std::int8_t, 3> grid{-1, -1, -1};  // -1 empty; kUnknownGrid: not a small number
-  std::int16_t uvw = -1;                          // -1 empty; kUnknownUvw: not a number
+  std::array<Work_Text<kGridChars>, 3> grid{};
+  Work_Text<kUvwChars> uvw{};
+  // 0: the line's key is the source record's as it stands; otherwise the
+  // number of the source's key (Source_Name_Of), which held a line end that
+  // the line holds as a blank (two such records may give one line's key).
+  std::uint16_t source = 0;
 };
-inline constexpr std::int8_t kUnknownGrid = -2;
-inline constexpr std::int16_t kUnknownUvw = -2;
 
 // Transfer files of the run, in the order of kFileNames.
 enum class File : int { Device, SldKopf, SldPos, TstKopf, TstPos };
@@ -236,6 +257,13 @@ void Held(Source table, long long rows);
 void Held_Per_Parent(Source table, long long rows, long long due, const std::array<long long, kUnreadCount>& unread);
 void Read(Source table);
 void Written(Source table);
+// The key of the line written last held a line end, which the line holds as
+// a blank: the key's name as the source held it, for the lines of the source
+// row counted next by Written. The journal then tells the records apart.
+void Key_Held_Line_End(std::string_view name);
+// The name as the source held it, line ends shown as <CR> and <LF>, of a
+// journal entry's source (not 0).
+std::string Source_Name_Of(std::uint16_t source);
 void Left_Out(Source table, Reason reason);
 void Cursor_Broken(Source table);
 
@@ -261,7 +289,8 @@ void No_Tenant(Target table);
 void Walk_Tenant(std::string_view code, std::string_view number);
 void End_Walk_Tenant();
 // The values worked out for the row imported last (grid position texts,
-// Uvw text); called before Imported.
+// Uvw text); called before Imported. Longer texts than the journal keeps
+// are cut (the record's fields are no wider).
 void Work_Values(std::string_view page, std::string_view column, std::string_view row);
 void Work_Uvw(std::string_view uvw);
 
@@ -297,6 +326,10 @@ void Missing(Target table, std::string_view tenant, std::string_view key);
 void Differs(Target table, std::string_view tenant, std::string_view key, std::string_view column,
              std::string_view written, std::string_view found);
 void Extra(Target table, std::string_view tenant, std::string_view key);
+// A write of the record under key that landed on the row of the record
+// under row_of; columns: those it overwrote, joined by ", ".
+void Merged(Target table, std::string_view tenant, std::string_view key, std::string_view row_of,
+            std::string_view columns);
 void Writes_Checked(long long writes);
 
 // The run.

@@ -280,7 +280,10 @@ std::string Difference_Lines(const std::vector<account::Difference>& listed) {
     Line line;
     Tenant_Column(line.Words(account::Target_Name(d.table), kTable), d.tenant);
     line.Data(d.key, kKeyWidth, kKeyWidth + 1);
-    if (d.column.empty()) {
+    if (!d.row_of.empty()) {
+      line.Words("(in der Zeile von ").Data(d.row_of, kKeyWidth);
+      line.Words(d.column.empty() ? ", nichts überschrieben)" : ", überschrieben: " + d.column + ")");
+    } else if (d.column.empty()) {
       line.Words(d.extra ? "(Satz zusätzlich)" : "(Satz fehlt)");
     } else {
       line.Words(d.column, 8).Data(d.written, kValueWidth, kValueWidth + 1).Data(d.found, kValueWidth);
@@ -343,6 +346,7 @@ std::string Check_Section() {
   text += Label_Number("Fehlende Sätze", check.missing);
   text += Label_Number("Abweichende Werte", check.differing);
   text += Label_Number("Zusätzliche Sätze", check.extra);
+  if (check.merged > 0) text += Label_Number("Sätze in fremder Zeile", check.merged);
   if (check.listed.empty()) return text;
   text += Difference_Lines(check.listed);
   if (check.unlisted > 0) text += Label_Number("Weitere Abweichungen", check.unlisted);
@@ -510,6 +514,10 @@ void Check_Links(std::vector<std::string>& links) {
   if (check.extra > 0) {
     links.push_back("Rücklesen: " + Count_Of(check.extra, "zusätzlicher Satz", "zusätzliche Sätze") +
                     " unter geschriebenem Schlüssel");
+  }
+  if (check.merged > 0) {
+    links.push_back("Rücklesen: " + Count_Of(check.merged, "Quellsatz", "Quellsätze") +
+                    " in die Zeile eines anderen geschrieben, keine eigene Zeile im Ziel");
   }
 }
 

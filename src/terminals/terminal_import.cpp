@@ -29,9 +29,6 @@ namespace account = log::account;
 constexpr std::size_t kTerminalLineSize = 1 + std::size(kTerminalLineFields);
 constexpr std::size_t kReaderLineSize = 1 + std::size(kReaderLineFields);
 
-// Readers arrive by a fixed protocol.
-constexpr const char* kReaderProtocol = "3";
-
 const std::string& Insert_Trm_Text() {
   static const std::string text = db::Insert_Text("Zcsystem.Zcs1140Trm", kTerminalTargetColumns, kTerminalTenantColumns);
   return text;

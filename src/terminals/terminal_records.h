@@ -75,6 +75,8 @@ inline constexpr const char* kExternalReaderKind = "LESEXT";
 inline constexpr const char* kOriginMarker = "ZCImport";
 inline constexpr const char* kSecondPassOriginMarker = "ZCImport(Zcs114Tsm)";
 inline constexpr const char* kDeviceFile = "Device.dat";
+// Readers arrive by a fixed protocol: ZlsPro of every reader written.
+inline constexpr const char* kReaderProtocol = "3";
 
 // The module-level records, shared by export and import.
 db::Record& Terminal_Record();

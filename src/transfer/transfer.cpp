@@ -189,6 +189,7 @@ void Append_Field(std::string& line, std::string_view value) {
 
 void Name_Changed_Key(const char* label, std::string_view key, const char* separator, std::string_view number) {
   if (std::find_if(key.begin(), key.end(), Is_Line_End) == key.end()) return;
+  account::Key_Held_Line_End(key);
   std::string written(key);
   std::replace_if(written.begin(), written.end(), Is_Line_End, ' ');
   written.append(separator).append(number);

@@ -33,7 +33,9 @@ void Append_Field(std::string& line, std::string_view value);
 // another record, which it would then overwrite in the target: when key holds
 // a line end, the record is named in the run log by label, the key as
 // written, and, when given, separator and number (a reader "/" 2, a position
-// " Pos. " 1).
+// " Pos. " 1). Called after the record's line is written and before the
+// export counts it: the account keeps the key as the source held it, so that
+// the read-back tells two such records apart.
 void Name_Changed_Key(const char* label, std::string_view key, const char* separator = "",
                       std::string_view number = {});
 

@@ -41,6 +41,25 @@ enum class Line_Kind { Any, Terminal, Reader };
 // How the rows of one target table are found and compared.
 constexpr int kNoField = -1;
 
+// A column that every write of a table sets to one value of the statement's
+// own, not of the line.
+struct Constant_Column {
+  const char* name;
+  const char* value;
+};
+constexpr Constant_Column kReaderConstants[] = {{"ZlsPro", terminals::kReaderProtocol}};
+// Constant values are read back into fields this wide.
+constexpr int kConstantWidth = 12;
+
+// The journal keeps the import's own values whole.
+static_assert(terminals::kTerminalFields[terminals::TrmSei].width - 1 <= account::kGridChars &&
+              terminals::kTerminalFields[terminals::TrmSpa].width - 1 <= account::kGridChars &&
+              terminals::kTerminalFields[terminals::TrmZei].width - 1 <= account::kGridChars &&
+              terminals::kReaderFields[terminals::ZlsSei].width - 1 <= account::kGridChars &&
+              terminals::kReaderFields[terminals::ZlsSpa].width - 1 <= account::kGridChars &&
+              terminals::kReaderFields[terminals::ZlsZei].width - 1 <= account::kGridChars);
+static_assert(balances::kPositionFields[balances::TsaUvw].width - 1 <= account::kUvwChars);
+
 struct Check_Table {
   Target table;
   const char* name;  // schema-qualified
@@ -56,6 +75,7 @@ struct Check_Table {
   std::span<const db::Column> partial = {};  // the columns of a Write::Tables update
   std::span<const int> grid_fields = {};     // worked out by the import
   int uvw_field = kNoField;                  // worked out by the import
+  std::span<const Constant_Column> constants = {};  // after the tenant columns
 };
 
 const Check_Table kTables[] = {
@@ -67,7 +87,7 @@ const Check_Table kTables[] = {
     {.table = Target::Zcs401Zls, .name = "ZCSYSTEM.Zcs401Zls", .file = terminals::kDeviceFile,
      .kind = Line_Kind::Reader, .fields = terminals::kReaderFields, .read_line = terminals::Read_Reader_Line,
      .columns = terminals::kReaderTargetColumns, .key = terminals::kReaderKeyColumns, .unique_key = true,
-     .grid_fields = terminals::kReaderGridFields},
+     .grid_fields = terminals::kReaderGridFields, .constants = kReaderConstants},
     {.table = Target::Zcs119Mst, .name = "ZCSYSTEM.Zcs119Mst", .file = balances::kHeadFile, .kind = Line_Kind::Any,
      .fields = balances::kHeadFields, .read_line = balances::Read_Head_Line, .columns = balances::kHeadTargetColumns,
      .key = balances::kHeadKeyColumns, .tenant_columns = balances::kHeadTenantColumns, .tenant_in_key = true,
@@ -182,7 +202,6 @@ struct Written_Line {
   account::Journal_Entry entry;
   db::Record record;
   std::size_t write = 0;
-  bool known = true;  // every value of the import's own that it holds is known
 };
 
 // What the read-back by its key found for one write.
@@ -294,6 +313,7 @@ class Table_Check {
         line_prototype_{account::Journal_Entry{}, record_} {
     std::string list = db::Column_List(t_.columns);
     if (t_.tenant_columns != nullptr) list += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
+    for (const Constant_Column& c : t_.constants) list += std::string(", ") + c.name;
     select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
     for (const db::Column& k : t_.key) {
       for (std::size_t i = 0; i < t_.columns.size(); ++i) {
@@ -458,9 +478,18 @@ class Table_Check {
         }
       }
       if (merged == nullptr) {
-        rows.push_back(Merged{look.written, next_});
+        rows.push_back(Merged{look.written, next_, {Record_Of(next_)}, Record_Text(next_)});
       } else {
-        Merge(next_, merged->row);
+        // A write of another source record on this row: that record has no
+        // row of its own, and the row lost what it overwrote.
+        const std::uint64_t record = Record_Of(next_);
+        const bool other = std::find(merged->records.begin(), merged->records.end(), record) == merged->records.end();
+        if (other) {
+          account::Merged(t_.table, Tenant_Text(next_), Record_Text(next_), merged->owner,
+                          Overwritten(next_, merged->row));
+          merged->records.push_back(record);
+        }
+        Merge(next_, merged->row, other);
         merged->written = look.written;
       }
       if (key.minor != key.major) continue;
@@ -507,18 +536,52 @@ class Table_Check {
   struct Merged {
     std::uint64_t written;  // the key digest of its last write
     Expected_Row row;
+    std::vector<std::uint64_t> records;  // the source records whose writes made it, by Record_Of
+    std::string owner;                   // the first of them, as the account names it
   };
 
   // A later write sets the columns it wrote; the key is the later write's.
-  static void Merge(const Expected_Row& later, Expected_Row& row) {
+  // The row keeps the key values it was made with when the later write is
+  // another record's (the server found it under another spelling).
+  void Merge(const Expected_Row& later, Expected_Row& row, bool other_record) const {
     for (std::size_t i = 0; i < row.values.size(); ++i) {
-      if (!later.compared[i]) continue;
+      if (!later.compared[i] || (other_record && key_column_[i])) continue;
       row.values[i] = later.values[i];
       row.compared[i] = true;
     }
     row.key = later.key;
     row.entry = later.entry;
     row.write = later.write;
+  }
+
+  // The source record a write came from: its key as its line holds it and,
+  // where the source's key held a line end, as the source held it.
+  std::uint64_t Record_Of(const Expected_Row& row) const {
+    Digest digest;
+    for (const std::string& value : row.key) digest.Add(value);
+    if (t_.tenant_in_key) digest.Add(std::to_string(row.entry.tenant));
+    digest.Add(std::to_string(row.entry.source));
+    return digest.Value();
+  }
+
+  // The record's key as the account names it: a name as the source held it.
+  std::string Record_Text(const Expected_Row& row) const {
+    std::string key = Key_Text(row);
+    if (row.entry.source == 0 || row.key.empty()) return key;
+    return account::Source_Name_Of(row.entry.source) + key.substr(row.key[0].size());
+  }
+
+  // The columns a later write set to other values than row held from the
+  // writes before it; the key's own aside.
+  std::string Overwritten(const Expected_Row& later, const Expected_Row& row) const {
+    std::string columns;
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      if (!later.compared[i] || !row.compared[i] || key_column_[i]) continue;
+      if (Agree(row.values[i], later.values[i], numeric_[i])) continue;
+      if (!columns.empty()) columns += ", ";
+      columns += fetch_fields_[i].name;
+    }
+    return columns;
   }
 
   // Whether the server finds one of its rows under the keys of both rows as
@@ -563,12 +626,11 @@ class Table_Check {
       const int first = t_.key[0].field;
       const bool walked = Walk([&](std::size_t k, const account::Journal_Entry& entry) {
         log::progress::Step();
-        const bool known = Set_Work_Values(record_, entry).empty();
+        Set_Work_Values(record_, entry);
         Written_Line& line = lines_.Add(line_prototype_);
         line.entry = entry;
         line.record = record_;
         line.write = k;
-        line.known = known;
         if (lines_.size() == 1 || line.record.View(first) == lines_.front().record.View(first)) return true;
         const std::size_t at = lines_.size() - 1;
         lines_.pop_back();
@@ -763,9 +825,9 @@ class Table_Check {
       text = Packed_Text(row.values.size(), [&](std::size_t i) { return std::string_view(row.values[i]); });
       return true;
     }
-    // A full write whose own values are all known compares every column.
+    // A full write compares every column.
     const Written_Line& line = lines_[w];
-    if (!line.known || line.entry.write != account::Write::Full) return false;
+    if (line.entry.write != account::Write::Full) return false;
     text = Packed_Text(Select_Values(), [&](std::size_t i) { return Written_Value(line.record, line.entry, i); });
     return true;
   }
@@ -1173,6 +1235,7 @@ class Table_Check {
     if (t.tenant_columns != nullptr) {
       for (int k = 0; k < 2; ++k) fields.push_back(db::Field_Spec{t.tenant_columns[k], kTenantWidth});
     }
+    for (const Constant_Column& c : t.constants) fields.push_back(db::Field_Spec{c.name, kConstantWidth});
     fields.push_back(db::Field_Spec{"slot", 12});
     return fields;
   }
@@ -1208,49 +1271,32 @@ class Table_Check {
     return going && !account::Journal_Failed();
   }
 
-  // The import's own values beside the line. A value the journal could not
-  // hold is not compared.
-  void Apply_Work_Values(db::Record& record, const account::Journal_Entry& entry, std::vector<int>& unknown) {
-    for (std::size_t g = 0; g < t_.grid_fields.size(); ++g) {
-      const int field = t_.grid_fields[g];
-      if (entry.grid[g] == account::kUnknownGrid) {
-        unknown.push_back(field);
-      } else {
-        record.Set(field, entry.grid[g] < 0 ? std::string() : std::to_string(entry.grid[g]));
-      }
-    }
-    if (t_.uvw_field != kNoField) {
-      if (entry.uvw == account::kUnknownUvw) {
-        unknown.push_back(t_.uvw_field);
-      } else {
-        record.Set(t_.uvw_field, entry.uvw < 0 ? std::string() : std::to_string(entry.uvw));
-      }
-    }
+  // The import's own values beside the line, as the statement wrote them.
+  void Set_Work_Values(db::Record& record, const account::Journal_Entry& entry) const {
+    if (entry.write == account::Write::Tables) return;
+    for (std::size_t g = 0; g < t_.grid_fields.size(); ++g) record.Set(t_.grid_fields[g], account::View(entry.grid[g]));
+    if (t_.uvw_field != kNoField) record.Set(t_.uvw_field, account::View(entry.uvw));
   }
 
-  // Sets the import's own values of entry into the write's record; the
-  // fields whose value the journal could not hold.
-  std::vector<int> Set_Work_Values(db::Record& record, const account::Journal_Entry& entry) {
-    std::vector<int> unknown;
-    if (entry.write != account::Write::Tables) Apply_Work_Values(record, entry, unknown);
-    return unknown;
-  }
-
-  // Select-list value i of a write as it is compared: its line's field, or
-  // its tenant's code and number, right-trimmed.
+  // Select-list value i of a write as it is compared: its line's field, its
+  // tenant's code and number, or a value every write of the table sets,
+  // right-trimmed.
   std::string_view Written_Value(const db::Record& record, const account::Journal_Entry& entry,
                                  std::size_t i) const {
     const std::size_t n = t_.columns.size();
     if (i < n) return Trimmed(record.View(t_.columns[i].field));
+    const std::size_t tenants = Tenant_Values();
+    if (i >= n + tenants) return t_.constants[i - n - tenants].value;
     const account::Tenant_Key& tenant = account::Tenants()[entry.tenant];
     return Trimmed(i == n ? tenant.code : tenant.number);
   }
 
-  std::size_t Select_Values() const { return t_.columns.size() + (t_.tenant_columns != nullptr ? 2 : 0); }
+  std::size_t Tenant_Values() const { return t_.tenant_columns != nullptr ? 2 : 0; }
+  std::size_t Select_Values() const { return t_.columns.size() + Tenant_Values() + t_.constants.size(); }
 
   // The expected row of a write whose line gave record.
   void Expect(db::Record& record, const account::Journal_Entry& entry, Expected_Row& row) {
-    const std::vector<int> unknown = Set_Work_Values(record, entry);
+    Set_Work_Values(record, entry);
     auto in = [](std::span<const db::Column> columns, int field) {
       return std::any_of(columns.begin(), columns.end(), [&](const db::Column& c) { return c.field == field; });
     };
@@ -1261,11 +1307,12 @@ class Table_Check {
     for (std::size_t i = 0; i < row.values.size(); ++i) row.values[i].assign(Written_Value(record, entry, i));
     for (std::size_t i = 0; i < n; ++i) {
       const db::Column& c = t_.columns[i];
-      bool compared = std::find(unknown.begin(), unknown.end(), c.field) == unknown.end();
-      if (entry.write == account::Write::Tables) compared = in(t_.partial, c.field) || in(t_.key, c.field);
-      row.compared[i] = compared;
+      row.compared[i] = entry.write != account::Write::Tables || in(t_.partial, c.field) || in(t_.key, c.field);
     }
     if (t_.tenant_columns != nullptr) row.compared[n] = row.compared[n + 1] = entry.write == account::Write::Full;
+    for (std::size_t c = 0; c < t_.constants.size(); ++c) {
+      row.compared[n + Tenant_Values() + c] = entry.write != account::Write::Tables;
+    }
     row.key.resize(t_.key.size());
     for (std::size_t i = 0; i < t_.key.size(); ++i) row.key[i].assign(record.View(t_.key[i].field));
   }

@@ -89,7 +89,7 @@ TEST_F(Journal, BatchesDoneAgainOrLostCutItBackAcrossItsBlocks) {
       } else if (index >= c.batch_start) {
         expected_try = 2;
       }
-      ASSERT_EQ(entries[i].uvw, expected_try) << "entry " << i;
+      ASSERT_EQ(account::View(entries[i].uvw), std::to_string(expected_try)) << "entry " << i;
       ASSERT_EQ(entries[i].table, static_cast<std::uint8_t>(Target::Zcs401Zls));
     }
   }

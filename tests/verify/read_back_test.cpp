@@ -303,6 +303,26 @@ TEST_P(ReadBack, ValuesThatHoldTheMarkersOfAPackedRow) {
   EXPECT_EQ(account::Check().differing, 1);
 }
 
+// Every column a write sets is compared: the constant protocol of a reader,
+// and a grid place that the target gave (a page that is no small number).
+TEST_P(ReadBack, ColumnsTheStatementSetsBesideTheLine) {
+  Trigger("Zcs401Zls", "IF NEW.zlstrm = 'TOR2' THEN NEW.zlspro := 4; END IF;",
+          "UPDATE Zcs401Zls SET ZlsPro = 4 WHERE NEW.ZlsTrm = 'TOR2' AND");
+  session_->Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsSei, ZlsSpa, ZlsZei) VALUES ('KANTINE', '1', -5, 1, 0)");
+  if (GetParam().postgres) {
+    session_->Exec("CREATE FUNCTION zcsystem.move_reader() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                   "NEW.zlssei := 7; RETURN NEW; END $$");
+    session_->Exec("CREATE TRIGGER move BEFORE UPDATE ON Zcs401Zls FOR EACH ROW WHEN (NEW.zlstrm = 'KANTINE') "
+                   "EXECUTE FUNCTION zcsystem.move_reader()");
+  } else {
+    session_->Exec("CREATE TRIGGER move AFTER UPDATE ON Zcs401Zls WHEN NEW.ZlsTrm = 'KANTINE' AND NEW.ZlsSei <> 7 "
+                   "BEGIN UPDATE Zcs401Zls SET ZlsSei = 7 WHERE rowid = NEW.rowid; END");
+  }
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{"Zcs401Zls||TOR2/1|ZlsPro|3|4",
+                                                          "Zcs401Zls||KANTINE/1|ZlsSei|-5|7"}));
+  EXPECT_EQ(account::Check().differing, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
 // The SQLite target with its terminal tables made anew, one column as
@@ -329,9 +349,10 @@ void Sqlite_Terminal_Tables_With(std::unique_ptr<test::SqlSession>& target, cons
 
 // Two terminals whose names differ only in letter case, against a key that
 // ignores letter case: the second finds the first on the grid and replaces
-// its tables. The server finds one row under both names: its expected state
-// is both writes merged, and the name it holds is not the one written last.
-// A terminal written twice under one name is one row, checked once.
+// its tables. The server finds one row under both names: the second record
+// has no row of its own and overwrote the first's keyboard table, named once
+// with both names. A terminal written twice under one name is one record on
+// one row, checked once.
 TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   std::unique_ptr<test::SqlSession> target;
   Sqlite_Terminal_Tables_With(target, "TrmNam VARCHAR(255) NOT NULL PRIMARY KEY",
@@ -356,15 +377,17 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
     verify::Check_Written_Rows();
   }
   for (const account::Difference& d : account::Check().listed) {
-    lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
+    lines.push_back(d.key + "|" + d.row_of + "|" + d.column + "|" + d.written + "|" + d.found);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"ABC|TrmNam|ABC|Abc"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ABC|Abc|TrmTas||"}));
   EXPECT_EQ(account::Check().checked, 2);
+  EXPECT_EQ(account::Check().merged, 1);
+  EXPECT_EQ(account::Check().differing, 0);
   EXPECT_EQ(account::Of(account::Target::Zcs1140Trm).tenants.at(0).updated, 2);
-  // The account lists them in its fixed columns.
+  // The account lists it in its fixed columns.
   const std::string text = log::Account_Text();
-  EXPECT_NE(text.find("\nZcs1140Trm   -           ABC                                      TrmNam  ABC"
-                      "                            Abc\n"),
+  EXPECT_NE(text.find("\nZcs1140Trm   -           ABC                                      (in der Zeile von Abc, "
+                      "überschrieben: TrmTas)\n"),
             std::string::npos)
       << text;
   test::Reset_Tool_State();
@@ -395,9 +418,37 @@ TEST(ReadBackSqlite, ValueTooLongForAPackedRow) {
   test::Reset_Tool_State();
 }
 
+// A Uvw number that is no number (a balance table without its head in the
+// target keeps its line's; SQLite stores the text in the numeric column) is
+// compared as written like any other value.
+TEST(ReadBackSqlite, UvwNumberThatIsNoNumber) {
+  std::unique_ptr<test::SqlSession> target;
+  Sqlite_Terminal_Tables_With(target, "TrmTxt VARCHAR(50)", "TrmTxt VARCHAR(50)");
+  if (HasFatalFailure()) return;
+  target->Exec("CREATE TRIGGER renumber AFTER INSERT ON Zcs119Msd WHEN NEW.MsdLfd = '2' BEGIN UPDATE Zcs119Msd SET "
+               "MsdUvw = 'X9' WHERE rowid = NEW.rowid; END");
+  test::Tool_Root root;
+  test::Write_File(root.Work_File("SldKopf.dat"), "");
+  test::Write_File(root.Work_File("SldPos.dat"), "SALDO2,1,1,10,1,2019-03-01 08:00:00,ZCImport,1,,X1,\n"
+                                                 "SALDO2,2,1,20,1,2019-03-01 08:00:00,ZCImport,2,,X2,\n");
+  {
+    test::Scoped_Cwd cwd(root.Work());
+    balances::Import_Saldo();
+    verify::Check_Written_Rows();
+  }
+  std::vector<std::string> lines;
+  for (const account::Difference& d : account::Check().listed) {
+    lines.push_back(d.key + "|" + d.column + "|" + d.written + "|" + d.found);
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"SALDO2/2|MsdUvw|X2|X9"});
+  EXPECT_EQ(account::Check().checked, 2);
+  test::Reset_Tool_State();
+}
+
 // Readers "1" and "01" of one terminal against a numeric reader column: the
 // server stores one row, which both writes made; the number read back agrees
-// with both spellings, and nothing differs.
+// with both spellings, so no value differs, but the second record has no row
+// of its own and overwrote the first's texts.
 TEST(ReadBackSqlite, ReaderNumbersThatANumericColumnMakesOneRow) {
   std::unique_ptr<test::SqlSession> target;
   Sqlite_Terminal_Tables_With(target, "ZlsLes VARCHAR(5) NOT NULL", "ZlsLes INTEGER NOT NULL");
@@ -412,7 +463,11 @@ TEST(ReadBackSqlite, ReaderNumbersThatANumericColumnMakesOneRow) {
     verify::Check_Written_Rows();
   }
   EXPECT_EQ(session.Query_Lines("SELECT ZlsLes, ZlsTxt FROM Zcs401Zls"), std::vector<std::string>{"1|Leser null eins"});
-  EXPECT_TRUE(account::Check().listed.empty()) << account::Check().listed.front().column;
+  ASSERT_EQ(account::Check().listed.size(), 1u);
+  EXPECT_EQ(account::Check().listed[0].key, "TOR/01");
+  EXPECT_EQ(account::Check().listed[0].row_of, "TOR/1");
+  EXPECT_EQ(account::Check().listed[0].column, "ZlsTxt");
+  EXPECT_EQ(account::Check().differing, 0);
   EXPECT_EQ(account::Check().checked, 1);
   test::Reset_Tool_State();
 }

@@ -33,6 +33,24 @@ void PrintTo(const Verdict_Case& c, std::ostream* os) { *os << c.name; }
 
 void Nothing(test::SqlSession&, test::SqlSession&, const test::Tool_Root&) {}
 
+// A copy of the sample's terminal TOR2 with its communication parameters and
+// its reader, under name (bytes as the source holds them), with its own
+// keyboard table and reader text.
+void Copy_Of_Tor2(test::SqlSession& source, const std::string& name, const std::string& keyboard,
+                  const std::string& reader_text) {
+  source.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmInt, TrmMod, TrmTas, TrmSal, TrmUpl, TrmDnl, TrmSpr, TrmDtm, "
+              "TrmApp, TrmSyn, TrmFnk, TrmDis, TrmSto, TrmTxt, TrmKtx, TrmSta, TrmErf) SELECT '" + name + "', TrmInt, "
+              "TrmMod, '" + keyboard + "', TrmSal, TrmUpl, TrmDnl, TrmSpr, TrmDtm, TrmApp, TrmSyn, TrmFnk, TrmDis, "
+              "TrmSto, TrmTxt, TrmKtx, TrmSta, TrmErf FROM Zcs1140Trm WHERE TrmNam = 'TOR2'");
+  source.Exec("INSERT INTO Zcs1140Com (ComNam, ComIpa, ComGat, ComShs, ComEvp, ComTmp, ComSub, ComTwx, ComPor, "
+              "ComSch, ComSto, ComLkn, ComVor, ComTel, ComDwl, ComGid, ComLer) SELECT '" + name + "', ComIpa, ComGat, "
+              "ComShs, ComEvp, ComTmp, ComSub, ComTwx, ComPor, ComSch, ComSto, ComLkn, ComVor, ComTel, ComDwl, ComGid, "
+              "ComLer FROM Zcs1140Com WHERE ComNam = 'TOR2'");
+  source.Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr, ZlsEin, ZlsAdr, ZlsTxt, ZlsKtx, "
+              "ZlsSta, ZlsErf) SELECT '" + name + "', ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr, ZlsEin, ZlsAdr, '" +
+              reader_text + "', ZlsKtx, ZlsSta, ZlsErf FROM Zcs401Zls WHERE ZlsTrm = 'TOR2'");
+}
+
 const std::vector<Verdict_Case>& Cases() {
   static const std::vector<Verdict_Case> cases = {
       {"LeaveOutsByRuleKeepTheVerdictClean", Nothing, "WSRC", "WTGT", 0,
@@ -193,6 +211,100 @@ TEST(ConnectionCharset, MismatchIsAWarning) {
     } else {
       EXPECT_NE(account.find("\n" + c.warning + ", Umlaute werden verf"), std::string::npos) << account;
     }
+  }
+}
+
+// Two source records whose writes the target's server finds on one row: a
+// line end written as a blank makes two names one (every server), a PAD
+// SPACE collation takes a trailing blank for none, a case- and
+// accent-folding one takes TÜR1 for TUR1. The second terminal finds the
+// first's place and gets only its tables, its reader overwrites the first's:
+// one finding for each, naming both records and what the second overwrote.
+// The sample alone stays clean on every backend and collation.
+TEST(SourceRecordsOnOneRow, AreABrokenLinkNamingBoth) {
+  // The account's lines (in cp1252) when the terminal second and its reader
+  // landed on the rows of first.
+  auto Broken = [](const std::string& second, const std::string& first) {
+    auto listed = [](const std::string& table, const std::string& key, const std::string& row_of,
+                     const std::string& column) {
+      return table + std::string(13 - table.size(), ' ') + "-           " + key +
+             std::string(41 - key.size(), ' ') + "(in der Zeile von " + row_of + ", \xFC" "berschrieben: " + column +
+             ")\n";
+    };
+    return std::vector<std::string>{
+        "\nS\xE4tze in fremder Zeile            :        2\n",
+        listed("Zcs1140Trm", second, first, "TrmTas"),
+        listed("Zcs401Zls", second + "/1", first + "/1", "ZlsTxt"),
+        "\nERGEBNIS: NICHT vollst\xE4ndig (1 Mangel)\n",
+        "Mangel: R\xFC" "cklesen: 2 Quells\xE4tze in die Zeile eines anderen geschrieben, keine eigene Zeile im "
+        "Ziel\n"};
+  };
+  const struct {
+    std::string name;
+    std::string backend;
+    std::string first;   // the two names as the source holds them, in cp1252
+    std::string second;  // empty: the sample alone
+    std::string collation;  // of the target's terminal tables; empty: the server's default
+    std::vector<std::string> lines;  // in the account, in this order
+  } cases[] = {
+      {"control", "SQLite", "", "", "", {"\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"}},
+      {"control", "PostgreSQL", "", "", "", {"\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"}},
+      {"control", "MariaDB", "", "", "", {"\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"}},
+      {"control", "MariaDB", "", "", "utf8mb4_general_ci", {"\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"}},
+      {"line ends", "SQLite", "Na\rb", "Na\nb", "", Broken("Na<LF>b", "Na<CR>b")},
+      {"line ends", "PostgreSQL", "Na\rb", "Na\nb", "", Broken("Na<LF>b", "Na<CR>b")},
+      {"line ends", "MariaDB", "Na\rb", "Na\nb", "", Broken("Na<LF>b", "Na<CR>b")},
+      {"PAD SPACE", "MariaDB", "T1", "T1\r", "", Broken("T1<CR>", "T1")},
+      {"case folding", "MariaDB", "T\xDCR1", "TUR1", "utf8mb4_general_ci", Broken("TUR1", "T\xDCR1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.backend + " " + c.collation);
+    test::Backend backend;
+    for (const test::Backend& b : test::Whole_Run_Backends()) {
+      if (b.name == c.backend) backend = b;
+    }
+    ASSERT_FALSE(backend.name.empty());
+    WENDRO_REQUIRE_SERVERS(backend);
+    test::Reset_Databases(backend);
+    test::Apply_Schema(backend, "source");
+    test::Apply_Schema(backend, "target");
+    test::Tool_Root root;
+    {
+      test::SqlSession source(backend.source_dsn);
+      test::Apply_Sample(source, "source");
+      test::SqlSession target(backend.target_dsn);
+      test::Apply_Sample(target, "target");
+      if (!c.second.empty()) {
+        Copy_Of_Tor2(source, c.first, "TAST01", "Leser eins");
+        Copy_Of_Tor2(source, c.second, "TAST02", "Leser zwei");
+      }
+      if (!c.collation.empty()) {
+        for (const char* table : {"Zcs1140Trm", "Zcs401Zls"}) {
+          target.Exec(std::string("ALTER TABLE ") + table + " CONVERT TO CHARACTER SET utf8mb4 COLLATE " + c.collation);
+        }
+      }
+    }
+    const test::Tool_Result result =
+        test::Run_Wendro(root, {backend.source_dsn, backend.target_dsn}, {"WENDRO_CODEPAGE=CP1252"});
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string account = test::Account(root);
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = account.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << "\n" << account;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    if (c.second.empty()) EXPECT_EQ(account.find("fremder Zeile"), std::string::npos) << account;
+    // Each finding once, in the account and in the names file.
+    auto count = [](const std::string& text, const std::string& what) {
+      std::size_t n = 0;
+      for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    const std::size_t findings = c.second.empty() ? 0 : 2;
+    EXPECT_EQ(count(account, "(in der Zeile von "), findings) << account;
+    const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+    EXPECT_EQ(count(names, "in der Zeile von "), findings) << names;
   }
 }
 
