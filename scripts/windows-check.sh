@@ -220,7 +220,7 @@ run_case() {
   local account=Quorvalis_php/log/WendroRun#Bilanz.txt side
   for side in "$native_root" "$windows_root"; do
     [[ ! -e "$side/$account" ]] ||
-      sed -E -e 's/^(Beginn|Ende|Exit-Status)( +): +[-0-9.: ]*[0-9]/\1\2: */' \
+      LC_ALL=C sed -E -e 's/^(Beginn|Ende|Exit-Status)( +): +[-0-9.: ]*[0-9]/\1\2: */' \
         -e 's/^((Quelle|Ziel) (Treiber|Server|Zugangsdaten|Verbindungsfehler))( +): .*[^[:cntrl:]]/\1\4: */' \
         -e 's/^Ursache: .*[^[:cntrl:]]/Ursache: */' "$side/$account" >"$side/account.masked"
   done

@@ -156,6 +156,7 @@ void Decipher_Selected() {
   std::string cipher_key = Setting(kCipherKeySetting);
   if (cipher_key.empty()) {
     Secure_Clear(g_credential.value, sizeof g_credential.value);
+    g_lookup.no_cipher_key = true;
     if (!g_missing_key_reported) {
       log::Console_Printf(stdout, "Einstellung %s fehlt: Zugangsdaten werden nicht entschlüsselt\n",
                           kCipherKeySetting);

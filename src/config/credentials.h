@@ -48,6 +48,7 @@ struct Lookup_Facts {
   int first_line = 0;        // its first line, counted from 1
   bool key_matched = false;  // the selected record's key is the one asked for
   bool unreadable = false;   // its deciphered value holds control bytes
+  bool no_cipher_key = false;  // its value was not deciphered for want of a key: empty
 };
 const Lookup_Facts& Last_Lookup();
 

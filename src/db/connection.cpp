@@ -322,6 +322,10 @@ void Note_Lookup(const char* key, const std::string& path) {
     }
     return;
   }
+  if (facts.no_cipher_key) {
+    Add_Finding("Wert %s in %s nicht entschlüsselt: Einstellung %s fehlt", key, path.c_str(), config::kCipherKeySetting);
+    return;
+  }
   if (facts.unreadable) {
     Add_Finding("Wert %s in %s entschlüsselt nicht zu lesbarem Text: Schlüssel oder Datei prüfen", key, path.c_str());
   }

@@ -173,6 +173,21 @@ const Refusal_Case kCases[] = {
                  "Ursache: Zugangsdatei {root}/Files/Quorvalis.Ini: kein Satz PASS\n"
                  "Ursache: " +
                  kNoDsn}},
+    // Without the cipher key every value reads as empty.
+    {.name = "CipherKeyMissing",
+     .prepare = [](const test::Tool_Root& root, auto&, auto&) { Write_Credentials(root, Credentials()); },
+     .args = {"NOSUCHDSN", "WTGT"},
+     .exit_code = 255,
+     .console = "Einstellung WENDRO_CIPHER_KEY fehlt: Zugangsdaten werden nicht entschlüsselt\n" + kConnectFailed,
+     .run_log = kStartLine + "Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: -1\n",
+     .account = {"\nUrsache: Wert LOGIN in {root}/Files/Quorvalis.Ini nicht entschlüsselt: Einstellung "
+                 "WENDRO_CIPHER_KEY fehlt\n"
+                 "Ursache: Wert PASS in {root}/Files/Quorvalis.Ini nicht entschlüsselt: Einstellung WENDRO_CIPHER_KEY "
+                 "fehlt\n"
+                 "Ursache: Wert DB_SYSTEM in {root}/Files/Quorvalis.Ini nicht entschlüsselt: Einstellung "
+                 "WENDRO_CIPHER_KEY fehlt\n"
+                 "Ursache: " +
+                 kNoDsn}},
     // A value that deciphers to control bytes is still sent, as the rules
     // send every value; the account says it cannot be a login.
     {.name = "ValueDeciphersToControlBytes",
