@@ -214,12 +214,15 @@ run_case() {
   # The account: the same text in cp1252, but for the start and end times,
   # the exit status, which is the run status itself on Windows (-1) and
   # that status modulo 256 on Linux (255), and the drivers and servers the
-  # connections name (each system has drivers of its own).
+  # connections name (each system has drivers of its own), with what they
+  # said of the credentials file and a failed connect (each names its own
+  # paths, and its driver manager words its own messages).
   local account=Quorvalis_php/log/WendroRun#Bilanz.txt side
   for side in "$native_root" "$windows_root"; do
     [[ ! -e "$side/$account" ]] ||
-      sed -E -e 's/^(Beginn|Ende|Exit-Status)( +): +[-0-9.: ]*[0-9]/\1\2: */' \
-        -e 's/^((Quelle|Ziel) (Treiber|Server))( +): .*[^[:cntrl:]]/\1\4: */' "$side/$account" >"$side/account.masked"
+      LC_ALL=C sed -E -e 's/^(Beginn|Ende|Exit-Status)( +): +[-0-9.: ]*[0-9]/\1\2: */' \
+        -e 's/^((Quelle|Ziel) (Treiber|Server|Zugangsdaten|Verbindungsfehler))( +): .*[^[:cntrl:]]/\1\4: */' \
+        -e 's/^Ursache: .*[^[:cntrl:]]/Ursache: */' "$side/$account" >"$side/account.masked"
   done
   message="$(same_text_file "$native_root/account.masked" "$windows_root/account.masked")" || problems+=("$message")
   local file rel

@@ -113,15 +113,38 @@ void Check_After_Imports() {
   account::Drop_Journal();
 }
 
+// With WENDRO_EXIT=ERGEBNIS a run that ends with status 0 exits with 0 only
+// when the account's verdict is clean; the rules' other statuses stay.
+bool g_exit_by_verdict = false;
+int g_exit_status = 0;
+
+// The exit status that tells a script the verdict was not clean.
+constexpr int kNotComplete = 2;
+
+// The exit setting: unset or empty keeps the rules' exit status.
+bool Exit_Setting() {
+  const std::string value = config::Setting(config::kExitSetting);
+  if (value.empty()) return true;
+  if (value == config::kExitByVerdict) {
+    g_exit_by_verdict = true;
+    return true;
+  }
+  log::Console_Printf(stdout, "Ungültige Einstellung %s=%s: erlaubt ist %s\n", config::kExitSetting, value.c_str(),
+                      config::kExitByVerdict);
+  return false;
+}
+
 // The end of a run: the account in place of its head.
 void Finish_Account(int status) {
+  g_exit_status = status == 0 && g_exit_by_verdict && !log::Verdict_Clean() ? kNotComplete : status;
   account::Run().status = status;
+  account::Run().exit_status = g_exit_status;
   account::Run().ended = Local_Time();
   account::Run().finished = true;
   log::progress::Clear();
   log::Close_Not_Taken_File();
-  log::Write_Account_File();
-  log::progress::Finish(log::Console_Verdict(), log::kAccountPath);
+  const bool written = log::Write_Account_File();
+  log::progress::Finish(log::Console_Verdict(), written ? log::kAccountPath : nullptr);
 }
 
 // Ctrl-C between two records: the account says what was known then, the
@@ -140,6 +163,15 @@ void Record_Connection(account::Connection_Info& info) {
   info.driver = facts.driver;
   info.server = facts.server;
   info.warning = facts.warning;
+}
+
+// What the connect found in the credentials file, and why it failed: the
+// account gives both in every run.
+void Record_Connect(account::Connection_Info& info) {
+  info.credentials = db::Credential_Findings();
+  const db::Connect_Failure& failure = db::Last_Connect_Failure();
+  info.failure = failure.text;
+  info.refused = failure.refused;
 }
 
 // What each phase of a migration gave back. Every phase has reported its
@@ -164,10 +196,12 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
   const int source_connected = db::Connect_Dsn(source.data());
   account::Run().new_system_source = db::New_System_Source();
+  Record_Connect(account::Run().source_connection);
   if (source_connected != db::kSuccess) {
     log::Log_Printf("Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: %d", source_connected);
     return source_connected;
   }
+  account::Run().source_reached = true;
   Record_Connection(account::Run().source_connection);
 
   std::vector<char> db_system(db::Db_System().begin(), db::Db_System().end());
@@ -193,6 +227,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   db::Set_Statement_Rollback_Off(db::batch::Rows() > 1);
   const int target_connected = db::Connect_Dsn(target.data());
   db::Set_Statement_Rollback_Off(false);
+  Record_Connect(account::Run().target_connection);
   if (target_connected != db::kSuccess) {
     log::Log_Printf("Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: %d", target_connected);
     return target_connected;
@@ -259,6 +294,17 @@ int Run(int argc, char** argv) {
   }
   db::batch::Set_Rows(batch_rows);
 
+  if (!Exit_Setting()) return kNotStarted;
+
+  // Every record the run keeps of itself goes into the log folder: a run
+  // that could not write them would leave its failures unnamed anywhere.
+  log::Unwritable_File unwritable;
+  if (!log::Files_Writable({log::kRunLogPath, log::kAccountPath, log::kNotTakenPath}, unwritable)) {
+    log::Console_Printf(stdout, "Protokollordner %s nicht beschreibbar (%s: %s) - Lauf nicht gestartet\n",
+                        unwritable.folder.c_str(), unwritable.name.c_str(), unwritable.reason.c_str());
+    return kNotStarted;
+  }
+
   // The data-source names are upper-cased in place by the connect.
   std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);
   std::vector<char> target(argv[2], argv[2] + std::strlen(argv[2]) + 1);
@@ -280,7 +326,7 @@ int Run(int argc, char** argv) {
   log::progress::Start(progress);
   const int status = Migrate(source, target, verify);
   Finish_Account(status);
-  return status;
+  return g_exit_status;
 }
 
 }  // namespace wendro::app

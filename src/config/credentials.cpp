@@ -1,5 +1,6 @@
 #include "config/credentials.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "config/cipher.h"
 #include "config/settings.h"
 #include "log/console.h"
+#include "log/run_log.h"
 
 namespace wendro::config {
 namespace {
@@ -16,6 +18,7 @@ namespace {
 // Holds the fields of the record read last; its value may be a secret.
 Credential g_credential{};
 bool g_missing_key_reported = false;
+Lookup_Facts g_lookup{};
 
 struct File_Closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -153,6 +156,7 @@ void Decipher_Selected() {
   std::string cipher_key = Setting(kCipherKeySetting);
   if (cipher_key.empty()) {
     Secure_Clear(g_credential.value, sizeof g_credential.value);
+    g_lookup.no_cipher_key = true;
     if (!g_missing_key_reported) {
       log::Console_Printf(stdout, "Einstellung %s fehlt: Zugangsdaten werden nicht entschlüsselt\n",
                           kCipherKeySetting);
@@ -196,21 +200,36 @@ void Copy_Substring(const char* text, int start, int length, char* dest, std::si
 
 void Read_Credential(const char* name, const char* key, int number, const char* path) {
   Clear_Credential();
+  g_lookup = Lookup_Facts{};
   // Binary, as Read_Line expects: text mode on Windows would end the file at
   // a byte 0x1A.
+  errno = 0;
   File file(std::fopen(Native_Path(path).c_str(), "rb"));
-  if (!file) return;
+  if (!file) {
+    g_lookup.open_error = errno;
+    return;
+  }
+  g_lookup.file_opened = true;
 
   char first_line[kFirstLineLimit + 1];
   char second_line[kSecondLineLimit + 1];
+  int line = 1;
   while (Read_Line(file.get(), first_line, kFirstLineLimit) && Read_Line(file.get(), second_line, kSecondLineLimit)) {
     bool name_present = false;
     if (Parse_Record(first_line, second_line, name_present) &&
         Selects(name_present, name != nullptr ? name : "", key != nullptr ? key : "", number)) {
+      g_lookup.selected = true;
+      g_lookup.first_line = line;
+      g_lookup.key_matched = std::strcmp(g_credential.key, key != nullptr ? key : "") == 0;
       Decipher_Selected();
+      for (const char* c = g_credential.value; *c != '\0'; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte == 0x7F) g_lookup.unreadable = true;
+      }
       break;
     }
     Clear_Credential();
+    line += 2;
   }
   Secure_Clear(first_line, sizeof first_line);
   Secure_Clear(second_line, sizeof second_line);
@@ -218,10 +237,15 @@ void Read_Credential(const char* name, const char* key, int number, const char* 
 
 const Credential& Current_Credential() { return g_credential; }
 
+const Lookup_Facts& Last_Lookup() { return g_lookup; }
+
+std::string Credentials_Full_Path(const char* path) { return log::Full_Path(Native_Path(path).c_str()); }
+
 void Clear_Credential() { Secure_Clear(&g_credential, sizeof g_credential); }
 
 void Reset_Credential_State() {
   Clear_Credential();
+  g_lookup = Lookup_Facts{};
   g_missing_key_reported = false;
 }
 

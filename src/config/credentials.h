@@ -9,6 +9,7 @@
 // of every line after it.
 
 #include <cstddef>
+#include <string>
 
 namespace wendro::config {
 
@@ -37,6 +38,22 @@ void Read_Credential(const char* name, const char* key, int number, const char* 
 
 // The record read last.
 const Credential& Current_Credential();
+
+// What the last Read_Credential met, so that a failed connect can say what
+// the file gave: the value itself never leaves the credential record.
+struct Lookup_Facts {
+  bool file_opened = false;
+  int open_error = 0;        // the system's error number when it could not be opened
+  bool selected = false;     // a record was selected
+  int first_line = 0;        // its first line, counted from 1
+  bool key_matched = false;  // the selected record's key is the one asked for
+  bool unreadable = false;   // its deciphered value holds control bytes
+  bool no_cipher_key = false;  // its value was not deciphered for want of a key: empty
+};
+const Lookup_Facts& Last_Lookup();
+
+// The full path of the credentials file as the file functions take it.
+std::string Credentials_Full_Path(const char* path);
 
 // Wipes the credential record (its value may be a secret).
 void Clear_Credential();

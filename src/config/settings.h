@@ -10,6 +10,8 @@
 //   WENDRO_PROGRESS      0: no progress line on an interactive console (1, the default: shown)
 //   WENDRO_BATCH         target rows per commit during the imports (a number from 1; 1 commits
 //                        every row on its own; db/batch.h has the default)
+//   WENDRO_EXIT          ERGEBNIS: exit status 0 only when the account's verdict is clean
+//                        (unset: the last import's status, as always)
 
 #include <cstdio>
 #include <string>
@@ -22,6 +24,8 @@ inline constexpr const char* kNewSystemPasswordSetting = "WENDRO_ZC_PASSWORD";
 inline constexpr const char* kVerifySetting = "WENDRO_VERIFY";
 inline constexpr const char* kProgressSetting = "WENDRO_PROGRESS";
 inline constexpr const char* kBatchSetting = "WENDRO_BATCH";
+inline constexpr const char* kExitSetting = "WENDRO_EXIT";
+inline constexpr const char* kExitByVerdict = "ERGEBNIS";
 
 // The value of a setting; empty when it is not set.
 std::string Setting(const char* name);

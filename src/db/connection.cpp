@@ -1,5 +1,6 @@
 #include "db/connection.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "db/text.h"
 #include "log/codepage.h"
 #include "log/console.h"
+#include "log/progress.h"
 #include "log/run_log.h"
 
 namespace wendro::db {
@@ -31,6 +33,8 @@ bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
 void (*g_report_lost)() = nullptr;
 std::string g_db_system;
+Connect_Failure g_connect_failure;
+std::vector<std::string> g_credential_findings;
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
 
@@ -149,6 +153,8 @@ bool Dsn_Set_Up(const char* dsn) {
 int Refuse_Connection(const char* dsn, const char* reason) {
   log::Console_Printf(stdout, "Datenquelle %s: %s - abgelehnt\n", dsn, reason);
   log::Log_Printf("Datenquelle %s: %s -> Verbindung abgelehnt.", dsn, reason);
+  g_connect_failure.text = log::Own_Text("Datenquelle ") + dsn + log::Own_Text(std::string(": ") + reason);
+  g_connect_failure.refused = true;
   Release_Handles(/*disconnect=*/true);
   return kFailed;
 }
@@ -185,6 +191,9 @@ int Connect_Plain(char* user, char* password, char* dsn) {
   Read_Diagnostics(SQL_HANDLE_DBC, g_dbc);
   g_connecting = false;
   Mask_Secret(g_diagnostics.message, password);
+  if (g_diagnostics.sql_state[0] != '\0' || g_diagnostics.message[0] != '\0') {
+    g_connect_failure.text = log::Own_Text("SQLSTATE ") + g_diagnostics.sql_state + ": " + g_diagnostics.message;
+  }
   if (g_debug) {
     log::Console_Printf(stdout, "Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n",
                         static_cast<long>(g_diagnostics.native), g_diagnostics.sql_state, g_diagnostics.message);
@@ -221,6 +230,7 @@ int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
 
 int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   Release_Handles(/*disconnect=*/true);
+  g_connect_failure = Connect_Failure{};
 
   char user_copy[kLoginCapacity];
   char password_copy[kLoginCapacity];
@@ -256,8 +266,89 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   return result;
 }
 
+namespace {
+
+// One finding in the tool's words with its values (code page) put in.
+void Add_Finding(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+void Add_Finding(const char* format, ...) {
+  char line[2048];
+  va_list args;
+  va_start(args, format);
+  log::Format_Own_Text(line, sizeof line, format, args);
+  va_end(args);
+  g_credential_findings.emplace_back(line);
+}
+
+// A key or name from the file as a value of a finding: control bytes as '?'.
+std::string Shown_Field(const char* field) {
+  std::string shown(field);
+  for (char& c : shown) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+// After each lookup of Connect_Dsn: what the file gave for key. The file's
+// absence is said once per connect; a missing DB_SYSTEM is no finding, as
+// most sources have none.
+void Note_Lookup(const char* key, const std::string& path) {
+  const config::Lookup_Facts& facts = config::Last_Lookup();
+  if (!facts.file_opened) {
+    if (g_credential_findings.empty()) {
+      Add_Finding("Zugangsdatei %s nicht geöffnet: %s", path.c_str(),
+                  facts.open_error != 0 ? std::strerror(facts.open_error) : "?");
+    }
+    return;
+  }
+  const bool login = std::strcmp(key, "DB_SYSTEM") != 0;
+  if (!facts.selected) {
+    if (login) Add_Finding("Zugangsdatei %s: kein Satz %s", path.c_str(), key);
+    return;
+  }
+  if (!facts.key_matched) {
+    // A record whose number reads as 0 (or whose name is empty) is selected
+    // by every lookup: typically one line too many above it.
+    const config::Credential& found = config::Current_Credential();
+    if (login) {
+      Add_Finding("Zugangsdatei %s: kein Satz %s, gelesen Zeilen %d-%d mit Schlüssel \"%s\" und Nummer %d "
+                  "(Zeile zu viel oder zu wenig?)",
+                  path.c_str(), key, facts.first_line, facts.first_line + 1, Shown_Field(found.key).c_str(),
+                  found.number);
+    }
+    return;
+  }
+  if (facts.no_cipher_key) {
+    Add_Finding("Wert %s in %s nicht entschlüsselt: Einstellung %s fehlt", key, path.c_str(), config::kCipherKeySetting);
+    return;
+  }
+  if (facts.unreadable) {
+    Add_Finding("Wert %s in %s entschlüsselt nicht zu lesbarem Text: Schlüssel oder Datei prüfen", key, path.c_str());
+  }
+}
+
+// On an interactive console a failed connect says below its fixed line what
+// the account says of it: the findings first, then the driver's message.
+void Show_Connect_Failure() {
+  if (!log::progress::Interactive()) return;
+  for (const std::string& finding : g_credential_findings) log::Console_Printf(stdout, "%s\n", finding.c_str());
+  if (!g_connect_failure.text.empty() && !g_connect_failure.refused) {
+    log::Console_Printf(stdout, "%s\n", g_connect_failure.text.c_str());
+  }
+}
+
+}  // namespace
+
+const Connect_Failure& Last_Connect_Failure() { return g_connect_failure; }
+const std::vector<std::string>& Credential_Findings() { return g_credential_findings; }
+
 int Connect_Dsn(char* dsn) {
   g_new_system_source = false;
+  g_credential_findings.clear();
   char user[kLoginCapacity] = {0};
   char password[kLoginCapacity] = {0};
   char dsn_copy[kMaxDsnLength + 1] = {0};
@@ -280,11 +371,15 @@ int Connect_Dsn(char* dsn) {
     Copy_Text(password, sizeof password, secret);
     Wipe(secret.data(), secret.size());
   } else {
+    const std::string path = config::Credentials_Full_Path(config::kCredentialsPath);
     config::Read_Credential("", "LOGIN", 0, config::kCredentialsPath);
     Copy_Text(user, sizeof user, config::Current_Credential().value);
+    Note_Lookup("LOGIN", path);
     config::Read_Credential("", "PASS", 0, config::kCredentialsPath);
     Copy_Text(password, sizeof password, config::Current_Credential().value);
+    Note_Lookup("PASS", path);
     config::Read_Credential("", "DB_SYSTEM", 0, config::kCredentialsPath);
+    Note_Lookup("DB_SYSTEM", path);
     char db_system[kMaxDbSystemLength + 1];
     Copy_Text(db_system, sizeof db_system, config::Current_Credential().value);
     g_db_system = db_system;
@@ -294,7 +389,10 @@ int Connect_Dsn(char* dsn) {
   const int result = Connect_Odbc(user, password, dsn_copy);
   Wipe(password, sizeof password);
   if (result != 0) {
-    if (!g_quiet_connect) log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
+    if (!g_quiet_connect) {
+      log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
+      Show_Connect_Failure();
+    }
     return result;
   }
   return 0;
@@ -394,11 +492,27 @@ std::string Connection_Charset(const std::string& dbms) {
 
 }  // namespace
 
+namespace {
+
+// The server's own version text: the drivers give SQL_DBMS_VER padded to
+// their "NN.NN.NNNN" form ("15.0.18", "10.11.000019"), which names no
+// release the operator knows; that form only where the server tells nothing.
+std::string Server_Version(const std::string& dbms) {
+  const char* query = nullptr;
+  if (dbms == "PostgreSQL") query = "SHOW server_version";
+  if (dbms == "MySQL" || dbms == "MariaDB") query = "SELECT VERSION()";
+  if (dbms == "SQLite") query = "SELECT sqlite_version()";
+  const std::string version = query != nullptr ? Quiet_Text(query).value_or(std::string()) : std::string();
+  return version.empty() ? Info_Text(SQL_DBMS_VER) : version;
+}
+
+}  // namespace
+
 Connection_Facts Describe_Connection() {
   Connection_Facts facts;
   facts.driver = Info_Text(SQL_DRIVER_NAME) + " " + Info_Text(SQL_DRIVER_VER);
   const std::string dbms = Info_Text(SQL_DBMS_NAME);
-  facts.server = dbms + " " + Info_Text(SQL_DBMS_VER);
+  facts.server = dbms + " " + Server_Version(dbms);
   const std::string charset = Connection_Charset(dbms);
   if (!charset.empty() && !Carries_Code_Page(charset)) {
     facts.warning = "Zeichensatz der Verbindung " + charset + " passt nicht zur Codepage " +
@@ -448,6 +562,8 @@ void Reset_Connection_State() {
   g_statement_rollback_off = false;
   g_connection_lost = false;
   g_db_system.clear();
+  g_connect_failure = Connect_Failure{};
+  g_credential_findings.clear();
 }
 
 }  // namespace wendro::db

@@ -3,6 +3,7 @@
 // follow the data source in use.
 
 #include <string>
+#include <vector>
 
 #include "db/odbc.h"
 
@@ -21,6 +22,22 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn);
 
 // Always 0.
 int Disconnect_Odbc();
+
+// Why the last connect failed, for the account: the driver's SQL state and
+// message (the password masked), or the tool's own reason when it refused a
+// connection the driver made (that reason is in the run log as well). Empty
+// after a connect that succeeded, and where the driver gave no record.
+struct Connect_Failure {
+  std::string text;  // in the installation's code page
+  bool refused = false;
+};
+const Connect_Failure& Last_Connect_Failure();
+
+// What the last Connect_Dsn found in the credentials file that a login may
+// fail on: the file missing, no LOGIN or PASS record in it, a value that
+// deciphers to control bytes. One line each, in the installation's code
+// page; none for the new system's data source, which reads no file.
+const std::vector<std::string>& Credential_Findings();
 
 // With this on, a connection to PostgreSQL is made again without psqlODBC's
 // statement-level rollback (Protocol=7.4-1), which costs a savepoint round

@@ -461,10 +461,11 @@ int File_Of(std::string_view path) {
 
 const char* File_Name(File file) { return kFileNames[static_cast<std::size_t>(file)]; }
 
-void File_Created(File file, bool created) {
+void File_Created(File file, bool created, std::string why) {
   File_Counts& counts = At(file);
   counts.created = created;
   counts.not_created = !created;
+  counts.not_created_why = created ? std::string() : std::move(why);
 }
 
 void File_Closed(File file, bool written, long long lines, bool partial_last) {
@@ -474,9 +475,9 @@ void File_Closed(File file, bool written, long long lines, bool partial_last) {
   counts.partial_last = partial_last;
 }
 
-bool File_May_Be_Read(File file) {
+bool File_May_Be_Read(File file, bool present) {
   File_Counts& counts = At(file);
-  if (counts.not_created) counts.refused = true;
+  if (counts.not_created && present) counts.refused = true;
   return !counts.not_created;
 }
 

@@ -150,6 +150,12 @@ struct Connection_Info {
   std::string server;   // database system and version
   std::string warning;  // a character set that does not match the code page; empty when none
   bool lost = false;    // a statement found the connection gone
+  // What the connect found in the credentials file that a login may fail
+  // on, one line each; and why the connect failed, refused: the tool's own
+  // refusal, which the run log names too. Code page texts.
+  std::vector<std::string> credentials;
+  std::string failure;
+  bool refused = false;
 };
 
 struct Run_Info {
@@ -160,8 +166,10 @@ struct Run_Info {
   std::string started;  // local time, "YYYY-MM-DD HH:MM:SS"
   std::string ended;
   bool new_system_source = false;
+  bool source_reached = false;
   bool target_reached = false;
   int status = 0;
+  int exit_status = 0;  // the status the process ends with (WENDRO_EXIT)
   bool finished = false;     // the run came to its end (or was interrupted and said so)
   bool interrupted = false;  // Ctrl-C: the account holds what was known then
   // The first record that did not arrive because the target connection was
@@ -214,7 +222,8 @@ struct File_Counts {
   long long in_file = 0;      // complete lines found in it once closed
   bool partial_last = false;  // bytes after its last line end
   bool opened = false;        // the import read it
-  bool refused = false;       // the import left it alone: this run failed to create it
+  bool refused = false;       // the import left an earlier run's file alone: this run failed to create it
+  std::string not_created_why;  // the file's full path and the system's reason (code page)
   long long read = 0;         // lines the import read
   long long cut = 0;          // the cut last line the import left out
   std::string earlier;        // the time of an earlier run's file the import read; empty: none
@@ -223,13 +232,16 @@ struct File_Counts {
 // The file of a transfer file's path (its last part); -1 for any other.
 int File_Of(std::string_view path);
 const char* File_Name(File file);
-void File_Created(File file, bool created);
+// why: for a file that could not be created, its full path and the
+// system's reason.
+void File_Created(File file, bool created, std::string why = {});
 // Once the export closed the file: whether every write got through, and the
 // complete lines and any bytes after the last line end that the file holds.
 void File_Closed(File file, bool written, long long lines, bool partial_last);
 // Whether the import may read the file: not when this run's export failed to
-// create it (what lies there is an earlier run's). Counted as refused then.
-bool File_May_Be_Read(File file);
+// create it (what lies there is an earlier run's). Counted as refused when
+// such a file lies there.
+bool File_May_Be_Read(File file, bool present);
 // earlier: the modification time of a file this run did not write.
 void File_Opened(File file, std::string earlier);
 void File_Line_Read(File file);

@@ -124,6 +124,12 @@ std::string Label_Data(std::string_view label, std::string_view value) {
   return Line().Words(label, kLabel).Words(": ").Data(value, kNameWidth).End();
 }
 
+// A code page text of the run (a finding, a driver's message) in full.
+std::string Label_Text(std::string_view label, std::string_view value) {
+  constexpr std::size_t kTextWidth = 1000;
+  return Line().Words(label, kLabel).Words(": ").Data(value, kTextWidth).End();
+}
+
 std::string Label_Number(std::string_view label, long long n) {
   return Line().Words(label, kLabel).Words(": ").Number(n, 8).End();
 }
@@ -154,7 +160,7 @@ std::string Run_Section() {
   text += Label_Data("Beginn", run.started);
   text += Label_Data("Ende", run.ended);
   text += Label_Number("Laufstatus", run.status);
-  text += Label_Number("Exit-Status", Exit_Status(run.status));
+  text += Label_Number("Exit-Status", Exit_Status(run.exit_status));
   if (run.interrupted) text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
   text += Names_Line();
   if (!run.lost_from.empty()) text += Label_Data("Verbindung zum Ziel verloren ab", run.lost_from);
@@ -333,8 +339,11 @@ std::string Check_Section() {
     return text + Line().Words("nicht durchgeführt (Ziel nach Verbindungsverlust nicht erreichbar)").End();
   }
   if (!check.made) {
-    const char* why = account::Run().target_reached ? "nicht durchgeführt (WENDRO_VERIFY=0)"
-                                                    : "nicht durchgeführt (Ziel nicht erreicht)";
+    const account::Run_Info& run = account::Run();
+    const char* why = run.interrupted       ? "nicht durchgeführt (Lauf mit Strg+C abgebrochen)"
+                      : run.target_reached  ? "nicht durchgeführt (WENDRO_VERIFY=0)"
+                      : run.source_reached  ? "nicht durchgeführt (Ziel nicht erreicht)"
+                                            : "nicht durchgeführt (Quelle nicht erreicht)";
     return text + Line().Words(why).End();
   }
   if (check.journal_lost) {
@@ -377,10 +386,25 @@ bool Counted_Table(account::Source table) {
   }
 }
 
+// Whether the export of the table stopped before reading because a
+// transfer file of that export could not be created: the file is the link
+// that broke, not the source.
+bool Export_Stopped_By_File(account::Source table) {
+  const auto not_created = [](account::File file) { return account::Of(file).not_created; };
+  switch (table) {
+    case account::Source::O2101SalTab:
+    case account::Source::G2101SalLst: return not_created(account::File::SldKopf) || not_created(account::File::SldPos);
+    case account::Source::O2100TastTab:
+    case account::Source::O2108Tta: return not_created(account::File::TstKopf) || not_created(account::File::TstPos);
+    default: return not_created(account::File::Device);
+  }
+}
+
 // Source -> export: every read due was made, unless a cursor broke off.
 void Source_Links(std::vector<std::string>& links) {
   for (int i = 0; i < account::kSourceCount; ++i) {
     const auto table = static_cast<account::Source>(i);
+    if (Export_Stopped_By_File(table)) continue;
     const account::Source_Counts& c = account::Of(table);
     const std::string name = account::Source_Name(table);
     if (c.held < 0 && Counted_Table(table)) links.push_back(name + ": Bestand nicht gezählt");
@@ -588,6 +612,8 @@ std::string Connection_Section() {
     const std::string side = Connection_Side(target);
     text += Label_Data(side + " Treiber", c.driver.empty() ? "-" : c.driver);
     text += Label_Data(side + " Server", c.server.empty() ? "-" : c.server);
+    for (const std::string& finding : c.credentials) text += Label_Text(side + " Zugangsdaten", finding);
+    if (!c.failure.empty()) text += Label_Text(side + " Verbindungsfehler", c.failure);
   }
   return text;
 }
@@ -619,10 +645,41 @@ std::string File_Section() {
     }
     text += line.End();
   }
+  for (int i = 0; i < account::kFileCount; ++i) {
+    const account::File_Counts& f = account::Of(static_cast<account::File>(i));
+    if (!f.not_created || f.not_created_why.empty()) continue;
+    text += Line()
+                .Words(account::File_Name(static_cast<account::File>(i)))
+                .Words(" nicht erzeugt: ")
+                .Data(f.not_created_why, 1000)
+                .End();
+  }
   return text;
 }
 
+// The connection a run that ended early failed on.
+const account::Connection_Info& Failed_Connection() {
+  const account::Run_Info& run = account::Run();
+  return run.source_reached ? run.target_connection : run.source_connection;
+}
+
+// Why the connect failed, below the verdict of a run that ended early: what
+// the credentials file gave first, then the driver's message.
+std::string Cause_Lines() {
+  const account::Connection_Info& failed = Failed_Connection();
+  if (failed.refused) return {};
+  std::string text;
+  for (const std::string& finding : failed.credentials) text += Line().Words("Ursache: ").Data(finding, 1000).End();
+  if (failed.failure.empty()) return text + Line().Words("Ursache: keine Meldung des Treibers").End();
+  return text + Line().Words("Ursache: ").Data(failed.failure, 1000).End();
+}
+
 }  // namespace
+
+bool Verdict_Clean() {
+  const account::Run_Info& run = account::Run();
+  return !run.interrupted && run.target_reached && Broken_Links().empty();
+}
 
 std::vector<std::string> Broken_Links() {
   std::vector<std::string> links;
@@ -643,7 +700,14 @@ std::string Verdict_Line() {
   }
   if (!account::Run().target_reached) {
     line.Words("Lauf vorzeitig beendet, Status ").Number(account::Run().status, 0);
-    return line.Words(" - Einzelheiten in WendroRun#Log.txt.").End();
+    // A refused connection is explained in the run log; a failed connect's
+    // cause follows the verdict.
+    const account::Connection_Info& failed = Failed_Connection();
+    if (failed.refused) return line.Words(" - Einzelheiten in WendroRun#Log.txt.").End();
+    return line
+        .Words(account::Run().source_reached ? " - Verbindung zum Ziel fehlgeschlagen."
+                                             : " - Verbindung zur Quelle fehlgeschlagen.")
+        .End();
   }
   const std::size_t broken = Broken_Links().size();
   if (broken == 0) {
@@ -656,12 +720,21 @@ std::string Verdict_Line() {
 
 std::string Verdict_Text() {
   std::string text = Verdict_Line();
+  if (!account::Run().interrupted && !account::Run().target_reached) text += Cause_Lines();
   for (const std::string& link : Broken_Links()) text += Line().Words("Mangel: ").Words(link).End();
   for (const std::string& note : Notes()) text += Line().Words(note).End();
   return text;
 }
 
 std::string Console_Verdict() {
+  // The account's "oben" is the account's own text; on the console nothing
+  // of it stands above.
+  if (account::Run().interrupted) {
+    return Line()
+        .Words("ERGEBNIS: Lauf nicht beendet (Strg+C) - Stand beim Abbruch in WendroRun#Bilanz.txt und "
+               "WendroRun#Log.txt.")
+        .End();
+  }
   std::string text = Verdict_Line();
   const std::vector<std::string> links = Broken_Links();
   if (!links.empty()) text += Line().Words("Mangel: ").Words(links.front()).End();

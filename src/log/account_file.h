@@ -16,6 +16,10 @@ inline constexpr const char* kAccountPath = "../../Quorvalis_php/log/WendroRun#B
 // the number of broken links.
 std::string Verdict_Line();
 
+// Whether the verdict is clean: the run came to its end, reached the target
+// and no link of the chain of counts is broken ("Alles übernommen").
+bool Verdict_Clean();
+
 // The broken links, each named in one line of text (UTF-8, the tool's
 // words); none when the chain holds or the run ended before the target.
 std::vector<std::string> Broken_Links();

@@ -99,6 +99,8 @@ void Start(bool on) { S().showing = on && Interactive_Error_Output(); }
 
 bool Showing() { return S().showing; }
 
+bool Interactive() { return Interactive_Error_Output(); }
+
 void Phase(const char* name, long long total) {
   State& s = S();
   if (!s.showing) return;
@@ -142,7 +144,7 @@ void Finish(const std::string& verdict_line, const char* account_path) {
   // The verdict is in the installation's code page already; the path is a
   // value and stays as the file functions know it.
   Write_Console(stderr, "\r" + verdict_line);
-  Write_Console(stderr, "Bilanz: " + Absolute_Path(account_path) + "\n");
+  if (account_path != nullptr) Write_Console(stderr, "Bilanz: " + Absolute_Path(account_path) + "\n");
   std::fflush(stderr);
   s = State{};
 }

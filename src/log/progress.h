@@ -12,6 +12,10 @@ namespace wendro::log::progress {
 void Start(bool on);
 bool Showing();
 
+// Whether standard error is an interactive console, the progress line shown
+// or not: there a refusal says more than its fixed line.
+bool Interactive();
+
 // A new phase; total < 0 when unknown.
 void Phase(const char* name, long long total = -1);
 // One more record done in the phase.
@@ -29,7 +33,7 @@ bool Make_Room();
 void Resume();
 
 // Replaces the line with the account's verdict line and where the account
-// file is.
+// file is; account_path nullptr for an account file that was not written.
 void Finish(const std::string& verdict_line, const char* account_path);
 
 // Off again (tests).

@@ -1,8 +1,16 @@
 #include "log/run_log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "log/codepage.h"
 
@@ -56,5 +64,44 @@ void Write_Held_Lines() {
 }
 
 void Drop_Held_Lines() { g_held.clear(); }
+
+std::string Full_Path(const char* relative) {
+#if defined(_WIN32)
+  char buffer[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(relative, sizeof buffer, buffer, nullptr);
+  if (length == 0 || length >= sizeof buffer) return relative;
+  return std::string(buffer, length);
+#else
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(relative, error).lexically_normal();
+  return error ? std::string(relative) : path.string();
+#endif
+}
+
+bool Files_Writable(std::initializer_list<const char*> paths, Unwritable_File& failure) {
+  std::vector<const char*> created;
+  bool writable = true;
+  for (const char* path : paths) {
+    std::FILE* existing = std::fopen(path, "r");
+    if (existing != nullptr) std::fclose(existing);
+    errno = 0;
+    std::FILE* file = std::fopen(path, "a");
+    const int error = errno;
+    if (file != nullptr && std::fclose(file) == 0) {
+      if (existing == nullptr) created.push_back(path);
+      continue;
+    }
+    if (file != nullptr && existing == nullptr) created.push_back(path);
+    const std::string relative(path);
+    const std::size_t slash = relative.find_last_of("/\\");
+    failure.folder = Full_Path(slash == std::string::npos ? "." : relative.substr(0, slash).c_str());
+    failure.name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    failure.reason = error != 0 ? std::strerror(error) : "?";
+    writable = false;
+    break;
+  }
+  for (const char* path : created) std::remove(path);
+  return writable;
+}
 
 }  // namespace wendro::log

@@ -3,6 +3,7 @@
 // backup once it grows past 10 MiB.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace wendro::log {
@@ -38,5 +39,24 @@ void Log_Printf(const char* format, ...)
 void Hold_Lines();
 void Write_Held_Lines();
 void Drop_Held_Lines();
+
+// The full path of a file named relative to the working directory, in the
+// bytes the file functions take (on Windows the ANSI code page of the
+// installation's file names); the relative path where the system tells none.
+std::string Full_Path(const char* relative);
+
+// A file of the run's record that cannot be written: its folder (full path),
+// its name and the operating system's reason.
+struct Unwritable_File {
+  std::string folder;
+  std::string name;
+  std::string reason;
+};
+
+// Whether each file can be written, tried by creating it or opening it for
+// appending, which leaves an existing file as it is. A file this call
+// created is removed again, so that a refusal leaves nothing behind; false
+// for the first file that cannot be written, described in failure.
+bool Files_Writable(std::initializer_list<const char*> paths, Unwritable_File& failure);
 
 }  // namespace wendro::log

@@ -1,6 +1,7 @@
 #include "transfer/transfer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -198,12 +199,18 @@ void Name_Changed_Key(const char* label, std::string_view key, const char* separ
 
 bool Transfer_Writer::Create(const char* path) {
   Close();
+  errno = 0;
   file_ = std::fopen(path, "w");
+  const int error = errno;
   path_ = path;
   failed_ = false;
   if (file_ != nullptr) Cut_Files().erase(Absolute(path_));
   const int counted = account::File_Of(path_);
-  if (counted >= 0) account::File_Created(static_cast<account::File>(counted), file_ != nullptr);
+  if (counted >= 0) {
+    std::string why;
+    if (file_ == nullptr) why = log::Full_Path(path) + ": " + (error != 0 ? std::strerror(error) : "?");
+    account::File_Created(static_cast<account::File>(counted), file_ != nullptr, std::move(why));
+  }
   return file_ != nullptr;
 }
 
@@ -250,7 +257,9 @@ bool Transfer_Writer::Close() {
 
 bool Transfer_Reader::Open(const char* path) {
   const int counted = account::File_Of(path);
-  if (counted >= 0 && !account::File_May_Be_Read(static_cast<account::File>(counted))) {
+  std::error_code present_error;
+  const bool present = std::filesystem::is_regular_file(path, present_error);
+  if (counted >= 0 && !account::File_May_Be_Read(static_cast<account::File>(counted), present)) {
     // What lies there is an earlier run's file, perhaps cut by a write that
     // failed then: this run's records are not in it. The account names it.
     Close();

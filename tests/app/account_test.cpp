@@ -14,9 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCannotWrite =
-    "Schreiben der Bilanzdatei ../../Quorvalis_php/log/WendroRun#Bilanz.txt fehlgeschlagen";
-
 TEST(Account, TooFewArgumentsWriteNone) {
   test::Tool_Root root;
   EXPECT_EQ(test::Run_Wendro(root, {"WSRC"}).exit_code, 255);
@@ -37,25 +34,31 @@ TEST(Account, FailedConnectWritesWhatTheRunGotTo) {
   EXPECT_NE(account.find("Ziel (ODBC)                       : WTGT\n"), std::string::npos) << account;
   EXPECT_NE(account.find("Laufstatus                        :       -1\n"), std::string::npos) << account;
   EXPECT_NE(account.find("Exit-Status                       :      255\n"), std::string::npos) << account;
-  EXPECT_NE(account.find("nicht durchgeführt (Ziel nicht erreicht)\n"), std::string::npos) << account;
-  EXPECT_NE(account.find("\nERGEBNIS: Lauf vorzeitig beendet, Status -1 - Einzelheiten in WendroRun#Log.txt.\n"),
+  EXPECT_NE(account.find("nicht durchgeführt (Quelle nicht erreicht)\n"), std::string::npos) << account;
+  // The run log holds no more than its failure line: the cause stands here.
+  EXPECT_NE(account.find("\nERGEBNIS: Lauf vorzeitig beendet, Status -1 - Verbindung zur Quelle fehlgeschlagen.\n"
+                         "Ursache: Zugangsdatei " +
+                         root.Credentials_Path() +
+                         " nicht geöffnet: No such file or directory\n"
+                         "Ursache: SQLSTATE IM002: [unixODBC][Driver Manager]Data source name not found"),
             std::string::npos)
       << account;
   test::Expect_Account_Reconciles(root);
 }
 
-// An account file that cannot be written is named on the console and in the
-// run log; the run log otherwise and the exit status stay as they are.
+// An account file that cannot be written is named on the console before
+// the run starts; nothing is written, the run log of the run before stays.
 TEST(Account, UnwritableFileIsNamedAndChangesNothingElse) {
   test::Tool_Root root;
   fs::create_directories(test::Account_Path(root));  // a folder where the file belongs
+  test::Write_File(root.Run_Log_Path(), "earlier run\n");
   const test::Tool_Result result = test::Run_Wendro(root, {"NOSUCHDSN", "WTGT"});
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(result.console, "Datenbankverbindung fehlgeschlagen, Fehler: -1\n" + kCannotWrite + "\n");
-  EXPECT_EQ(root.Run_Log(),
-            "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:\n"
-            "Verbinden mit Quell-Datenbank fehlgeschlagen, Fehler: -1\n" +
-                kCannotWrite + "\n");
+  EXPECT_EQ(result.console, "Protokollordner " + root.Root() +
+                                "/Quorvalis_php/log nicht beschreibbar (WendroRun#Bilanz.txt: Is a directory) - "
+                                "Lauf nicht gestartet\n");
+  EXPECT_EQ(root.Run_Log(), "earlier run\n");
+  EXPECT_FALSE(test::File_Exists(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt"));
 }
 
 // The read-back switch takes 0 or 1 only, the batch size a positive number;

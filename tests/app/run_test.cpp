@@ -88,12 +88,18 @@ TEST_P(WholeRun, UnreachableTargetEndsWithTheTargetLine) {
   EXPECT_EQ(root.Run_Log(), kStartLine + "Verbinden mit Ziel-Datenbank fehlgeschlagen, Fehler: -1\n");
 }
 
-TEST_P(WholeRun, MissingLogFolderDoesNotStopTheRun) {
+// Without its log folder a run would leave its failures unnamed anywhere: it
+// stops before any connect and writes nothing.
+TEST_P(WholeRun, MissingLogFolderStopsTheRunBeforeAnyConnect) {
   test::Tool_Root root;
   std::filesystem::remove_all(root.Root() + "/Quorvalis_php");
   const test::Tool_Result result = test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn});
-  EXPECT_EQ(result.exit_code, 0) << result.console;
-  EXPECT_TRUE(test::File_Exists(root.Work_File("Device.dat")));
+  EXPECT_EQ(result.exit_code, 255) << result.console;
+  EXPECT_EQ(result.console, "Protokollordner " + root.Root() +
+                                "/Quorvalis_php/log nicht beschreibbar (WendroRun#Log.txt: No such file or directory) "
+                                "- Lauf nicht gestartet\n");
+  EXPECT_FALSE(test::File_Exists(root.Work_File("Device.dat")));
+  EXPECT_FALSE(test::File_Exists(root.Root() + "/Quorvalis_php"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WholeRun, testing::ValuesIn(test::All_Backends()), test::Backend_Name);

@@ -80,5 +80,23 @@ TEST_F(ConnectionTest, ReconnectWithoutDisconnect) {
   EXPECT_EQ(root_.Run_Log(), "");
 }
 
+// The account names the server by its own version text, as the operator
+// knows the release ("15.10", "10.11.6-MariaDB"), not by the driver's
+// padded SQL_DBMS_VER ("15.0.10", "10.11.000006").
+class ServerVersionTest : public test::Target_Test {};
+
+TEST_P(ServerVersionTest, IsTheServersOwnText) {
+  const test::Backend& backend = GetParam();
+  const bool mariadb = test::Is_Mariadb_Dsn(backend.target_dsn);
+  const char* query = backend.postgres ? "SHOW server_version" : mariadb ? "SELECT VERSION()" : "SELECT sqlite_version()";
+  const std::string version = session_->Query_Lines(query).at(0);
+  const std::string server = Describe_Connection().server;
+  // "<SQL_DBMS_NAME> <version>"
+  EXPECT_EQ(server.substr(server.find(' ') + 1), version) << server;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerVersionTest, testing::ValuesIn(test::Statement_Backends()),
+                         test::Backend_Name);
+
 }  // namespace
 }  // namespace wendro::db

@@ -94,6 +94,7 @@ void Expect_Account_Reconciles(const Tool_Root& root) {
     EXPECT_EQ(Number(row[2]), Number(row[3]) + Number(row[4]) + Number(row[5]) + Number(row[6]) + Number(row[7]))
         << row[0] << " " << row[1] << "\n" << account;
     if (account.find("Ziel nicht erreicht") != std::string::npos) continue;
+    if (account.find("Quelle nicht erreicht") != std::string::npos) continue;
     const auto& [file, kinds] = sources.at(row[0]);
     EXPECT_EQ(Number(row[2]), File_Lines(root, file, kinds)) << row[0] << " " << file << "\n" << account;
   }
@@ -125,6 +126,10 @@ std::string Masked_Account(const Tool_Root& root) {
     for (const char* label : {"Quelle (ODBC)", "Ziel (ODBC)", "Beginn", "Ende", "Quelle Treiber", "Quelle Server",
                               "Ziel Treiber", "Ziel Server"}) {
       if (line.rfind(label, 0) == 0) line = line.substr(0, line.find(": ") + 2) + "*";
+    }
+    // Paths of the run's own files (the credentials file) under the root.
+    for (std::size_t at = line.find(root.Root()); at != std::string::npos; at = line.find(root.Root(), at)) {
+      line.replace(at, root.Root().size(), "{root}");
     }
     masked += line + "\n";
   }

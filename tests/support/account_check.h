@@ -28,8 +28,9 @@ std::vector<std::string> Account_Row(const Tool_Root& root, const std::string& s
 long long Account_Number(const Tool_Root& root, const std::string& label);
 
 // The account with the times, the data-source names and what the drivers
-// tell of themselves masked ("*"), and without its warning lines (the
-// connection character sets of the backends differ).
+// tell of themselves masked ("*"), the test root in paths as "{root}", and
+// without its warning lines (the connection character sets of the backends
+// differ).
 std::string Masked_Account(const Tool_Root& root);
 
 }  // namespace wendro::test

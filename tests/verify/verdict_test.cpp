@@ -112,14 +112,15 @@ const std::vector<Verdict_Case>& Cases() {
        {"\nERGEBNIS: NICHT vollständig (2 Mängel)\n", "Mangel: Zcs401Zls: Bestand nicht gezählt\n",
         "Mangel: Zcs401Zls: Leseabbruch, 6 Cursor vorzeitig beendet\n"}},
       // Device.dat cannot be created: its rows are named as not imported,
-      // and nothing that lies there is taken.
+      // and nothing that lies there is taken. The file is the link that
+      // broke: the source, never read, is not blamed.
       {"DeviceFileNotCreated",
        [](test::SqlSession&, test::SqlSession&, const test::Tool_Root& root) {
          fs::create_directories(root.Work_File("Device.dat"));
        },
        "WSRC", "WTGT", 0,
-       {"\nERGEBNIS: NICHT vollständig (4 Mängel)\n", "Mangel: Zcs1140Trm: 0 von 3 Zeilen gelesen\n",
-        "Mangel: Zcs114Tsm: 0 von 3 Zeilen gelesen\n", "Mangel: Zcs401Zls: 0 von 6 Zeilen gelesen\n",
+       {"\nDevice.dat nicht erzeugt: ", "/run/work/Device.dat: Is a directory\n",
+        "\nERGEBNIS: NICHT vollständig (1 Mangel)\n",
         "Mangel: Device.dat: 0 von 12 Zeilen importiert (Datei nicht erzeugt)\n"}},
       // A tenant the tenant table lists twice gets each record once; the
       // counts reconcile for it.
