@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -115,6 +116,7 @@ void Check_After_Imports() {
 
 // The end of a run: the account in place of its head.
 void Finish_Account(int status) {
+  log::Take_The_End();
   account::Run().status = status;
   account::Run().ended = Local_Time();
   account::Run().finished = true;
@@ -124,15 +126,32 @@ void Finish_Account(int status) {
   log::progress::Finish(log::Console_Verdict(), log::kAccountPath);
 }
 
+// The run log's line of a Ctrl-C, once: a second Ctrl-C may come after the
+// first one's finish wrote it.
+void Log_Interruption() {
+  static std::atomic<bool> logged{false};
+  if (!logged.exchange(true)) log::Log_Printf("%s", "Lauf mit Strg+C abgebrochen.");
+}
+
 // Ctrl-C between two records: the account says what was known then, the
 // batch under way committed first.
 void Finish_Interrupted() {
   account::Run().interrupted = true;
   db::batch::Settle_Open_Batch();
-  log::Log_Printf("%s", "Lauf mit Strg+C abgebrochen.");
+  Log_Interruption();
   db::Disconnect_Odbc();
   Finish_Account(kInterruptedStatus);
   std::exit(kInterruptedStatus);
+}
+
+// A second Ctrl-C while the run hangs in a statement: the run log and the
+// account say what was known at that moment, without the batch under way,
+// which the server rolls back once the connection goes with the process.
+void Hurry_Interrupted() {
+  account::Run().interrupted = true;
+  Log_Interruption();
+  Finish_Account(kInterruptedStatus);
+  std::_Exit(kInterruptedStatus);
 }
 
 void Record_Connection(account::Connection_Info& info) {
@@ -190,6 +209,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   db::Clear_New_System_Source();
   db::Set_SchemaQualified(true);
 
+  log::progress::End_Phase();
   db::Set_Statement_Rollback_Off(db::batch::Rows() > 1);
   const int target_connected = db::Connect_Dsn(target.data());
   db::Set_Statement_Rollback_Off(false);
@@ -276,7 +296,7 @@ int Run(int argc, char** argv) {
   log::Start_Not_Taken_File();
   log::Write_Account_Head();
   g_target = &target;
-  log::Catch_Interrupt(Finish_Interrupted);
+  log::Catch_Interrupt(Finish_Interrupted, Hurry_Interrupted);
   log::progress::Start(progress);
   const int status = Migrate(source, target, verify);
   Finish_Account(status);

@@ -111,7 +111,7 @@ void Phase(const char* name, long long total) {
 void Step() {
   Poll_Interrupt();
   State& s = S();
-  if (!s.showing) return;
+  if (!s.showing || s.phase == nullptr) return;
   ++s.done;
   if (std::chrono::steady_clock::now() - s.last >= kRedrawInterval) Draw();
 }
@@ -123,6 +123,12 @@ void Steps_Undone(long long steps) {
 
 void Clear() { Make_Room(); }
 
+void End_Phase() {
+  State& s = S();
+  Make_Room();
+  s.phase = nullptr;
+}
+
 bool Make_Room() {
   if (!S().showing || S().drawn == 0) return false;
   Overwrite("");
@@ -132,7 +138,7 @@ bool Make_Room() {
 }
 
 void Resume() {
-  if (S().showing) Draw();
+  if (S().showing && S().phase != nullptr) Draw();
 }
 
 void Finish(const std::string& verdict_line, const char* account_path) {

@@ -92,7 +92,9 @@ TEST_F(Progress, InteractiveConsoleShowsPhasesAndEndsWithTheVerdict) {
 }
 
 // A console message stands on a line of its own, not after the progress
-// line's count, and the progress line comes back below it.
+// line's count, and the progress line comes back below it; after a failed
+// target connect no phase is under way, and the last one's count is not
+// drawn again.
 TEST_F(Progress, ConsoleMessagesStartOnACleanLineAndTheLineComesBack) {
   struct Case {
     std::string target;
@@ -101,8 +103,7 @@ TEST_F(Progress, ConsoleMessagesStartOnACleanLineAndTheLineComesBack) {
     const char* phase_after;
   };
   for (const Case& c : {
-           Case{"NO_SUCH_DSN", false, "Datenbankverbindung fehlgeschlagen, Fehler: -1",
-                "\rTastaturtabellen exportieren: 0"},
+           Case{"NO_SUCH_DSN", false, "Datenbankverbindung fehlgeschlagen, Fehler: -1", nullptr},
            Case{sqlite_.target_dsn, true, "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen",
                 "\rTerminals exportieren: 0"},
        }) {
@@ -115,8 +116,15 @@ TEST_F(Progress, ConsoleMessagesStartOnACleanLineAndTheLineComesBack) {
     const test::Tool_Result result = Run_On_Terminal(root, {sqlite_.source_dsn, c.target});
     const std::vector<std::string> lines = Screen_Lines(result.console);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << result.console;
-    EXPECT_NE(result.console.find(std::string(c.message) + "\r\n" + c.phase_after), std::string::npos)
-        << result.console;
+    if (c.phase_after != nullptr) {
+      EXPECT_NE(result.console.find(std::string(c.message) + "\r\n" + c.phase_after), std::string::npos)
+          << result.console;
+    } else {
+      const std::size_t below = result.console.find(std::string(c.message) + "\r\n");
+      ASSERT_NE(below, std::string::npos) << result.console;
+      EXPECT_EQ(result.console.find("exportieren", below), std::string::npos) << result.console;
+      EXPECT_NE(result.console.find("ERGEBNIS: ", below), std::string::npos) << result.console;
+    }
   }
 }
 
