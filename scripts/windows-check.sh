@@ -316,6 +316,36 @@ check_encipher() {
 }
 [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher
 
+# A key with an umlaut is taken in the installation's code page by both
+# helpers: the Linux one converts the terminal's UTF-8, the Windows one the
+# environment's characters, so a credentials file written on either side
+# deciphers on the other. A key character the code page lacks is refused.
+check_encipher_key_code_page() {
+  local code_page native_hex windows_hex name
+  for code_page in CP1252 CP850; do
+    name="wendro-encipher.exe: key Schlüssel in $code_page as the Linux helper takes it"
+    native_hex="$(printf 'Geheim-123\n' | LC_ALL=C.UTF-8 WENDRO_CIPHER_KEY="Schlüssel" WENDRO_CODEPAGE="$code_page" \
+      "$native_encipher" 2>&1)" || true
+    windows_hex="$(printf 'Geheim-123\r\n' | LC_ALL=C.UTF-8 WENDRO_CIPHER_KEY="Schlüssel" WENDRO_CODEPAGE="$code_page" \
+      timeout 120 wine "$win_encipher" 2>&1)" || true
+    if [[ -n "$native_hex" && "$windows_hex" == "$native_hex"$'\r' ]]; then
+      pass "$name ($native_hex)"
+    else
+      failure "$name" "Linux: $native_hex" "Windows: ${windows_hex//$'\r'/\\r}"
+    fi
+  done
+  local rc=0 output
+  output="$(printf 'Geheim-123\r\n' | LC_ALL=C.UTF-8 WENDRO_CIPHER_KEY="Łódź" timeout 120 wine "$win_encipher" 2>&1)" ||
+    rc=$?
+  output="$(iconv -f CP1252 -t UTF-8 <<<"$output" | tr -d '\r')"
+  if [[ "$rc" -eq 1 && "$output" == "Einstellung WENDRO_CIPHER_KEY enthält ein Zeichen, das die Codepage 1252 nicht hat: es wird nichts verschlüsselt" ]]; then
+    pass "wendro-encipher.exe: a key character cp1252 lacks is refused (exit 1)"
+  else
+    failure "wendro-encipher.exe: a key character cp1252 lacks is refused" "exit $rc: $output"
+  fi
+}
+[[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_key_code_page
+
 # A byte 0x1A (the end of a file for a text-mode read on Windows) inside a
 # terminal text: the import reads on, and the terminal after it and its
 # reader arrive too, byte for byte.
@@ -433,18 +463,26 @@ empty|2|Leerer Wert: ein Wert der Zugangsdaten ist nie leer
 EOF
 }
 
-# Run from a folder whose name holds an umlaut, the console's last line
-# names the account file with the folder's name as it is (the console is 80
-# columns wide: the line's end may be cut).
+# Run from a folder whose name holds an umlaut, or a character the ANSI
+# code page lacks, the console's last line names the account file with the
+# folder's name as the system gives it, whatever code page the installation
+# names (the console is 80 columns wide: the line's end may be cut).
 check_account_path_on_console() {
-  local root="$work/Übergabe" shown
-  make_tool_root "$root"
-  shown="$(cd "$root/run/work" && on_console "" "wine '$win_exe' NO_SUCH_DSN NO_SUCH_DSN")" || true
-  if grep -q 'Bilanz: .*\\Übergabe\\Quorvalis_php\\log\\' <<<"$shown"; then
-    pass "console: the account's path keeps the folder's umlaut"
-  else
-    failure "console: the account's path keeps the folder's umlaut" "shown: $(grep -a 'Bilanz:' <<<"$shown" | tr -d '\r')"
-  fi
+  local folder code_page root shown name
+  for folder in Übergabe Łódź; do
+    for code_page in "" CP850 UTF-8; do
+      name="console: the account's path keeps the folder's name $folder (WENDRO_CODEPAGE=${code_page:-unset})"
+      root="$work/$folder"
+      [[ -d "$root" ]] || make_tool_root "$root"
+      shown="$(cd "$root/run/work" && WENDRO_CODEPAGE="$code_page" on_console "" "wine '$win_exe' NO_SUCH_DSN NO_SUCH_DSN")" ||
+        true
+      if grep -q "Bilanz: .*\\\\$folder\\\\Quorvalis_php\\\\log\\\\" <<<"$shown"; then
+        pass "$name"
+      else
+        failure "$name" "shown: $(grep -a 'Bilanz:' <<<"$shown" | tr -d '\r')"
+      fi
+    done
+  done
 }
 
 if command -v script >/dev/null; then

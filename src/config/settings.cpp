@@ -2,14 +2,60 @@
 
 #include <cstdlib>
 
+#include "config/cipher.h"
 #include "log/codepage.h"
 #include "log/console.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace wendro::config {
 
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string Cipher_Key(bool* fits) {
+  if (fits != nullptr) *fits = true;
+  std::string given;
+#if defined(_WIN32)
+  // The narrow environment is in the ANSI code page, which need not be the
+  // installation's, and loses every character it lacks.
+  std::wstring wide(256, L'\0');
+  DWORD length = GetEnvironmentVariableW(L"WENDRO_CIPHER_KEY", wide.data(), static_cast<DWORD>(wide.size()));
+  if (length >= wide.size()) {
+    wide.assign(length, L'\0');
+    length = GetEnvironmentVariableW(L"WENDRO_CIPHER_KEY", wide.data(), static_cast<DWORD>(wide.size()));
+  }
+  if (length == 0 || length >= wide.size()) {
+    Secure_Clear(wide.data(), wide.size() * sizeof(wchar_t));
+    return Setting(kCipherKeySetting);
+  }
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  if (bytes > 0) {
+    given.assign(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), given.data(), bytes, nullptr, nullptr);
+  }
+  Secure_Clear(wide.data(), wide.size() * sizeof(wchar_t));
+#else
+  given = Setting(kCipherKeySetting);
+  if (!log::Is_Utf8(given)) return given;
+#endif
+  std::string key;
+  if (log::Utf8_To_Code_Page_Exactly(given, key)) {
+    Secure_Clear(given.data(), given.size());
+    return key;
+  }
+  Secure_Clear(key.data(), key.size());
+  if (fits != nullptr) *fits = false;
+#if defined(_WIN32)
+  Secure_Clear(given.data(), given.size());
+  return Setting(kCipherKeySetting);
+#else
+  return given;
+#endif
 }
 
 bool Select_Code_Page_Setting(std::FILE* console) {

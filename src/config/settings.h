@@ -26,6 +26,14 @@ inline constexpr const char* kBatchSetting = "WENDRO_BATCH";
 // The value of a setting; empty when it is not set.
 std::string Setting(const char* name);
 
+// WENDRO_CIPHER_KEY in the installation's code page, so that a key with
+// letters beyond ASCII is the same bytes for the tool and the helper on
+// Linux and Windows: on Windows the characters of the environment, on Linux
+// the terminal's UTF-8, converted; bytes that are no UTF-8 are taken as
+// already in the code page. fits is false when the key holds a character the
+// code page lacks; the key is then its bytes as they came.
+std::string Cipher_Key(bool* fits = nullptr);
+
 // Makes the code page named by WENDRO_CODEPAGE the installation's one. An
 // unknown name is refused with a message to console, naming the accepted
 // ones; false then. Called before anything else is written.

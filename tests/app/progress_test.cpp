@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,26 @@ TEST_F(Progress, InteractiveConsoleShowsPhasesAndEndsWithTheVerdict) {
   ASSERT_GE(shown.size(), ending.size()) << shown;
   EXPECT_EQ(shown.substr(shown.size() - ending.size()), ending) << shown;
   EXPECT_EQ(shown.find('\n'), shown.size() - ending.size() + ending.find('\n')) << "one line until the verdict";
+}
+
+// The account's path as the file system has it, whatever code page the
+// installation names: a folder whose name holds characters that no 8-bit
+// code page has together.
+TEST_F(Progress, AccountPathShowsAsTheFileSystemHasIt) {
+  const std::string root = test::Test_Dir() + "/Übergabe Łódź";
+  for (const char* folder : {"/Files", "/Quorvalis_php/log", "/run/work"}) {
+    std::filesystem::create_directories(root + folder);
+  }
+  for (const char* code_page : {"", "CP1252", "CP850", "UTF-8"}) {
+    SCOPED_TRACE(code_page);
+    test::Terminal_Program tool;
+    ASSERT_TRUE(tool.Start(WENDRO_EXE, {sqlite_.source_dsn, sqlite_.target_dsn}, root + "/run/work",
+                           {std::string("WENDRO_CODEPAGE=") + code_page}));
+    EXPECT_EQ(tool.Finish(), 0);
+    const std::string ending = "Bilanz: " + root + "/Quorvalis_php/log/WendroRun#Bilanz.txt\r\n";
+    ASSERT_GE(tool.Shown().size(), ending.size()) << tool.Shown();
+    EXPECT_EQ(tool.Shown().substr(tool.Shown().size() - ending.size()), ending) << tool.Shown();
+  }
 }
 
 // A console message stands on a line of its own, not after the progress

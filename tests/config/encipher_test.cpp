@@ -99,6 +99,43 @@ TEST(EncipherTest, RefusesWithoutKeyAndOverlongValues) {
   EXPECT_EQ(zero.exit_code, kEncipherBadValue);
 }
 
+// A key beyond ASCII is taken in the installation's code page, as the
+// Windows helper takes it from its environment's characters: given as the
+// terminal's UTF-8 or already as the code page's bytes, the cipher text is
+// that of the code page's bytes; a key character the code page lacks is
+// refused.
+TEST(EncipherTest, KeyIsTakenInTheInstallationsCodePage) {
+  const struct {
+    const char* code_page;
+    std::string key_setting;
+    std::string key_bytes;  // empty: refused
+  } cases[] = {
+      {"CP1252", "Schl\xC3\xBCssel", "Schl\xFCssel"},
+      {"CP1252", "Schl\xFCssel", "Schl\xFCssel"},
+      {"CP850", "Schl\xC3\xBCssel", "Schl\x81ssel"},
+      {"UTF-8", "Schl\xC3\xBCssel", "Schl\xC3\xBCssel"},
+      {"CP1252", "\xC5\x81\xC3\xB3" "d\xC5\xBA", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code_page) + " " + c.key_setting);
+    const test::Tool_Result result =
+        test::Run_Program(WENDRO_ENCIPHER_EXE, {}, test::Test_Dir(),
+                          {"WENDRO_CIPHER_KEY=" + c.key_setting, std::string("WENDRO_CODEPAGE=") + c.code_page},
+                          "Geheim-123\n");
+    if (c.key_bytes.empty()) {
+      EXPECT_EQ(result.exit_code, kEncipherNoKey);
+      EXPECT_EQ(result.console,
+                "Einstellung WENDRO_CIPHER_KEY enthält ein Zeichen, das die Codepage 1252 nicht hat: es wird nichts "
+                "verschlüsselt\n");
+      continue;
+    }
+    char hex[kMaxCipherTextCapacity];
+    ASSERT_EQ(Encipher_Value("Geheim-123", 10, c.key_bytes.c_str(), hex, sizeof hex), 0);
+    EXPECT_EQ(result.exit_code, kEncipherOk) << result.console;
+    EXPECT_EQ(result.console, std::string(hex) + "\n");
+  }
+}
+
 // An operator appending to the credentials file on a full disk learns that
 // the value is missing, and so does a script through the exit status.
 TEST(EncipherTest, LostOutputIsReported) {
