@@ -463,6 +463,33 @@ empty|2|Leerer Wert: ein Wert der Zugangsdaten ist nie leer
 EOF
 }
 
+# "echo Grüße| wendro-encipher.exe" at a cp850 console hands over the
+# console's bytes: they are enciphered as they came, with a warning that
+# they are taken as cp1252; at a cp1252 console the same line gives none.
+check_encipher_piped_at_console() {
+  local exe shown code_page native_hex name
+  exe="$(winepath -w "$win_encipher" 2>/dev/null)"
+  for code_page in 850 1252; do
+    name="wendro-encipher.exe: echo Grüße| at a cp$code_page console"
+    native_hex="$(printf 'Gr\x81\xE1e\n' | WENDRO_CIPHER_KEY="$check_key" WENDRO_CODEPAGE=CP1252 "$native_encipher")"
+    [[ "$code_page" == 1252 ]] &&
+      native_hex="$(printf 'Gr\xFC\xDFe\n' | WENDRO_CIPHER_KEY="$check_key" WENDRO_CODEPAGE=CP1252 "$native_encipher")"
+    shown="$(WENDRO_CIPHER_KEY="$check_key" on_console "" "wine cmd /c 'chcp $code_page & echo Grüße| $exe'" |
+      tr -d '\r\n')" || true
+    if [[ "$shown" != *"code page: $code_page"* ]]; then
+      failure "$name" "the console's code page is not $code_page: $shown"
+    elif [[ "$shown" != *"$native_hex" ]]; then
+      failure "$name" "Linux helper: $native_hex" "console: $shown"
+    elif [[ "$code_page" == 850 && "$shown" != *"Warnung: Wert aus Umleitung mit Zeichen über ASCII, Konsole in Codepage 850, Installation in Codepage 1252: verschlüsselt als Codepage 1252; an der Konsole den Wert eintippen"* ]]; then
+      failure "$name" "no warning: $shown"
+    elif [[ "$code_page" == 1252 && "$shown" == *Warnung* ]]; then
+      failure "$name" "a warning where the code pages agree: $shown"
+    else
+      pass "$name ($native_hex)"
+    fi
+  done
+}
+
 # Run from a folder whose name holds an umlaut, or a character the ANSI
 # code page lacks, the console's last line names the account file with the
 # folder's name as the system gives it, whatever code page the installation
@@ -488,6 +515,7 @@ check_account_path_on_console() {
 if command -v script >/dev/null; then
   [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_at_console
   [[ -f "$win_encipher" ]] && check_encipher_refusals
+  [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_piped_at_console
   check_account_path_on_console
 fi
 

@@ -267,14 +267,15 @@ int Run(int argc, char** argv) {
   for (const auto& [name, on] : {std::pair<const char*, bool*>{config::kVerifySetting, &verify},
                                  std::pair<const char*, bool*>{config::kProgressSetting, &progress}}) {
     if (!config::Switch_Setting(name, *on)) {
-      log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt sind 0 und 1\n", name);
+      config::Refuse_Setting(stdout, name, "erlaubt sind 0 und 1");
       return kNotStarted;
     }
   }
 
   std::size_t batch_rows = db::batch::kDefaultRows;
   if (!db::batch::Parse_Rows(config::Setting(config::kBatchSetting), batch_rows)) {
-    log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt ist eine Zahl ab 1\n", config::kBatchSetting);
+    config::Refuse_Setting(stdout, config::kBatchSetting,
+                           "erlaubt ist eine Zahl von 1 bis " + std::to_string(db::batch::kLargestRows));
     return kNotStarted;
   }
   db::batch::Set_Rows(batch_rows);

@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "config/cipher.h"
 #include "log/codepage.h"
@@ -64,6 +65,20 @@ bool Select_Code_Page_Setting(std::FILE* console) {
   log::Console_Printf(console, "Einstellung %s: Codepage %s unbekannt (bekannt: %s)\n", log::kCodePageSetting,
                       name.c_str(), log::Accepted_Code_Page_Names().c_str());
   return false;
+}
+
+void Refuse_Setting(std::FILE* console, const char* name, const std::string& allowed) {
+  // Enough to recognise a mistyped value; the rest would only push the
+  // allowed values off the line.
+  constexpr std::size_t kShownBytes = 40;
+  const std::string value = Setting(name);
+  std::string shown;
+  for (char c : std::string_view(value).substr(0, log::Cut_Length(value, kShownBytes))) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    shown += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  if (shown.size() < value.size()) shown += "...";
+  log::Console_Printf(console, "Ungültige Einstellung %s=\"%s\": %s\n", name, shown.c_str(), log::Own_Text(allowed).c_str());
 }
 
 bool Switch_Setting(const char* name, bool& on) {

@@ -39,6 +39,11 @@ std::string Cipher_Key(bool* fits = nullptr);
 // ones; false then. Called before anything else is written.
 bool Select_Code_Page_Setting(std::FILE* console);
 
+// Refuses the value a setting was given, with a message to console that
+// shows the value (control bytes as '?', a long one cut) and what the
+// setting allows ("erlaubt sind 0 und 1").
+void Refuse_Setting(std::FILE* console, const char* name, const std::string& allowed);
+
 // A setting that switches something on (1) or off (0); unset or empty keeps
 // the default. False for any other value, on left alone.
 bool Switch_Setting(const char* name, bool& on);

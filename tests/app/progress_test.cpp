@@ -168,7 +168,7 @@ TEST_F(Progress, SettingOtherThanZeroOrOneIsRefused) {
   test::Tool_Root root;
   const test::Tool_Result result =
       test::Run_Wendro(root, {sqlite_.source_dsn, sqlite_.target_dsn}, {"WENDRO_PROGRESS=ja"});
-  EXPECT_EQ(result.console, "Ungültige Einstellung WENDRO_PROGRESS: erlaubt sind 0 und 1\n");
+  EXPECT_EQ(result.console, "Ungültige Einstellung WENDRO_PROGRESS=\"ja\": erlaubt sind 0 und 1\n");
   EXPECT_EQ(result.exit_code, 255);
   EXPECT_FALSE(test::File_Exists(root.Run_Log_Path()));
 }

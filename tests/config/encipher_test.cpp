@@ -167,6 +167,35 @@ TEST(EncipherTest, TypedAtATerminalAskedTwiceUnseenInTheCodePage) {
                                 piped.substr(0, 32) + "\r\n");
 }
 
+// A value piped at a terminal whose encoding is not the installation's code
+// page: letters beyond ASCII are enciphered as they came, with a warning on
+// the terminal that they are taken in the installation's code page.
+TEST(EncipherTest, PipedAtATerminalOfAnotherCodePageWarns) {
+  const std::string warning =
+      "Warnung: Wert aus Umleitung mit Zeichen über ASCII, Konsole in Codepage 65001, Installation in Codepage 1252: "
+      "verschlüsselt als Codepage 1252; an der Konsole den Wert eintippen\r\n";
+  const struct {
+    const char* code_page;
+    std::string value;
+    bool warned;
+  } cases[] = {
+      {"CP1252", "Gr\xFC\xDF" "e", true},
+      {"CP1252", "Gruesse", false},
+      {"UTF-8", "Gr\xC3\xBC\xC3\x9F" "e", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code_page) + " " + c.value);
+    const std::vector<std::string> env{kKeyEnv, std::string("WENDRO_CODEPAGE=") + c.code_page};
+    const std::string piped = test::Run_Program(WENDRO_ENCIPHER_EXE, {}, test::Test_Dir(), env, c.value + "\n").console;
+    ASSERT_EQ(piped.size(), 17u) << piped;
+    test::Terminal_Program shell;
+    ASSERT_TRUE(shell.Start("/bin/sh", {"-c", "printf '%s\\n' \"$1\" | \"$0\"", WENDRO_ENCIPHER_EXE, c.value},
+                            test::Test_Dir(), env));
+    EXPECT_EQ(shell.Finish(), kEncipherOk);
+    EXPECT_EQ(shell.Shown(), (c.warned ? warning : "") + piped.substr(0, 16) + "\r\n");
+  }
+}
+
 TEST(EncipherTest, TypedEntriesThatDoNotMatchWriteNothing) {
   struct Case {
     const char* first;
