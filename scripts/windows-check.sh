@@ -512,7 +512,57 @@ check_account_path_on_console() {
   done
 }
 
+# Two Ctrl-C at the console while the run hangs in a statement (another
+# session holds the SQLite target locked): the first waits for the next
+# record, which does not come; the second ends the run with the first one's
+# status, 130, after the run log's line and the account of what was known.
+check_ctrl_c_twice() {
+  local name="console: a second Ctrl-C ends a run that hangs in a statement (exit 130, account and run log written)"
+  local root="$work/ctrl-c" message rc=0 head account
+  if ! message="$(prepare_root "$root" "$native_encipher")"; then
+    failure "$name" "$message"
+    return
+  fi
+  python3 -c 'import sqlite3, sys, time
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+connection.execute("BEGIN EXCLUSIVE")
+print("locked", flush=True)
+time.sleep(150)' "$root/tgt.db" >"$root/lock.out" &
+  local lock_pid=$!
+  local account_file="$root/Quorvalis_php/log/WendroRun#Bilanz.txt"
+  {
+    for _ in $(seq 600); do [[ -s "$root/run/work/Device.dat" ]] && break; sleep 0.1; done
+    sleep 2
+    printf '\003'
+    sleep 3
+    head="$(cat "$account_file" 2>/dev/null)"
+    printf '%s' "$head" >"$root/account.after-first"
+    printf '\003'
+    for _ in $(seq 300); do grep -q 'Lauf abgebrochen' "$account_file" 2>/dev/null && break; sleep 0.1; done
+    sleep 1
+  } | (cd "$root/run/work" && ODBCINI="$root/odbc.ini" WENDRO_CIPHER_KEY="$check_key" LC_ALL=C.UTF-8 timeout 120 \
+    script -q -e -c "wine '$win_exe' WSRC WTGT" /dev/null >"$root/console.out" 2>&1) || rc=$?
+  kill "$lock_pid" 2>/dev/null || true
+  wait "$lock_pid" 2>/dev/null || true
+  account="$(tr -d '\r' <"$account_file" 2>/dev/null | iconv -f CP1252 -t UTF-8)"
+  if [[ "$(cat "$root/lock.out")" != locked ]]; then
+    failure "$name" "the target was not locked"
+  elif grep -q 'Lauf abgebrochen' "$root/account.after-first"; then
+    failure "$name" "the first Ctrl-C already ended the run: it did not hang"
+  elif [[ "$rc" -ne 130 ]]; then
+    failure "$name" "exit status $rc" "console: $(tr -d '\r' <"$root/console.out" | tail -n 3)"
+  elif [[ "$account" != *$'\nLauf abgebrochen                  : mit Strg+C, Stand beim Abbruch\n'* ||
+    "$account" != *$'\nERGEBNIS: Lauf nicht beendet (Strg+C)'* ]]; then
+    failure "$name" "account: $(tail -n 5 <<<"$account")"
+  elif [[ "$(run_log_of "$root" | grep -c '^Lauf mit Strg+C abgebrochen\.$')" -ne 1 ]]; then
+    failure "$name" "run log: $(run_log_of "$root" | tail -n 3)"
+  else
+    pass "$name"
+  fi
+}
+
 if command -v script >/dev/null; then
+  command -v python3 >/dev/null && check_ctrl_c_twice
   [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_at_console
   [[ -f "$win_encipher" ]] && check_encipher_refusals
   [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_piped_at_console
