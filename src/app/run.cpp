@@ -301,6 +301,7 @@ int Run(int argc, char** argv) {
   log::progress::Start(progress);
   const int status = Migrate(source, target, verify);
   Finish_Account(status);
+  log::Release_Interrupt();
   return status;
 }
 

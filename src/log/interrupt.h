@@ -23,8 +23,14 @@ void Poll_Interrupt();
 bool Interrupt_Pending();
 
 // The run's files are finished once: by the run's own end, by finish or by
-// hurry, whichever comes first. True for the first caller; every later
-// caller is kept waiting here, as the first one ends the process.
+// hurry, whichever comes first. True for the first caller (and that caller
+// again); a caller on any other thread is kept waiting here, as the first
+// one ends the process.
 bool Take_The_End();
+
+// After the run's own end has taken it and written the files: no second
+// Ctrl-C is waited for any more, and the thread that waited for one (on
+// Linux) has ended before the process does.
+void Release_Interrupt();
 
 }  // namespace wendro::log
