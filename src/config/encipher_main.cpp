@@ -16,8 +16,9 @@ int main() {
   std::string key = Cipher_Key(&fits);
   if (!fits) {
     // A key the tool could not take the same way on every system.
-    wendro::log::Console_Printf(stderr, "Einstellung %s enthält ein Zeichen, das die Codepage %u nicht hat: es wird nichts verschlüsselt\n",
-                                kCipherKeySetting, wendro::log::Code_Page_Number());
+    wendro::log::Console_Printf(
+        stderr, "Einstellung %s enthält ein Zeichen, das die Codepage %u nicht hat: es wird nichts verschlüsselt\n",
+        kCipherKeySetting, wendro::log::Code_Page_Number());
     Secure_Clear(key.data(), key.size());
     return kEncipherNoKey;
   }

@@ -34,7 +34,8 @@ std::string Cipher_Key(bool* fits) {
     Secure_Clear(wide.data(), wide.size() * sizeof(wchar_t));
     return Setting(kCipherKeySetting);
   }
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
   if (bytes > 0) {
     given.assign(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), given.data(), bytes, nullptr, nullptr);
@@ -78,7 +79,8 @@ void Refuse_Setting(std::FILE* console, const char* name, const std::string& all
     shown += byte < 0x20 || byte == 0x7F ? '?' : c;
   }
   if (shown.size() < value.size()) shown += "...";
-  log::Console_Printf(console, "Ungültige Einstellung %s=\"%s\": %s\n", name, shown.c_str(), log::Own_Text(allowed).c_str());
+  log::Console_Printf(console, "Ungültige Einstellung %s=\"%s\": %s\n", name, shown.c_str(),
+                      log::Own_Text(allowed).c_str());
 }
 
 bool Switch_Setting(const char* name, bool& on) {

@@ -402,7 +402,8 @@ TEST_P(FullRun, TargetWithoutTenantsCountsEveryCopyNotTaken) {
     ASSERT_EQ(row.size(), rows[0].size()) << names;
     if (&row == &rows[0]) continue;
     EXPECT_EQ(row[5], "kein Mandant im Ziel") << names;
-    key_columns.push_back(std::count_if(row.begin() + 2, row.begin() + 5, [](const std::string& f) { return !f.empty(); }));
+    key_columns.push_back(
+        std::count_if(row.begin() + 2, row.begin() + 5, [](const std::string& f) { return !f.empty(); }));
   }
   EXPECT_EQ(*std::min_element(key_columns.begin(), key_columns.end()), 1u) << names;
   EXPECT_EQ(*std::max_element(key_columns.begin(), key_columns.end()), 3u) << names;

@@ -194,7 +194,8 @@ TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
             (std::vector<std::string>{"T1", "T2", "T5", "T6"}));
   EXPECT_EQ(Reported(root_.Run_Log()),
             (std::vector<std::string>{"Terminal T3 : nicht übernommen.", "Terminal T4 : nicht übernommen."}));
-  EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\t\t\tSQL-Fehler", "Zcs1140Trm\t-\tT4\t\t\tSQL-Fehler"}));
+  EXPECT_EQ(Names(root_),
+            (std::vector<std::string>{"Zcs1140Trm\t-\tT3\t\t\tSQL-Fehler", "Zcs1140Trm\t-\tT4\t\t\tSQL-Fehler"}));
   EXPECT_EQ(account::Run().lost_from, "");
   EXPECT_EQ(Terminals().inserted, 4);
   EXPECT_EQ(Terminals().not_taken, 2);
