@@ -70,8 +70,12 @@ def names_row(entry, table, values):
     n_table, n_tenant, n_key, _ = entry
     if n_table != table or (n_tenant not in ("-", tenant(table, values))):
         return False
-    return n_key == key(table, values) or (
-        table in READ_BACK_KEYS and n_key == key(table, values, READ_BACK_KEYS[table]))
+
+    # Every line has the same key fields; a shorter key leaves the last ones empty.
+    def padded(k):
+        return tuple(k) + ("",) * (len(n_key) - len(k))
+    return n_key == padded(key(table, values)) or (
+        table in READ_BACK_KEYS and n_key == padded(key(table, values, READ_BACK_KEYS[table])))
 
 
 def import_counts(account_path):

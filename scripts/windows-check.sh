@@ -319,6 +319,36 @@ check_encipher() {
 }
 [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher
 
+# A key with an umlaut is taken in the installation's code page by both
+# helpers: the Linux one converts the terminal's UTF-8, the Windows one the
+# environment's characters, so a credentials file written on either side
+# deciphers on the other. A key character the code page lacks is refused.
+check_encipher_key_code_page() {
+  local code_page native_hex windows_hex name
+  for code_page in CP1252 CP850; do
+    name="wendro-encipher.exe: key Schlüssel in $code_page as the Linux helper takes it"
+    native_hex="$(printf 'Geheim-123\n' | LC_ALL=C.UTF-8 WENDRO_CIPHER_KEY="Schlüssel" WENDRO_CODEPAGE="$code_page" \
+      "$native_encipher" 2>&1)" || true
+    windows_hex="$(printf 'Geheim-123\r\n' | LC_ALL=C.UTF-8 WENDRO_CIPHER_KEY="Schlüssel" WENDRO_CODEPAGE="$code_page" \
+      timeout 120 wine "$win_encipher" 2>&1)" || true
+    if [[ -n "$native_hex" && "$windows_hex" == "$native_hex"$'\r' ]]; then
+      pass "$name ($native_hex)"
+    else
+      failure "$name" "Linux: $native_hex" "Windows: ${windows_hex//$'\r'/\\r}"
+    fi
+  done
+  local rc=0 output
+  output="$(printf 'Geheim-123\r\n' | LC_ALL=C.UTF-8 WENDRO_CIPHER_KEY="Łódź" timeout 120 wine "$win_encipher" 2>&1)" ||
+    rc=$?
+  output="$(iconv -f CP1252 -t UTF-8 <<<"$output" | tr -d '\r')"
+  if [[ "$rc" -eq 1 && "$output" == "Einstellung WENDRO_CIPHER_KEY enthält ein Zeichen, das die Codepage 1252 nicht hat: es wird nichts verschlüsselt" ]]; then
+    pass "wendro-encipher.exe: a key character cp1252 lacks is refused (exit 1)"
+  else
+    failure "wendro-encipher.exe: a key character cp1252 lacks is refused" "exit $rc: $output"
+  fi
+}
+[[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_key_code_page
+
 # A byte 0x1A (the end of a file for a text-mode read on Windows) inside a
 # terminal text: the import reads on, and the terminal after it and its
 # reader arrive too, byte for byte.
@@ -436,23 +466,109 @@ empty|2|Leerer Wert: ein Wert der Zugangsdaten ist nie leer
 EOF
 }
 
-# Run from a folder whose name holds an umlaut, the console's last line
-# names the account file with the folder's name as it is (the console is 80
-# columns wide: the line's end may be cut).
+# "echo Grüße| wendro-encipher.exe" at a cp850 console hands over the
+# console's bytes: they are enciphered as they came, with a warning that
+# they are taken as cp1252; at a cp1252 console the same line gives none.
+check_encipher_piped_at_console() {
+  local exe shown code_page native_hex name
+  exe="$(winepath -w "$win_encipher" 2>/dev/null)"
+  for code_page in 850 1252; do
+    name="wendro-encipher.exe: echo Grüße| at a cp$code_page console"
+    native_hex="$(printf 'Gr\x81\xE1e\n' | WENDRO_CIPHER_KEY="$check_key" WENDRO_CODEPAGE=CP1252 "$native_encipher")"
+    [[ "$code_page" == 1252 ]] &&
+      native_hex="$(printf 'Gr\xFC\xDFe\n' | WENDRO_CIPHER_KEY="$check_key" WENDRO_CODEPAGE=CP1252 "$native_encipher")"
+    shown="$(WENDRO_CIPHER_KEY="$check_key" on_console "" "wine cmd /c 'chcp $code_page & echo Grüße| $exe'" |
+      tr -d '\r\n')" || true
+    if [[ "$shown" != *"code page: $code_page"* ]]; then
+      failure "$name" "the console's code page is not $code_page: $shown"
+    elif [[ "$shown" != *"$native_hex" ]]; then
+      failure "$name" "Linux helper: $native_hex" "console: $shown"
+    elif [[ "$code_page" == 850 && "$shown" != *"Warnung: Wert aus Umleitung mit Zeichen über ASCII, Konsole in Codepage 850, Installation in Codepage 1252: verschlüsselt als Codepage 1252; an der Konsole den Wert eintippen"* ]]; then
+      failure "$name" "no warning: $shown"
+    elif [[ "$code_page" == 1252 && "$shown" == *Warnung* ]]; then
+      failure "$name" "a warning where the code pages agree: $shown"
+    else
+      pass "$name ($native_hex)"
+    fi
+  done
+}
+
+# Run from a folder whose name holds an umlaut, or a character the ANSI
+# code page lacks, the console's last line names the account file with the
+# folder's name as the system gives it, whatever code page the installation
+# names (the console is 80 columns wide: the line's end may be cut).
 check_account_path_on_console() {
-  local root="$work/Übergabe" shown
-  make_tool_root "$root"
-  shown="$(cd "$root/run/work" && on_console "" "wine '$win_exe' NO_SUCH_DSN NO_SUCH_DSN")" || true
-  if grep -q 'Bilanz: .*\\Übergabe\\Quorvalis_php\\log\\' <<<"$shown"; then
-    pass "console: the account's path keeps the folder's umlaut"
+  local folder code_page root shown name
+  for folder in Übergabe Łódź; do
+    for code_page in "" CP850 UTF-8; do
+      name="console: the account's path keeps the folder's name $folder (WENDRO_CODEPAGE=${code_page:-unset})"
+      root="$work/$folder"
+      [[ -d "$root" ]] || make_tool_root "$root"
+      shown="$(cd "$root/run/work" && WENDRO_CODEPAGE="$code_page" on_console "" "wine '$win_exe' NO_SUCH_DSN NO_SUCH_DSN")" ||
+        true
+      if grep -q "Bilanz: .*\\\\$folder\\\\Quorvalis_php\\\\log\\\\" <<<"$shown"; then
+        pass "$name"
+      else
+        failure "$name" "shown: $(grep -a 'Bilanz:' <<<"$shown" | tr -d '\r')"
+      fi
+    done
+  done
+}
+
+# Two Ctrl-C at the console while the run hangs in a statement (another
+# session holds the SQLite target locked): the first waits for the next
+# record, which does not come; the second ends the run with the first one's
+# status, 130, after the run log's line and the account of what was known.
+check_ctrl_c_twice() {
+  local name="console: a second Ctrl-C ends a run that hangs in a statement (exit 130, account and run log written)"
+  local root="$work/ctrl-c" message rc=0 head account
+  if ! message="$(prepare_root "$root" "$native_encipher")"; then
+    failure "$name" "$message"
+    return
+  fi
+  python3 -c 'import sqlite3, sys, time
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+connection.execute("BEGIN EXCLUSIVE")
+print("locked", flush=True)
+time.sleep(150)' "$root/tgt.db" >"$root/lock.out" &
+  local lock_pid=$!
+  local account_file="$root/Quorvalis_php/log/WendroRun#Bilanz.txt"
+  {
+    for _ in $(seq 600); do [[ -s "$root/run/work/Device.dat" ]] && break; sleep 0.1; done
+    sleep 2
+    printf '\003'
+    sleep 3
+    head="$(cat "$account_file" 2>/dev/null)"
+    printf '%s' "$head" >"$root/account.after-first"
+    printf '\003'
+    for _ in $(seq 300); do grep -q 'Lauf abgebrochen' "$account_file" 2>/dev/null && break; sleep 0.1; done
+    sleep 1
+  } | (cd "$root/run/work" && ODBCINI="$root/odbc.ini" WENDRO_CIPHER_KEY="$check_key" LC_ALL=C.UTF-8 timeout 120 \
+    script -q -e -c "wine '$win_exe' WSRC WTGT" /dev/null >"$root/console.out" 2>&1) || rc=$?
+  kill "$lock_pid" 2>/dev/null || true
+  wait "$lock_pid" 2>/dev/null || true
+  account="$(tr -d '\r' <"$account_file" 2>/dev/null | iconv -f CP1252 -t UTF-8)"
+  if [[ "$(cat "$root/lock.out")" != locked ]]; then
+    failure "$name" "the target was not locked"
+  elif grep -q 'Lauf abgebrochen' "$root/account.after-first"; then
+    failure "$name" "the first Ctrl-C already ended the run: it did not hang"
+  elif [[ "$rc" -ne 130 ]]; then
+    failure "$name" "exit status $rc" "console: $(tr -d '\r' <"$root/console.out" | tail -n 3)"
+  elif [[ "$account" != *$'\nLauf abgebrochen                  : mit Strg+C, Stand beim Abbruch\n'* ||
+    "$account" != *$'\nERGEBNIS: Lauf nicht beendet (Strg+C)'* ]]; then
+    failure "$name" "account: $(tail -n 5 <<<"$account")"
+  elif [[ "$(run_log_of "$root" | grep -c '^Lauf mit Strg+C abgebrochen\.$')" -ne 1 ]]; then
+    failure "$name" "run log: $(run_log_of "$root" | tail -n 3)"
   else
-    failure "console: the account's path keeps the folder's umlaut" "shown: $(grep -a 'Bilanz:' <<<"$shown" | tr -d '\r')"
+    pass "$name"
   fi
 }
 
 if command -v script >/dev/null; then
+  command -v python3 >/dev/null && check_ctrl_c_twice
   [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_at_console
   [[ -f "$win_encipher" ]] && check_encipher_refusals
+  [[ -f "$win_encipher" && -x "$native_encipher" ]] && check_encipher_piped_at_console
   check_account_path_on_console
 fi
 

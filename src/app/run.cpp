@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -129,14 +130,14 @@ bool Exit_Setting() {
     g_exit_by_verdict = true;
     return true;
   }
-  log::Console_Printf(stdout, "Ungültige Einstellung %s=%s: erlaubt ist %s\n", config::kExitSetting, value.c_str(),
-                      config::kExitByVerdict);
+  config::Refuse_Setting(stdout, config::kExitSetting, std::string("erlaubt ist ") + config::kExitByVerdict);
   return false;
 }
 
 // The end of a run: the account in place of its head.
 void Finish_Account(int status) {
   g_exit_status = status == 0 && g_exit_by_verdict && !log::Verdict_Clean() ? kNotComplete : status;
+  log::Take_The_End();
   account::Run().status = status;
   account::Run().exit_status = g_exit_status;
   account::Run().ended = Local_Time();
@@ -147,15 +148,32 @@ void Finish_Account(int status) {
   log::progress::Finish(log::Console_Verdict(), written ? log::kAccountPath : nullptr);
 }
 
+// The run log's line of a Ctrl-C, once: a second Ctrl-C may come after the
+// first one's finish wrote it.
+void Log_Interruption() {
+  static std::atomic<bool> logged{false};
+  if (!logged.exchange(true)) log::Log_Printf("%s", "Lauf mit Strg+C abgebrochen.");
+}
+
 // Ctrl-C between two records: the account says what was known then, the
 // batch under way committed first.
 void Finish_Interrupted() {
   account::Run().interrupted = true;
   db::batch::Settle_Open_Batch();
-  log::Log_Printf("%s", "Lauf mit Strg+C abgebrochen.");
+  Log_Interruption();
   db::Disconnect_Odbc();
   Finish_Account(kInterruptedStatus);
   std::exit(kInterruptedStatus);
+}
+
+// A second Ctrl-C while the run hangs in a statement: the run log and the
+// account say what was known at that moment, without the batch under way,
+// which the server rolls back once the connection goes with the process.
+void Hurry_Interrupted() {
+  account::Run().interrupted = true;
+  Log_Interruption();
+  Finish_Account(kInterruptedStatus);
+  std::_Exit(kInterruptedStatus);
 }
 
 void Record_Connection(account::Connection_Info& info) {
@@ -224,6 +242,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   db::Clear_New_System_Source();
   db::Set_SchemaQualified(true);
 
+  log::progress::End_Phase();
   db::Set_Statement_Rollback_Off(db::batch::Rows() > 1);
   const int target_connected = db::Connect_Dsn(target.data());
   db::Set_Statement_Rollback_Off(false);
@@ -282,14 +301,15 @@ int Run(int argc, char** argv) {
   for (const auto& [name, on] : {std::pair<const char*, bool*>{config::kVerifySetting, &verify},
                                  std::pair<const char*, bool*>{config::kProgressSetting, &progress}}) {
     if (!config::Switch_Setting(name, *on)) {
-      log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt sind 0 und 1\n", name);
+      config::Refuse_Setting(stdout, name, "erlaubt sind 0 und 1");
       return kNotStarted;
     }
   }
 
   std::size_t batch_rows = db::batch::kDefaultRows;
   if (!db::batch::Parse_Rows(config::Setting(config::kBatchSetting), batch_rows)) {
-    log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt ist eine Zahl ab 1\n", config::kBatchSetting);
+    config::Refuse_Setting(stdout, config::kBatchSetting,
+                           "erlaubt ist eine Zahl von 1 bis " + std::to_string(db::batch::kLargestRows));
     return kNotStarted;
   }
   db::batch::Set_Rows(batch_rows);
@@ -322,10 +342,11 @@ int Run(int argc, char** argv) {
   log::Start_Not_Taken_File();
   log::Write_Account_Head();
   g_target = &target;
-  log::Catch_Interrupt(Finish_Interrupted);
+  log::Catch_Interrupt(Finish_Interrupted, Hurry_Interrupted);
   log::progress::Start(progress);
   const int status = Migrate(source, target, verify);
   Finish_Account(status);
+  log::Release_Interrupt();
   return g_exit_status;
 }
 

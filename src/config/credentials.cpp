@@ -153,7 +153,7 @@ bool Selects(bool name_present, const char* name, const char* key, int number) {
 // a cipher key every value reads as empty, and the connect goes on as with a
 // missing file.
 void Decipher_Selected() {
-  std::string cipher_key = Setting(kCipherKeySetting);
+  std::string cipher_key = Cipher_Key();
   if (cipher_key.empty()) {
     Secure_Clear(g_credential.value, sizeof g_credential.value);
     g_lookup.no_cipher_key = true;

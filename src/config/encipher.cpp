@@ -58,6 +58,23 @@ int Refuse(std::FILE* err, Input_Status status, int error_number) {
   return kEncipherBadValue;
 }
 
+// A value from a pipe is taken as the installation's bytes. Typed into an
+// echo at a console whose code page is another, its letters beyond ASCII are
+// the console's bytes and encipher to another password: said, not refused,
+// for a file in the installation's code page piped at such a console is
+// right.
+void Warn_Of_Console_Bytes(std::FILE* err, const Secret_Value& value) {
+  const unsigned console = Console_Code_Page(err);
+  if (console == 0 || console == log::Code_Page_Number()) return;
+  bool beyond_ascii = false;
+  for (std::size_t i = 0; i < value.length; ++i) beyond_ascii |= static_cast<unsigned char>(value.bytes[i]) > 127;
+  if (!beyond_ascii) return;
+  log::Console_Printf(err,
+                      "Warnung: Wert aus Umleitung mit Zeichen über ASCII, Konsole in Codepage %u, Installation in "
+                      "Codepage %u: verschlüsselt als Codepage %u; an der Konsole den Wert eintippen\n",
+                      console, log::Code_Page_Number(), log::Code_Page_Number());
+}
+
 }  // namespace
 
 int Encipher_Value(const char* value, std::size_t length, const char* key, char* hex, std::size_t hex_capacity) {
@@ -104,6 +121,7 @@ int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key)
                                   ? Read_Typed_Twice(in, err, value, error_number, entries_differ)
                                   : Read_Value_Line(in, value, error_number);
   if (status != Input_Status::Ok) return Refuse(err, status, error_number);
+  if (!Is_Console_Input(in)) Warn_Of_Console_Bytes(err, value);
   if (entries_differ) {
     log::Console_Printf(err, "Die beiden Eingaben sind verschieden: es wird nichts verschlüsselt\n");
     return kEncipherBadValue;

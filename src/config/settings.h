@@ -30,10 +30,23 @@ inline constexpr const char* kExitByVerdict = "ERGEBNIS";
 // The value of a setting; empty when it is not set.
 std::string Setting(const char* name);
 
+// WENDRO_CIPHER_KEY in the installation's code page, so that a key with
+// letters beyond ASCII is the same bytes for the tool and the helper on
+// Linux and Windows: on Windows the characters of the environment, on Linux
+// the terminal's UTF-8, converted; bytes that are no UTF-8 are taken as
+// already in the code page. fits is false when the key holds a character the
+// code page lacks; the key is then its bytes as they came.
+std::string Cipher_Key(bool* fits = nullptr);
+
 // Makes the code page named by WENDRO_CODEPAGE the installation's one. An
 // unknown name is refused with a message to console, naming the accepted
 // ones; false then. Called before anything else is written.
 bool Select_Code_Page_Setting(std::FILE* console);
+
+// Refuses the value a setting was given, with a message to console that
+// shows the value (control bytes as '?', a long one cut) and what the
+// setting allows ("erlaubt sind 0 und 1").
+void Refuse_Setting(std::FILE* console, const char* name, const std::string& allowed);
 
 // A setting that switches something on (1) or off (0); unset or empty keeps
 // the default. False for any other value, on left alone.

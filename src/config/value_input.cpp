@@ -213,6 +213,8 @@ Input_Status Read_Value_Line(std::FILE* in, Secret_Value& value, int& error_numb
 
 bool Is_Console_Input(std::FILE* in) { return log::Console_Of(in) != nullptr; }
 
+unsigned Console_Code_Page(std::FILE* err) { return log::Console_Of(err) != nullptr ? GetConsoleCP() : 0; }
+
 Input_Status Read_Typed_Line(std::FILE* in, Secret_Value& value, int& error_number) {
   HANDLE console = static_cast<HANDLE>(log::Console_Of(in));
   if (console == nullptr) return Read_Value_Line(in, value, error_number);
@@ -236,6 +238,8 @@ Input_Status Read_Typed_Line(std::FILE* in, Secret_Value& value, int& error_numb
 #else
 
 bool Is_Console_Input(std::FILE* in) { return isatty(fileno(in)) == 1; }
+
+unsigned Console_Code_Page(std::FILE* err) { return isatty(fileno(err)) == 1 ? log::kUtf8CodePage : 0; }
 
 Input_Status Read_Typed_Line(std::FILE* in, Secret_Value& value, int& error_number) {
   Echo_Off echo_off(fileno(in));

@@ -48,6 +48,11 @@ Input_Status Read_Value_Line(std::FILE* in, Secret_Value& value, int& error_numb
 // types.
 bool Is_Console_Input(std::FILE* in);
 
+// The code page of the console at which the operator works, behind err:
+// on Windows the console's input code page (850 on a German one), on Linux
+// a terminal's UTF-8; 0 when err is no console or terminal.
+unsigned Console_Code_Page(std::FILE* err);
+
 // Reads one line typed at the console behind in, without echo, as text in
 // the installation's code page.
 Input_Status Read_Typed_Line(std::FILE* in, Secret_Value& value, int& error_number);

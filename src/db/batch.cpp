@@ -102,12 +102,11 @@ std::size_t Rows() { return g_state.rows_per_batch; }
 
 bool Parse_Rows(const std::string& text, std::size_t& rows) {
   if (text.empty()) return true;
-  constexpr std::size_t kLargest = 1000000;
   std::size_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + static_cast<std::size_t>(c - '0');
-    if (value > kLargest) return false;
+    if (value > kLargestRows) return false;
   }
   if (value == 0) return false;
   rows = value;

@@ -470,8 +470,10 @@ void File_Links(std::vector<std::string>& links) {
     if (!f.opened) continue;
     const long long expected = f.created ? f.in_file : f.read + f.cut;
     if (f.read + f.cut != expected) {
+      // Lines the import read of the file, not rows it wrote: those are the
+      // tables' own links.
       links.push_back(name + ": " + std::to_string(f.read + f.cut) + " von " + Count_Of(expected, "Zeile", "Zeilen") +
-                      " importiert");
+                      " vom Import gelesen");
     } else if (Lines_Taken_Up(file) != f.read + f.cut) {
       links.push_back(name + ": " + Count_Of(f.read + f.cut - Lines_Taken_Up(file), "Zeile", "Zeilen") +
                       " ohne bekannte Satzart");

@@ -270,12 +270,17 @@ std::string Code_Page_To_Utf8(std::string_view text) {
   return Convert(text, g_number, kUtf8CodePage);
 }
 
+bool Is_Utf8(std::string_view text) {
+  for (std::size_t i = 0, step = 0; i < text.size(); i += step) {
+    step = Sequence_Length(text, i);
+    if (step == 0) return false;
+  }
+  return true;
+}
+
 bool Utf8_To_Code_Page_Exactly(std::string_view utf8, std::string& converted) {
   if (Code_Page_Is_Utf8() || Is_Ascii(utf8)) {
-    for (std::size_t i = 0, step = 0; i < utf8.size(); i += step) {
-      step = Sequence_Length(utf8, i);
-      if (step == 0) return false;
-    }
+    if (!Is_Utf8(utf8)) return false;
     converted.assign(utf8);
     return true;
   }

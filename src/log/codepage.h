@@ -64,6 +64,9 @@ std::string Code_Page_To_Utf8(std::string_view text);
 // character the code page lacks, where Own_Text would put a '?'.
 bool Utf8_To_Code_Page_Exactly(std::string_view utf8, std::string& converted);
 
+// Whether text is well-formed UTF-8.
+bool Is_Utf8(std::string_view text);
+
 #if defined(_WIN32)
 // A text in the installation's code page as UTF-16 (a Windows console).
 std::wstring Code_Page_To_Wide(std::string_view text);

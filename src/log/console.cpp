@@ -18,8 +18,7 @@ constexpr std::size_t kConsoleLineCapacity = 5000;
 
 #if defined(_WIN32)
 
-bool Write_Wide(HANDLE console, std::string_view text) {
-  const std::wstring converted = Code_Page_To_Wide(text);
+bool Write_Wide(HANDLE console, const std::wstring& converted) {
   if (converted.empty()) return false;
   // The same line ends as text mode writes to a console.
   std::wstring lines;
@@ -51,12 +50,33 @@ void Write_Console(std::FILE* stream, std::string_view text) {
 #if defined(_WIN32)
   if (HANDLE console = static_cast<HANDLE>(Console_Of(stream))) {
     std::fflush(stream);
-    if (Write_Wide(console, text)) return;
+    if (Write_Wide(console, Code_Page_To_Wide(text))) return;
   }
   std::fwrite(text.data(), 1, text.size(), stream);
 #else
   const std::string utf8 = Code_Page_To_Utf8(text);
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
+#endif
+}
+
+void Write_Path_Line(std::FILE* stream, std::string_view label, const System_Path& path) {
+#if defined(_WIN32)
+  if (HANDLE console = static_cast<HANDLE>(Console_Of(stream))) {
+    std::fflush(stream);
+    if (Write_Wide(console, Code_Page_To_Wide(label) + path + L"\n")) return;
+  }
+  std::string utf8;
+  const int size = static_cast<int>(path.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), size, nullptr, 0, nullptr, nullptr);
+  if (bytes > 0) {
+    utf8.assign(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), size, utf8.data(), bytes, nullptr, nullptr);
+  }
+  const std::string text = std::string(label) + Own_Text(utf8) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stream);
+#else
+  const std::string text = Code_Page_To_Utf8(label) + path + "\n";
+  std::fwrite(text.data(), 1, text.size(), stream);
 #endif
 }
 

@@ -61,7 +61,7 @@ void Start_Not_Taken_File() {
     account::Run().names_failed = true;
     return;
   }
-  Write_Line(Own_Text("Tabelle\tMandant\tSchlüssel\tGrund\n"));
+  Write_Line(Own_Text("Tabelle\tMandant\tSchlüssel 1\tSchlüssel 2\tSchlüssel 3\tGrund\n"));
 }
 
 void Name_Not_Taken(std::string_view table, std::string_view tenant, std::span<const std::string> key,
@@ -70,9 +70,17 @@ void Name_Not_Taken(std::string_view table, std::string_view tenant, std::span<c
   Append_Value(line, table);
   line += '\t';
   Append_Value(line, tenant.empty() ? std::string_view("-") : tenant);
-  for (const std::string& value : key) {
+  for (std::size_t column = 0; column < kNotTakenKeyColumns; ++column) {
     line += '\t';
-    Append_Value(line, value);
+    if (column >= key.size()) continue;
+    Append_Value(line, key[column]);
+    // No table's key has more columns; should one, the reason stays last.
+    if (column + 1 == kNotTakenKeyColumns) {
+      for (std::size_t more = column + 1; more < key.size(); ++more) {
+        line += '/';
+        Append_Value(line, key[more]);
+      }
+    }
   }
   line += '\t';
   line += Own_Text(reason);

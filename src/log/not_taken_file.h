@@ -4,11 +4,14 @@
 // the run log it is never rotated, so every name of a run survives however
 // many there are; each run replaces the previous run's file.
 //
-//   Zcs119Msd<TAB>01000/1<TAB>SALDO3<TAB>7<TAB>Verbindung verloren (08S01/35)
+//   Zcs119Msd<TAB>01000/1<TAB>SALDO3<TAB>7<TAB><TAB>Verbindung verloren (08S01/35)
 //
-// Tenant "-" for the tables written once; one field per key column; the
-// reason last. Values are written as they came, control bytes as '?'.
+// Tenant "-" for the tables written once; three key fields on every line,
+// the first ones holding the key's columns and the rest empty, so that the
+// file opens as a table whose reason stands in one column; the reason last.
+// Values are written as they came, control bytes as '?'.
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +20,8 @@ namespace wendro::log {
 
 inline constexpr const char* kNotTakenPath = "../../Quorvalis_php/log/WendroRun#NichtUebernommen.txt";
 inline constexpr const char* kNotTakenName = "WendroRun#NichtUebernommen.txt";
+// The most key columns of a target table.
+inline constexpr std::size_t kNotTakenKeyColumns = 3;
 
 // Starts this run's file (empty but for its header line). A file that
 // cannot be created is noted in the account; the run goes on.

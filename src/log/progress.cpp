@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -77,15 +78,19 @@ void Draw() {
   s.last = std::chrono::steady_clock::now();
 }
 
-// Where a file named relative to the working directory is, in the bytes the
-// file functions take: on Windows the ANSI code page of the installation's
-// own file names (a path put through std::filesystem comes back as UTF-8).
-std::string Absolute_Path(const char* relative) {
+// Where a file named relative to the working directory is, as the system
+// gives it (on Windows wide: a folder's name may hold characters that no
+// code page of the installation has).
+System_Path Absolute_Path(const char* relative) {
 #if defined(_WIN32)
-  char buffer[MAX_PATH * 4];
-  const DWORD length = GetFullPathNameA(relative, sizeof buffer, buffer, nullptr);
-  if (length == 0 || length >= sizeof buffer) return relative;
-  return std::string(buffer, length);
+  const std::wstring wide(relative, relative + std::strlen(relative));  // the tool's own names are ASCII
+  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return wide;
+  std::wstring buffer(length, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), length, buffer.data(), nullptr);
+  if (written == 0 || written >= length) return wide;
+  buffer.resize(written);
+  return buffer;
 #else
   std::error_code error;
   const std::filesystem::path path = std::filesystem::absolute(relative, error).lexically_normal();
@@ -113,7 +118,7 @@ void Phase(const char* name, long long total) {
 void Step() {
   Poll_Interrupt();
   State& s = S();
-  if (!s.showing) return;
+  if (!s.showing || s.phase == nullptr) return;
   ++s.done;
   if (std::chrono::steady_clock::now() - s.last >= kRedrawInterval) Draw();
 }
@@ -125,6 +130,12 @@ void Steps_Undone(long long steps) {
 
 void Clear() { Make_Room(); }
 
+void End_Phase() {
+  State& s = S();
+  Make_Room();
+  s.phase = nullptr;
+}
+
 bool Make_Room() {
   if (!S().showing || S().drawn == 0) return false;
   Overwrite("");
@@ -134,17 +145,17 @@ bool Make_Room() {
 }
 
 void Resume() {
-  if (S().showing) Draw();
+  if (S().showing && S().phase != nullptr) Draw();
 }
 
 void Finish(const std::string& verdict_line, const char* account_path) {
   State& s = S();
   if (!s.showing) return;
   Overwrite("");
-  // The verdict is in the installation's code page already; the path is a
-  // value and stays as the file functions know it.
+  // The verdict is in the installation's code page already; the path is the
+  // system's, whatever the installation's code page.
   Write_Console(stderr, "\r" + verdict_line);
-  if (account_path != nullptr) Write_Console(stderr, "Bilanz: " + Absolute_Path(account_path) + "\n");
+  if (account_path != nullptr) Write_Path_Line(stderr, Own_Text("Bilanz: "), Absolute_Path(account_path));
   std::fflush(stderr);
   s = State{};
 }

@@ -27,6 +27,11 @@ void Steps_Undone(long long steps);
 // own; the next record done draws it again.
 void Clear();
 
+// A phase over with no other following yet (a connect): the line goes and
+// stays away until the next phase, so that a message in between is not
+// followed by the last phase's count again.
+void End_Phase();
+
 // Around every console message: Make_Room blanks the line and tells whether
 // it was on the console; Resume draws it again below the message.
 bool Make_Room();

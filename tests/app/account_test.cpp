@@ -65,19 +65,26 @@ TEST(Account, UnwritableFileIsNamedAndChangesNothingElse) {
 // any other value stops the run before the run log, a connect or the account.
 TEST(Account, SettingsOutsideTheirValuesAreRefused) {
   struct Case {
-    const char* setting;
-    const char* message;
+    std::string setting;
+    std::string message;
   };
+  const std::string batch_allowed = "\": erlaubt ist eine Zahl von 1 bis 1000000\n";
   const Case cases[] = {
-      {"WENDRO_VERIFY=2", "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n"},
-      {"WENDRO_VERIFY=yes", "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n"},
-      {"WENDRO_VERIFY= 1", "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n"},
-      {"WENDRO_VERIFY=00", "Ungültige Einstellung WENDRO_VERIFY: erlaubt sind 0 und 1\n"},
-      {"WENDRO_BATCH=0", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
-      {"WENDRO_BATCH=-5", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
-      {"WENDRO_BATCH=12x", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
-      {"WENDRO_BATCH= 64", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
-      {"WENDRO_BATCH=99999999999999999999", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
+      {"WENDRO_VERIFY=2", "Ungültige Einstellung WENDRO_VERIFY=\"2\": erlaubt sind 0 und 1\n"},
+      {"WENDRO_VERIFY=yes", "Ungültige Einstellung WENDRO_VERIFY=\"yes\": erlaubt sind 0 und 1\n"},
+      {"WENDRO_VERIFY= 1", "Ungültige Einstellung WENDRO_VERIFY=\" 1\": erlaubt sind 0 und 1\n"},
+      {"WENDRO_VERIFY=00", "Ungültige Einstellung WENDRO_VERIFY=\"00\": erlaubt sind 0 und 1\n"},
+      {"WENDRO_BATCH=0", "Ungültige Einstellung WENDRO_BATCH=\"0\": erlaubt ist eine Zahl von 1 bis 1000000\n"},
+      {"WENDRO_BATCH=-5", "Ungültige Einstellung WENDRO_BATCH=\"-5\": erlaubt ist eine Zahl von 1 bis 1000000\n"},
+      {"WENDRO_BATCH=12x", "Ungültige Einstellung WENDRO_BATCH=\"12x\": erlaubt ist eine Zahl von 1 bis 1000000\n"},
+      {"WENDRO_BATCH= 64", "Ungültige Einstellung WENDRO_BATCH=\" 64\": erlaubt ist eine Zahl von 1 bis 1000000\n"},
+      {"WENDRO_BATCH=99999999999999999999",
+       "Ungültige Einstellung WENDRO_BATCH=\"99999999999999999999" + batch_allowed},
+      {"WENDRO_BATCH=1000001", "Ungültige Einstellung WENDRO_BATCH=\"1000001" + batch_allowed},
+      // The value as given, but control bytes and an endless tail.
+      {"WENDRO_VERIFY=a\tb", "Ungültige Einstellung WENDRO_VERIFY=\"a?b\": erlaubt sind 0 und 1\n"},
+      {"WENDRO_BATCH=" + std::string(50, '7'),
+       "Ungültige Einstellung WENDRO_BATCH=\"" + std::string(40, '7') + "..." + batch_allowed},
   };
   for (const Case& c : cases) {
     test::Tool_Root root;

@@ -186,7 +186,7 @@ TEST_P(FullRun, SecondRunDoublesNothingAndNamesNothing) {
             std::string::npos)
       << account;
   EXPECT_EQ(test::Read_File(second.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt"),
-            "Tabelle\tMandant\tSchlüssel\tGrund\n");
+            "Tabelle\tMandant\tSchlüssel 1\tSchlüssel 2\tSchlüssel 3\tGrund\n");
 }
 
 // A row changed in the target after the first run: the second run's insert
@@ -215,7 +215,7 @@ TEST_P(FullRun, SecondRunNamesARowThatDiffers) {
   EXPECT_EQ(test::Account_Row(second, "IMPORT", "Zcs119Msd", "02000/2"),
             (std::vector<std::string>{"Zcs119Msd", "02000/2", "3", "0", "0", "0", "2", "1"}));
   const std::string names = test::Read_File(second.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
-  EXPECT_NE(names.find("\nZcs119Msd\t02000/2\tSALDO2\t2\tabweichend vorhanden: MsdAnz\n"), std::string::npos)
+  EXPECT_NE(names.find("\nZcs119Msd\t02000/2\tSALDO2\t2\t\tabweichend vorhanden: MsdAnz\n"), std::string::npos)
       << names;
 }
 
@@ -376,6 +376,37 @@ TEST_P(FullRun, TargetWithoutTenantsCountsEveryCopyNotTaken) {
                          "Mangel: Zcs112Tta: 5 Sätze nicht übernommen\n"),
             std::string::npos)
       << account;
+  // Keys of one, two and three columns, every line with the header's
+  // columns: opened as a table, the reason stands in its own column.
+  const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\n', at);
+    const std::string line = names.substr(at, end - at);
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+      if (c == '\t') {
+        fields.emplace_back();
+      } else {
+        fields.back().push_back(c);
+      }
+    }
+    rows.push_back(fields);
+    at = end == std::string::npos ? names.size() : end + 1;
+  }
+  ASSERT_EQ(rows.size(), 1u + 1 + 3 + 3 + 5) << names;
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Tabelle", "Mandant", "Schlüssel 1", "Schlüssel 2", "Schlüssel 3",
+                                               "Grund"}));
+  std::vector<std::size_t> key_columns;
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(row.size(), rows[0].size()) << names;
+    if (&row == &rows[0]) continue;
+    EXPECT_EQ(row[5], "kein Mandant im Ziel") << names;
+    key_columns.push_back(
+        std::count_if(row.begin() + 2, row.begin() + 5, [](const std::string& f) { return !f.empty(); }));
+  }
+  EXPECT_EQ(*std::min_element(key_columns.begin(), key_columns.end()), 1u) << names;
+  EXPECT_EQ(*std::max_element(key_columns.begin(), key_columns.end()), 3u) << names;
 }
 
 // A terminal that the target refuses to insert, and that no update can

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,30 @@ TEST_F(Progress, InteractiveConsoleShowsPhasesAndEndsWithTheVerdict) {
   EXPECT_EQ(shown.find('\n'), shown.size() - ending.size() + ending.find('\n')) << "one line until the verdict";
 }
 
+// The account's path as the file system has it, whatever code page the
+// installation names: a folder whose name holds characters that no 8-bit
+// code page has together.
+TEST_F(Progress, AccountPathShowsAsTheFileSystemHasIt) {
+  const std::string root = test::Test_Dir() + "/Übergabe Łódź";
+  for (const char* folder : {"/Files", "/Quorvalis_php/log", "/run/work"}) {
+    std::filesystem::create_directories(root + folder);
+  }
+  for (const char* code_page : {"", "CP1252", "CP850", "UTF-8"}) {
+    SCOPED_TRACE(code_page);
+    test::Terminal_Program tool;
+    ASSERT_TRUE(tool.Start(WENDRO_EXE, {sqlite_.source_dsn, sqlite_.target_dsn}, root + "/run/work",
+                           {std::string("WENDRO_CODEPAGE=") + code_page}));
+    EXPECT_EQ(tool.Finish(), 0);
+    const std::string ending = "Bilanz: " + root + "/Quorvalis_php/log/WendroRun#Bilanz.txt\r\n";
+    ASSERT_GE(tool.Shown().size(), ending.size()) << tool.Shown();
+    EXPECT_EQ(tool.Shown().substr(tool.Shown().size() - ending.size()), ending) << tool.Shown();
+  }
+}
+
 // A console message stands on a line of its own, not after the progress
-// line's count, and the progress line comes back below it.
+// line's count, and the progress line comes back below it; after a failed
+// target connect no phase is under way, and the last one's count is not
+// drawn again.
 TEST_F(Progress, ConsoleMessagesStartOnACleanLineAndTheLineComesBack) {
   struct Case {
     std::string target;
@@ -101,8 +124,7 @@ TEST_F(Progress, ConsoleMessagesStartOnACleanLineAndTheLineComesBack) {
     const char* phase_after;
   };
   for (const Case& c : {
-           Case{"NO_SUCH_DSN", false, "Datenbankverbindung fehlgeschlagen, Fehler: -1",
-                "\rTastaturtabellen exportieren: 0"},
+           Case{"NO_SUCH_DSN", false, "Datenbankverbindung fehlgeschlagen, Fehler: -1", nullptr},
            Case{sqlite_.target_dsn, true, "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen",
                 "\rTerminals exportieren: 0"},
        }) {
@@ -115,8 +137,15 @@ TEST_F(Progress, ConsoleMessagesStartOnACleanLineAndTheLineComesBack) {
     const test::Tool_Result result = Run_On_Terminal(root, {sqlite_.source_dsn, c.target});
     const std::vector<std::string> lines = Screen_Lines(result.console);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << result.console;
-    EXPECT_NE(result.console.find(std::string(c.message) + "\r\n" + c.phase_after), std::string::npos)
-        << result.console;
+    if (c.phase_after != nullptr) {
+      EXPECT_NE(result.console.find(std::string(c.message) + "\r\n" + c.phase_after), std::string::npos)
+          << result.console;
+    } else {
+      const std::size_t below = result.console.find(std::string(c.message) + "\r\n");
+      ASSERT_NE(below, std::string::npos) << result.console;
+      EXPECT_EQ(result.console.find("exportieren", below), std::string::npos) << result.console;
+      EXPECT_NE(result.console.find("ERGEBNIS: ", below), std::string::npos) << result.console;
+    }
   }
 }
 
@@ -139,7 +168,7 @@ TEST_F(Progress, SettingOtherThanZeroOrOneIsRefused) {
   test::Tool_Root root;
   const test::Tool_Result result =
       test::Run_Wendro(root, {sqlite_.source_dsn, sqlite_.target_dsn}, {"WENDRO_PROGRESS=ja"});
-  EXPECT_EQ(result.console, "Ungültige Einstellung WENDRO_PROGRESS: erlaubt sind 0 und 1\n");
+  EXPECT_EQ(result.console, "Ungültige Einstellung WENDRO_PROGRESS=\"ja\": erlaubt sind 0 und 1\n");
   EXPECT_EQ(result.exit_code, 255);
   EXPECT_FALSE(test::File_Exists(root.Run_Log_Path()));
 }

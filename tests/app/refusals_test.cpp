@@ -290,7 +290,7 @@ const Refusal_Case kCases[] = {
      .args = {"WSRC", "WTGT"},
      .env = {kKeySetting, "WENDRO_EXIT=ergebnis"},
      .exit_code = 255,
-     .console = "Ungültige Einstellung WENDRO_EXIT=ergebnis: erlaubt ist ERGEBNIS\n",
+     .console = "Ungültige Einstellung WENDRO_EXIT=\"ergebnis\": erlaubt ist ERGEBNIS\n",
      .run_log = "",
      .account = {}},
 };

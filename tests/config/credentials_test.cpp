@@ -8,6 +8,7 @@
 
 #include "config/encipher.h"
 #include "db/connection.h"
+#include "log/codepage.h"
 #include "support/test_env.h"
 
 namespace wendro::config {
@@ -123,6 +124,19 @@ TEST_F(CredentialsTest, SelectsTheFirstMatchingRecordInFileOrder) {
     EXPECT_EQ(Lookup("DB_SYSTEM"), c.expected.db_system);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
+}
+
+// The tool takes a key beyond ASCII as the helper does, in the
+// installation's code page: a file written with the key's cp1252 bytes
+// deciphers with the key set as the terminal's UTF-8.
+TEST_F(CredentialsTest, KeyIsTakenInTheInstallationsCodePage) {
+  ASSERT_TRUE(log::Select_Code_Page("CP1252"));
+  char hex[kMaxCipherTextCapacity];
+  ASSERT_EQ(Encipher_Value("wendro", 6, "Schl\xFCssel", hex, sizeof hex), 0);
+  Write_Credentials("a;Benutzer;\n1;LOGIN;" + std::string(hex) + "\n");
+  setenv("WENDRO_CIPHER_KEY", "Schl\xC3\xBCssel", 1);
+  EXPECT_EQ(Lookup("LOGIN"), "wendro");
+  log::Reset_Code_Page();
 }
 
 TEST_F(CredentialsTest, SelectsByNameKeyOrNumber) {

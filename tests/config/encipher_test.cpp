@@ -99,6 +99,43 @@ TEST(EncipherTest, RefusesWithoutKeyAndOverlongValues) {
   EXPECT_EQ(zero.exit_code, kEncipherBadValue);
 }
 
+// A key beyond ASCII is taken in the installation's code page, as the
+// Windows helper takes it from its environment's characters: given as the
+// terminal's UTF-8 or already as the code page's bytes, the cipher text is
+// that of the code page's bytes; a key character the code page lacks is
+// refused.
+TEST(EncipherTest, KeyIsTakenInTheInstallationsCodePage) {
+  const struct {
+    const char* code_page;
+    std::string key_setting;
+    std::string key_bytes;  // empty: refused
+  } cases[] = {
+      {"CP1252", "Schl\xC3\xBCssel", "Schl\xFCssel"},
+      {"CP1252", "Schl\xFCssel", "Schl\xFCssel"},
+      {"CP850", "Schl\xC3\xBCssel", "Schl\x81ssel"},
+      {"UTF-8", "Schl\xC3\xBCssel", "Schl\xC3\xBCssel"},
+      {"CP1252", "\xC5\x81\xC3\xB3" "d\xC5\xBA", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code_page) + " " + c.key_setting);
+    const test::Tool_Result result =
+        test::Run_Program(WENDRO_ENCIPHER_EXE, {}, test::Test_Dir(),
+                          {"WENDRO_CIPHER_KEY=" + c.key_setting, std::string("WENDRO_CODEPAGE=") + c.code_page},
+                          "Geheim-123\n");
+    if (c.key_bytes.empty()) {
+      EXPECT_EQ(result.exit_code, kEncipherNoKey);
+      EXPECT_EQ(result.console,
+                "Einstellung WENDRO_CIPHER_KEY enthält ein Zeichen, das die Codepage 1252 nicht hat: es wird nichts "
+                "verschlüsselt\n");
+      continue;
+    }
+    char hex[kMaxCipherTextCapacity];
+    ASSERT_EQ(Encipher_Value("Geheim-123", 10, c.key_bytes.c_str(), hex, sizeof hex), 0);
+    EXPECT_EQ(result.exit_code, kEncipherOk) << result.console;
+    EXPECT_EQ(result.console, std::string(hex) + "\n");
+  }
+}
+
 // An operator appending to the credentials file on a full disk learns that
 // the value is missing, and so does a script through the exit status.
 TEST(EncipherTest, LostOutputIsReported) {
@@ -128,6 +165,35 @@ TEST(EncipherTest, TypedAtATerminalAskedTwiceUnseenInTheCodePage) {
   // The terminal turns a line end into CR LF.
   EXPECT_EQ(helper.Shown(), "Wert (wird nicht angezeigt): \r\nWert noch einmal: \r\n" +
                                 piped.substr(0, 32) + "\r\n");
+}
+
+// A value piped at a terminal whose encoding is not the installation's code
+// page: letters beyond ASCII are enciphered as they came, with a warning on
+// the terminal that they are taken in the installation's code page.
+TEST(EncipherTest, PipedAtATerminalOfAnotherCodePageWarns) {
+  const std::string warning =
+      "Warnung: Wert aus Umleitung mit Zeichen über ASCII, Konsole in Codepage 65001, Installation in Codepage 1252: "
+      "verschlüsselt als Codepage 1252; an der Konsole den Wert eintippen\r\n";
+  const struct {
+    const char* code_page;
+    std::string value;
+    bool warned;
+  } cases[] = {
+      {"CP1252", "Gr\xFC\xDF" "e", true},
+      {"CP1252", "Gruesse", false},
+      {"UTF-8", "Gr\xC3\xBC\xC3\x9F" "e", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code_page) + " " + c.value);
+    const std::vector<std::string> env{kKeyEnv, std::string("WENDRO_CODEPAGE=") + c.code_page};
+    const std::string piped = test::Run_Program(WENDRO_ENCIPHER_EXE, {}, test::Test_Dir(), env, c.value + "\n").console;
+    ASSERT_EQ(piped.size(), 17u) << piped;
+    test::Terminal_Program shell;
+    ASSERT_TRUE(shell.Start("/bin/sh", {"-c", "printf '%s\\n' \"$1\" | \"$0\"", WENDRO_ENCIPHER_EXE, c.value},
+                            test::Test_Dir(), env));
+    EXPECT_EQ(shell.Finish(), kEncipherOk);
+    EXPECT_EQ(shell.Shown(), (c.warned ? warning : "") + piped.substr(0, 16) + "\r\n");
+  }
 }
 
 TEST(EncipherTest, TypedEntriesThatDoNotMatchWriteNothing) {

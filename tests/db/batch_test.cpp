@@ -134,7 +134,7 @@ TEST_P(BatchTest, FailedStatementInsideABatchFailsAlone) {
     EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmTxt FROM Zcs1140Trm ORDER BY TrmNam"),
               (std::vector<std::string>{"T1|neu", "T2|neu", "T3|alt", "T4|neu", "T5|neu", "T6|neu"}));
     EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T3 : nicht übernommen."}));
-    EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\tSQL-Fehler"}));
+    EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\t\t\tSQL-Fehler"}));
     EXPECT_EQ(Terminals().inserted, 5);
     EXPECT_EQ(Terminals().not_taken, 1);
   }
@@ -245,7 +245,8 @@ TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
             (std::vector<std::string>{"T1", "T2", "T5", "T6"}));
   EXPECT_EQ(Reported(root_.Run_Log()),
             (std::vector<std::string>{"Terminal T3 : nicht übernommen.", "Terminal T4 : nicht übernommen."}));
-  EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\tSQL-Fehler", "Zcs1140Trm\t-\tT4\tSQL-Fehler"}));
+  EXPECT_EQ(Names(root_),
+            (std::vector<std::string>{"Zcs1140Trm\t-\tT3\t\t\tSQL-Fehler", "Zcs1140Trm\t-\tT4\t\t\tSQL-Fehler"}));
   EXPECT_EQ(account::Run().lost_from, "");
   EXPECT_EQ(Terminals().inserted, 4);
   EXPECT_EQ(Terminals().not_taken, 2);
@@ -279,8 +280,8 @@ TEST_P(PostgresBatchTest, ConnectionLostInsideABatchNamesItsRecordsFromTheFirst)
             (std::vector<std::string>{"T1", "T2", "T3", "T4"}));
   EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T6 : nicht übernommen.",
                                                                   "Terminal T5 : nicht übernommen."}));
-  EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT6\tVerbindung",
-                                                    "Zcs1140Trm\t-\tT5\tVerbindung"}));
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT6\t\t\tVerbindung",
+                                                    "Zcs1140Trm\t-\tT5\t\t\tVerbindung"}));
   EXPECT_EQ(account::Run().lost_from, "Zcs1140Trm - T5");
   EXPECT_EQ(Terminals().inserted, 4);
   EXPECT_EQ(Terminals().not_taken, 2);

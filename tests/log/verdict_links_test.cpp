@@ -104,7 +104,7 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
       {[] { account::Held_Per_Parent(Source::G2101SalLst, 4, 3, {0, 1}); }, "Mangel: G2101SalLst: 0 von 3 Zeilen gelesen\n"},
       {[] { account::Connection_Lost(); }, "Mangel: Verbindung zum Ziel verloren\n"},
       {[] { account::File_Closed(File::Device, false, 1, true); }, "Mangel: Device.dat: 1 von 2 Zeilen in der Datei (Schreibfehler)\n"},
-      {[] { account::File_Line_Read(File::SldKopf); }, "Mangel: SldKopf.dat: 2 von 1 Zeile importiert\n"},
+      {[] { account::File_Line_Read(File::SldKopf); }, "Mangel: SldKopf.dat: 2 von 1 Zeile vom Import gelesen\n"},
       {[] {
          account::Line_Read(Target::Zcs1140Trm);
          account::Skipped(Target::Zcs1140Trm);
