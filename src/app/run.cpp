@@ -85,11 +85,11 @@ bool Reconnect_Target() {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     log::Poll_Interrupt();
     if (db::Reconnect_Dsn(g_target->data()) == db::kSuccess) {
-      log::Log_Printf("%s", "Verbindung zum Ziel für die Prüfung neu aufgebaut.");
+      log::Log_Printf("Verbindung zum Ziel für die Prüfung neu aufgebaut.");
       return true;
     }
   }
-  log::Log_Printf("%s", "Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt.");
+  log::Log_Printf("Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt.");
   return false;
 }
 
@@ -140,6 +140,7 @@ void Record_Connection(account::Connection_Info& info) {
   info.driver = facts.driver;
   info.server = facts.server;
   info.warning = facts.warning;
+  info.mismatched_charset = facts.mismatched_charset;
 }
 
 // What each phase of a migration gave back. Every phase has reported its

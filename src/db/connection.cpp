@@ -31,6 +31,7 @@ bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
 void (*g_report_lost)() = nullptr;
 std::string g_db_system;
+bool g_charset_mismatched = false;
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
 
@@ -41,6 +42,7 @@ void Wipe(char* buffer, std::size_t size) {
 
 void Release_Handles(bool disconnect) {
   Free_Prepared_Statements();
+  g_charset_mismatched = false;
   if (g_dbc != SQL_NULL_HDBC) {
     // A handle that is still connected cannot be freed: end the session first.
     if (disconnect) SQLDisconnect(g_dbc);
@@ -403,9 +405,13 @@ Connection_Facts Describe_Connection() {
   if (!charset.empty() && !Carries_Code_Page(charset)) {
     facts.warning = "Zeichensatz der Verbindung " + charset + " passt nicht zur Codepage " +
                     std::to_string(log::Code_Page_Number()) + ", Umlaute werden verfälscht";
+    facts.mismatched_charset = charset;
+    g_charset_mismatched = true;
   }
   return facts;
 }
+
+bool Charset_Mismatched() { return g_charset_mismatched; }
 
 bool Is_Duplicate_Key(const Diagnostics& d) {
   if (d.native == 2627) return true;                       // SQL Server

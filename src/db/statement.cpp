@@ -278,6 +278,21 @@ Prepared_Statements& Prepared() {
   return statements;
 }
 
+// The values of a write that hold a byte above 127: through a mismatched
+// character set each reaches the server as other characters.
+void Count_Umlauts(const Params& params) {
+  for (std::size_t i = 0; i < params.Size(); ++i) {
+    const Param& p = params[i];
+    if (p.data == nullptr || p.length <= 0) continue;
+    for (SQLLEN k = 0; k < p.length; ++k) {
+      if (static_cast<unsigned char>(p.data[k]) > 127) {
+        log::account::Umlaut_Written();
+        break;
+      }
+    }
+  }
+}
+
 // Binds params and runs the prepared statement of entry; parameters that
 // cannot be bound fail it as its execution would.
 SQLRETURN Execute_Prepared(Prepared_Statements::Entry& entry, const Params& params) {
@@ -496,6 +511,7 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   Finish_Prepared(*statement);
   if (changed_nothing) return kNoData;
   batch::Row_Written();
+  if (Charset_Mismatched()) Count_Umlauts(params);
   if (rc == SQL_SUCCESS_WITH_INFO) return kSuccess;
   return Widen(rc);
 }

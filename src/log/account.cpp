@@ -433,6 +433,11 @@ void Connection_Lost() {
   connection.lost = true;
 }
 
+void Umlaut_Written() {
+  Connection_Info& connection = S().run.target_reached ? S().run.target_connection : S().run.source_connection;
+  ++connection.umlauts_written;
+}
+
 void Tenant_Repeated(std::string_view code, std::string_view number) {
   const std::string tenant = std::string(code) + "/" + std::string(number);
   std::vector<std::string>& repeated = S().repeated_tenants;

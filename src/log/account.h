@@ -144,6 +144,8 @@ struct Connection_Info {
   std::string driver;   // driver name and version
   std::string server;   // database system and version
   std::string warning;  // a character set that does not match the code page; empty when none
+  std::string mismatched_charset;  // that character set's name
+  long long umlauts_written = 0;   // values with a byte above 127 written through that character set
   bool lost = false;    // a statement found the connection gone
 };
 
@@ -223,6 +225,10 @@ long long Reads_Due(File file);
 // A connection that a statement found gone: the target's once the run has
 // reached it, the source's before.
 void Connection_Lost();
+
+// A value with a byte above 127 that a write sent through a connection
+// whose character set does not carry the code page.
+void Umlaut_Written();
 
 // A tenant row that the tenant table lists more than once; its records are
 // written for it once.

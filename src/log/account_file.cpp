@@ -361,6 +361,13 @@ void Connection_Links(std::vector<std::string>& links) {
   const account::Run_Info& run = account::Run();
   if (run.source_connection.lost) links.push_back("Verbindung zur Quelle verloren");
   if (run.target_connection.lost) links.push_back("Verbindung zum Ziel verloren");
+  // The read-back goes through the same conversion and finds what it wrote:
+  // only the count of such values shows what the server holds instead.
+  for (const account::Connection_Info* c : {&run.source_connection, &run.target_connection}) {
+    if (c->umlauts_written == 0) continue;
+    links.push_back("Zeichensatz der Verbindung " + c->mismatched_charset + " : " +
+                    Count_Of(c->umlauts_written, "Wert", "Werte") + " mit Umlauten geschrieben, im Ziel verfälscht");
+  }
 }
 
 // The source tables the export counts: the new system as the source gives

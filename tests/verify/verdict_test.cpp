@@ -161,19 +161,32 @@ INSTANTIATE_TEST_SUITE_P(WholeRuns, Verdict, testing::ValuesIn(Cases()),
 // A connection whose character set does not carry the installation's code
 // page is named in a warning line; one that does is not. The PostgreSQL
 // data sources pin WIN1252, the MariaDB ones latin1 (cp1252 to MariaDB).
+// Once a value with a byte above 127 went through such a connection, the
+// server holds other characters than the run wrote, and the read-back, going
+// through the same conversion, cannot see it: the run is incomplete. A run
+// whose values are all ASCII loses nothing and keeps its clean verdict.
 TEST(ConnectionCharset, MismatchIsAWarning) {
+  const std::string kGarbled = "Mangel: Zeichensatz der Verbindung ";
   const struct {
     std::string name;
     std::vector<std::string> env;
+    std::string umlaut;   // the source's bytes of a terminal text's letter; empty: the source holds no row
     std::string warning;  // empty: none
+    std::string broken;   // the verdict's line for the garbled values; empty: clean
   } cases[] = {
-      {"PostgreSQL", {}, "Warnung: Ziel: Zeichensatz der Verbindung WIN1252 passt nicht zur Codepage 65001"},
-      {"PostgreSQL", {"WENDRO_CODEPAGE=CP1252"}, ""},
-      {"MariaDB", {}, "Warnung: Ziel: Zeichensatz der Verbindung latin1 passt nicht zur Codepage 65001"},
-      {"MariaDB", {"WENDRO_CODEPAGE=CP1252"}, ""},
+      {"PostgreSQL", {}, "", "Warnung: Ziel: Zeichensatz der Verbindung WIN1252 passt nicht zur Codepage 65001", ""},
+      {"PostgreSQL", {"WENDRO_CODEPAGE=CP1252"}, "", "", ""},
+      {"PostgreSQL", {}, "\xFC", "Warnung: Ziel: Zeichensatz der Verbindung WIN1252 passt nicht zur Codepage 65001",
+       kGarbled + "WIN1252 : 1 Wert mit Umlauten geschrieben, im Ziel verf"},
+      {"PostgreSQL", {"WENDRO_CODEPAGE=CP1252"}, "\xFC", "", ""},
+      {"MariaDB", {}, "", "Warnung: Ziel: Zeichensatz der Verbindung latin1 passt nicht zur Codepage 65001", ""},
+      {"MariaDB", {"WENDRO_CODEPAGE=CP1252"}, "", "", ""},
+      {"SQLiteToMariaDB", {}, "\xC3\xBC",
+       "Warnung: Ziel: Zeichensatz der Verbindung latin1 passt nicht zur Codepage 65001",
+       kGarbled + "latin1 : 1 Wert mit Umlauten geschrieben, im Ziel verf"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name + (c.env.empty() ? "" : " " + c.env.front()));
+    SCOPED_TRACE(c.name + (c.env.empty() ? "" : " " + c.env.front()) + (c.umlaut.empty() ? "" : " umlaut"));
     test::Backend backend;
     for (const test::Backend& b : test::Whole_Run_Backends()) {
       if (b.name == c.name) backend = b;
@@ -183,15 +196,30 @@ TEST(ConnectionCharset, MismatchIsAWarning) {
     test::Reset_Databases(backend);
     test::Apply_Schema(backend, "source");
     test::Apply_Schema(backend, "target");
+    if (!c.umlaut.empty()) {
+      test::SqlSession source(backend.source_dsn);
+      source.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmInt, TrmMod, TrmTxt, TrmSta, TrmErf) "
+                  "VALUES ('NORD1', '1', '6', 'T" + c.umlaut + "r Nord', '1', 'Altsystem')");
+      source.Exec("INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('NORD1', '10.1.0.21')");
+    }
     test::Tool_Root root;
     ASSERT_EQ(test::Run_Wendro(root, {backend.source_dsn, backend.target_dsn}, c.env).exit_code, 0);
     const std::string account = test::Account(root);
     if (c.warning.empty()) {
       EXPECT_EQ(account.find("\nWarnung: "), std::string::npos) << account;
-      EXPECT_NE(account.find("\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"), std::string::npos)
-          << account;  // in cp1252
     } else {
       EXPECT_NE(account.find("\n" + c.warning + ", Umlaute werden verf"), std::string::npos) << account;
+    }
+    if (c.broken.empty()) {
+      // In cp1252, and in UTF-8 where the code page is left at Linux's.
+      const bool cp1252 = !c.env.empty();
+      EXPECT_NE(account.find(cp1252 ? "\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"
+                                    : "\nERGEBNIS: Alles \xC3\xBC" "bernommen und gepr\xC3\xBC" "ft.\n"),
+                std::string::npos)
+          << account;
+    } else {
+      EXPECT_NE(account.find("\nERGEBNIS: NICHT vollst"), std::string::npos) << account;
+      EXPECT_NE(account.find("\n" + c.broken), std::string::npos) << account;
     }
   }
 }
