@@ -25,6 +25,7 @@
 #include "log/account.h"
 #include "log/account_file.h"
 #include "log/console.h"
+#include "log/cut_values_file.h"
 #include "log/interrupt.h"
 #include "log/not_taken_file.h"
 #include "log/progress.h"
@@ -120,6 +121,7 @@ void Finish_Account(int status) {
   account::Run().finished = true;
   log::progress::Clear();
   log::Close_Not_Taken_File();
+  log::Close_Cut_Values_File();
   log::Write_Account_File();
   log::progress::Finish(log::Console_Verdict(), log::kAccountPath);
 }
@@ -275,6 +277,7 @@ int Run(int argc, char** argv) {
   // A run that is killed leaves this head, not the account of the run
   // before it, and the names it wrote so far.
   log::Start_Not_Taken_File();
+  log::Start_Cut_Values_File();
   log::Write_Account_Head();
   g_target = &target;
   log::Catch_Interrupt(Finish_Interrupted);

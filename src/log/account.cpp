@@ -94,6 +94,7 @@ struct State : Outcome_Counts {
   bool journal_on = true;
   std::array<File_Counts, kFileCount> files{};
   std::vector<std::string> repeated_tenants;
+  std::vector<Cut_Count> cuts;
   std::string walk_tenant;  // "<code>/<number>" of the tenant walk under way
   bool walking = false;
 };
@@ -432,6 +433,18 @@ void Connection_Lost() {
   Connection_Info& connection = S().run.target_reached ? S().run.target_connection : S().run.source_connection;
   connection.lost = true;
 }
+
+void Value_Cut(std::string_view table, std::string_view column, std::size_t width) {
+  for (Cut_Count& c : S().cuts) {
+    if (c.table == table && c.column == column && c.width == width) {
+      ++c.values;
+      return;
+    }
+  }
+  S().cuts.push_back(Cut_Count{std::string(table), std::string(column), width, 1});
+}
+
+const std::vector<Cut_Count>& Cuts() { return S().cuts; }
 
 void Umlaut_Written() {
   Connection_Info& connection = S().run.target_reached ? S().run.target_connection : S().run.source_connection;

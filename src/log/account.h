@@ -166,6 +166,16 @@ struct Run_Info {
   std::string lost_from;
   long long names_written = 0;  // lines of the not-taken file
   bool names_failed = false;    // the not-taken file could not be written
+  long long cuts_written = 0;   // lines of the cut-values file
+  bool cuts_failed = false;     // the cut-values file could not be written
+};
+
+// The values of one source column that their field's width cut.
+struct Cut_Count {
+  std::string table;
+  std::string column;
+  std::size_t width = 0;  // the characters the field holds
+  long long values = 0;
 };
 
 // One row the import wrote, as the read-back needs it: the transfer line it
@@ -225,6 +235,10 @@ long long Reads_Due(File file);
 // A connection that a statement found gone: the target's once the run has
 // reached it, the source's before.
 void Connection_Lost();
+
+// A value of a source column that the export read cut to its field's width.
+void Value_Cut(std::string_view table, std::string_view column, std::size_t width);
+const std::vector<Cut_Count>& Cuts();
 
 // A value with a byte above 127 that a write sent through a connection
 // whose character set does not carry the code page.

@@ -10,6 +10,7 @@
 #include "log/account.h"
 #include "log/codepage.h"
 #include "log/console.h"
+#include "log/cut_values_file.h"
 #include "log/not_taken_file.h"
 #include "log/run_log.h"
 
@@ -145,6 +146,16 @@ std::string Names_Line() {
   return line.Number(run.names_written, 0).Words(run.names_written == 1 ? " Satz)" : " Sätze)").End();
 }
 
+// Where the values the rules cut are named, when there are any.
+std::string Cuts_Line() {
+  const account::Run_Info& run = account::Run();
+  if (run.cuts_failed && run.cuts_written > 0) return Label_Line("Gekürzte Werte", "Datei nicht geschrieben");
+  if (run.cuts_written == 0) return {};
+  Line line;
+  line.Words("Gekürzte Werte", kLabel).Words(": ").Words(kCutValuesName).Words(" (");
+  return line.Number(run.cuts_written, 0).Words(run.cuts_written == 1 ? " Wert)" : " Werte)").End();
+}
+
 std::string Run_Section() {
   const account::Run_Info& run = account::Run();
   std::string text = Line().Words("WENDRO-BILANZ").End();
@@ -157,6 +168,7 @@ std::string Run_Section() {
   text += Label_Number("Exit-Status", Exit_Status(run.status));
   if (run.interrupted) text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
   text += Names_Line();
+  text += Cuts_Line();
   if (!run.lost_from.empty()) text += Label_Data("Verbindung zum Ziel verloren ab", run.lost_from);
   return text;
 }
@@ -565,6 +577,10 @@ std::vector<std::string> Notes() {
       notes.push_back("Hinweis: " + name + " " + Count_Of(c.Read_Again(), "Satz", "Sätze") +
                       " ein weiteres Mal gelesen, " + parent + " mehrfach in der Quelle");
     }
+  }
+  for (const account::Cut_Count& c : account::Cuts()) {
+    notes.push_back("Nach Regel gekürzt, kein Mangel: " + c.table + "." + c.column + " " +
+                    Count_Of(c.values, "Wert", "Werte") + " auf " + std::to_string(c.width) + " Zeichen");
   }
   for (int i = 0; i < account::kFileCount; ++i) {
     const account::File_Counts& f = account::Of(static_cast<account::File>(i));

@@ -117,6 +117,7 @@ int SQL_Fetch_TermAlt(db::Record& terminal) {
   db::Record& image = Terminal_Image();
   const int status = db::Fetch_Cursor(g_terminal_cursor, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
   if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("Zcs1140Trm", kTerminalColumns, image, image.View(TrmNam));
   // Older sources keep a legacy type number where the new system has a code.
   if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
   terminal = image;
@@ -132,6 +133,7 @@ int SQL_GetComParm(db::Record& terminal) {
   const int status =
       db::Query_Row("SQL_GetComParm", Communication_Text().Current(), params, work, kCommunicationFetchFields);
   if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("Zcs1140Com", kCommunicationColumns, work, terminal.View(TrmNam));
 
   for (int field : kCommunicationFetchFields) {
     if (field < kTerminalFieldCount) terminal.Set(field, work.View(field));
@@ -155,7 +157,10 @@ int SQL_FetchReader(db::Record& reader) {
   db::Record& image = Reader_Image();
   // A failed reader fetch is reported under the name of the reader open.
   const int status = db::Fetch_Cursor(g_reader_cursor, "SQL_OpenReader", image, kReaderFetchFields);
-  if (status == db::kSuccess) reader = image;
+  if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("Zcs401Zls", kReaderColumns, image,
+                      std::string(image.View(ZlsTrm)) + "/" + std::string(image.View(ZlsLes)));
+  reader = image;
   return status;
 }
 
@@ -169,7 +174,9 @@ int SQL_Open_Zcs114Tsm() {
 int SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
   db::Record& image = Terminal_Image();
   const int status = db::Fetch_Cursor(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
-  if (status == db::kSuccess) terminal = image;
+  if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("Zcs114Tsm", kTerminalTypeColumns, image, image.View(TrmNam));
+  terminal = image;
   return status;
 }
 

@@ -158,6 +158,52 @@ TEST_P(Verdict, AccountShowsItsLines) {
 INSTANTIATE_TEST_SUITE_P(WholeRuns, Verdict, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Verdict_Case>& info) { return std::string(info.param.name); });
 
+// Texts longer than the new system's fields are cut by its rules: counted
+// per table and column beside the verdict, which stays clean, and each value
+// named with its record's key and its lengths before and after. The sample
+// brings two (a balance table's text and a key's); two terminal texts of 72
+// characters come to the 50 of their field at the fetch. A fixed-width
+// column's padding is no cut.
+TEST(CutValues, CountedByRuleAndNamedInTheirFile) {
+  const test::Backend sqlite = test::All_Backends().front();
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "source");
+  test::Apply_Schema(sqlite, "target");
+  const std::string text72(72, 'x');
+  {
+    test::SqlSession source(sqlite.source_dsn);
+    test::Apply_Sample(source, "source");
+    test::SqlSession target(sqlite.target_dsn);
+    test::Apply_Sample(target, "target");
+    source.Exec("UPDATE Zcs1140Trm SET TrmTxt = '" + text72 + "' WHERE TrmNam IN ('HALLE1', 'TOR2')");
+    source.Exec("UPDATE Zcs401Zls SET ZlsTxt = 'Leser intern' || '" + std::string(60, ' ') +
+                "' WHERE ZlsTrm = 'HALLE1' AND ZlsLes = '1'");
+  }
+  test::Tool_Root root;
+  ASSERT_EQ(test::Run_Wendro(root, {sqlite.source_dsn, sqlite.target_dsn}).exit_code, 0);
+  const std::string account = test::Account(root);
+  std::size_t at = 0;
+  for (const std::string& line : {
+           std::string("\nGek\xC3\xBCrzte Werte                    : WendroRun#Gekuerzt.txt (4 Werte)\n"), kClean,
+           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: Zcs1140Trm.TrmTxt 2 Werte auf 50 Zeichen\n"),
+           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: O2101SalTab.TslTxt 1 Wert auf 30 Zeichen\n"),
+           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: O2108Tta.TtaTxt 1 Wert auf 30 Zeichen\n")}) {
+    const std::size_t found = account.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << account;
+    if (found != std::string::npos) at = found + line.size();
+  }
+  EXPECT_EQ(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#Gekuerzt.txt"),
+            "Tabelle\tSchl\xC3\xBCssel\tSpalte\tL\xC3\xA4ngeVorher\tL\xC3\xA4ngeNachher\n"
+            "Zcs1140Trm\tHALLE1\tTrmTxt\t72\t50\n"
+            "Zcs1140Trm\tTOR2\tTrmTxt\t72\t50\n"
+            "O2101SalTab\tSALDO2\tTslTxt\t43\t30\n"
+            "O2108Tta\tTAST01/2\tTtaTxt\t43\t29\n");
+  test::SqlSession target(sqlite.target_dsn);
+  EXPECT_EQ(target.Query_Lines("SELECT TrmTxt FROM Zcs1140Trm WHERE TrmNam = 'TOR2'"),
+            std::vector<std::string>{std::string(50, 'x')});
+  test::Expect_Account_Reconciles(root);
+}
+
 // A connection whose character set does not carry the installation's code
 // page is named in a warning line; one that does is not. The PostgreSQL
 // data sources pin WIN1252, the MariaDB ones latin1 (cp1252 to MariaDB).
