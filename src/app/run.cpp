@@ -177,7 +177,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   db_system.push_back('\0');
   db::Upper_Case(db_system.data());
   if (std::strcmp(db_system.data(), "MSSQL") == 0 || std::strcmp(db_system.data(), "SQLSERVER") == 0) {
-    results.com_rows_deleted = db::SQL_Delete_Zcs1140Com();
+    results.com_rows_deleted = terminals::Clear_Source_Communication();
   }
 
   log::progress::Phase("Terminals exportieren");

@@ -434,6 +434,23 @@ void Connection_Lost() {
   connection.lost = true;
 }
 
+void Communication_Cleared(long long rows, std::string_view file) {
+  Run_Info& run = S().run;
+  run.com_asked = run.com_saved = run.com_deleted = true;
+  run.com_rows = rows;
+  run.com_file = file;
+}
+
+void Communication_Kept(std::string_view file, bool saved) {
+  Run_Info& run = S().run;
+  run.com_asked = true;
+  run.com_saved = saved;
+  run.com_deleted = false;
+  run.com_file = file;
+}
+
+void Communication_Deleted_Left_Out() { ++S().run.com_deleted_left_out; }
+
 void Value_Cut(std::string_view table, std::string_view column, std::size_t width) {
   for (Cut_Count& c : S().cuts) {
     if (c.table == table && c.column == column && c.width == width) {

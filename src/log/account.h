@@ -168,6 +168,14 @@ struct Run_Info {
   bool names_failed = false;    // the not-taken file could not be written
   long long cuts_written = 0;   // lines of the cut-values file
   bool cuts_failed = false;     // the cut-values file could not be written
+  // The rules' delete of the source's Zcs1140Com (a SQL Server source).
+  bool com_asked = false;       // the rules wanted it
+  bool com_saved = false;       // its rows went into com_file
+  bool com_deleted = false;     // and were deleted
+  long long com_rows = 0;       // the rows saved and deleted
+  std::string com_file;         // the file of the saved rows, in the log folder
+  // Terminals left out for want of parameters that this run deleted.
+  long long com_deleted_left_out = 0;
 };
 
 // The values of one source column that their field's width cut.
@@ -235,6 +243,13 @@ long long Reads_Due(File file);
 // A connection that a statement found gone: the target's once the run has
 // reached it, the source's before.
 void Connection_Lost();
+
+// The rules' delete of the source's Zcs1140Com: its rows saved in file and
+// deleted; or kept (saved tells whether the file holds them all).
+void Communication_Cleared(long long rows, std::string_view file);
+void Communication_Kept(std::string_view file, bool saved);
+// A terminal left out without parameters whose parameters this run deleted.
+void Communication_Deleted_Left_Out();
 
 // A value of a source column that the export read cut to its field's width.
 void Value_Cut(std::string_view table, std::string_view column, std::size_t width);

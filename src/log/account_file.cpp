@@ -406,6 +406,10 @@ void Source_Links(std::vector<std::string>& links) {
       links.push_back(name + ": Leseabbruch, " + Count_Of(c.broken_cursors, "Cursor", "Cursor") +
                       " vorzeitig beendet");
     }
+    if (table == account::Source::Zcs1140Trm && account::Run().com_deleted_left_out > 0) {
+      links.push_back(name + ": " + Count_Of(account::Run().com_deleted_left_out, "Satz", "Sätze") +
+                      " ohne Kommunikationsparameter, diese hat der Lauf in Zcs1140Com gelöscht");
+    }
     if (c.left_out[static_cast<std::size_t>(account::Reason::Lookup_Failed)] > 0) {
       links.push_back(name + ": " +
                       Count_Of(c.left_out[static_cast<std::size_t>(account::Reason::Lookup_Failed)], "Satz",
@@ -566,7 +570,14 @@ std::vector<std::string> Notes() {
       if (n == 0) return;
       notes.push_back("Nach Regel ausgelassen, kein Mangel: " + name + " " + Count_Of(n, "Satz", "Sätze") + " " + words);
     };
-    for (const auto& [reason, words] : kByRule) by_rule(c.left_out[static_cast<std::size_t>(reason)], words);
+    for (const auto& [reason, words] : kByRule) {
+      long long n = c.left_out[static_cast<std::size_t>(reason)];
+      // Those whose parameters the run deleted itself are no leave-out by rule.
+      if (table == account::Source::Zcs1140Trm && reason == account::Reason::No_Communication) {
+        n -= account::Run().com_deleted_left_out;
+      }
+      by_rule(n, words);
+    }
     const char* parent = Parent_Noun(table);
     if (parent == nullptr || c.held < 0) continue;
     by_rule(c.unread[static_cast<std::size_t>(account::Unread::No_Parent)],
@@ -669,9 +680,25 @@ std::string Verdict_Line() {
   return line.Words(broken == 1 ? " Mangel)" : " Mängel)").End();
 }
 
+// The rules' delete of the source's Zcs1140Com, as the run log gives it:
+// said whether or not the target was reached, for the source has changed.
+std::string Communication_Line() {
+  const account::Run_Info& run = account::Run();
+  if (!run.com_asked) return {};
+  Line line;
+  if (run.com_deleted) {
+    line.Words("Zcs1140Com der Quelle geleert: ").Words(Count_Of(run.com_rows, "Satz", "Sätze"));
+    return line.Words(", gesichert in ").Words(run.com_file).End();
+  }
+  line.Words("Zcs1140Com der Quelle nicht geleert: ");
+  if (!run.com_saved) return line.Words("Sicherung in ").Words(run.com_file).Words(" fehlgeschlagen").End();
+  return line.Words("Löschen fehlgeschlagen, Sätze gesichert in ").Words(run.com_file).End();
+}
+
 std::string Verdict_Text() {
   std::string text = Verdict_Line();
   for (const std::string& link : Broken_Links()) text += Line().Words("Mangel: ").Words(link).End();
+  text += Communication_Line();
   for (const std::string& note : Notes()) text += Line().Words(note).End();
   return text;
 }
