@@ -105,6 +105,7 @@ struct Batch_Start {
   Outcome_Counts counts;
   std::string lost_from;
   long long journal = 0;
+  long long umlauts_written = 0;  // the target's, done again with the batch
   std::vector<Pending_Outcome> pending;
 };
 
@@ -553,6 +554,7 @@ void Begin_Batch() {
   batch.counts = static_cast<const Outcome_Counts&>(state);
   batch.lost_from = state.run.lost_from;
   batch.journal = state.journal.Size();
+  batch.umlauts_written = state.run.target_connection.umlauts_written;
   batch.pending.clear();
 }
 
@@ -587,6 +589,7 @@ void Batch_Undone() {
   progress::Steps_Undone(lines_again);
   static_cast<Outcome_Counts&>(state) = batch.counts;
   state.journal.Cut(batch.journal);
+  state.run.target_connection.umlauts_written = batch.umlauts_written;
   batch = Batch_Start{};
 }
 
