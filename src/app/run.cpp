@@ -26,6 +26,7 @@
 #include "log/account.h"
 #include "log/account_file.h"
 #include "log/console.h"
+#include "log/cut_values_file.h"
 #include "log/interrupt.h"
 #include "log/not_taken_file.h"
 #include "log/progress.h"
@@ -86,11 +87,11 @@ bool Reconnect_Target() {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     log::Poll_Interrupt();
     if (db::Reconnect_Dsn(g_target->data()) == db::kSuccess) {
-      log::Log_Printf("%s", "Verbindung zum Ziel für die Prüfung neu aufgebaut.");
+      log::Log_Printf("Verbindung zum Ziel für die Prüfung neu aufgebaut.");
       return true;
     }
   }
-  log::Log_Printf("%s", "Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt.");
+  log::Log_Printf("Ziel nach Verbindungsverlust nicht erreichbar: Prüfung nicht durchgeführt.");
   return false;
 }
 
@@ -144,6 +145,7 @@ void Finish_Account(int status) {
   account::Run().finished = true;
   log::progress::Clear();
   log::Close_Not_Taken_File();
+  log::Close_Cut_Values_File();
   const bool written = log::Write_Account_File();
   log::progress::Finish(log::Console_Verdict(), written ? log::kAccountPath : nullptr);
 }
@@ -181,6 +183,7 @@ void Record_Connection(account::Connection_Info& info) {
   info.driver = facts.driver;
   info.server = facts.server;
   info.warning = facts.warning;
+  info.mismatched_charset = facts.mismatched_charset;
 }
 
 // What the connect found in the credentials file, and why it failed: the
@@ -226,7 +229,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   db_system.push_back('\0');
   db::Upper_Case(db_system.data());
   if (std::strcmp(db_system.data(), "MSSQL") == 0 || std::strcmp(db_system.data(), "SQLSERVER") == 0) {
-    results.com_rows_deleted = db::SQL_Delete_Zcs1140Com();
+    results.com_rows_deleted = terminals::Clear_Source_Communication();
   }
 
   log::progress::Phase("Terminals exportieren");
@@ -340,6 +343,7 @@ int Run(int argc, char** argv) {
   // A run that is killed leaves this head, not the account of the run
   // before it, and the names it wrote so far.
   log::Start_Not_Taken_File();
+  log::Start_Cut_Values_File();
   log::Write_Account_Head();
   g_target = &target;
   log::Catch_Interrupt(Finish_Interrupted, Hurry_Interrupted);

@@ -7,6 +7,7 @@
 #include "balances/balance_records.h"
 #include "balances/balances.h"
 #include "counting/source_rows.h"
+#include "db/columns.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -88,6 +89,8 @@ int SQL_Fetch_SldKopfAlt(db::Record& head) {
   if (status != db::kSuccess) return status;
   image.Set(TslTxt, image.View(TslTxtBuf));
   db::Trim_Right(image.Text(TslTxt));
+  static constexpr db::Moved_Text kMoved[] = {{TslTxtBuf, TslTxt}};
+  db::Name_Cut_Values("O2101SalTab", kHeadCursorColumns, image, image.View(TslNam), kMoved);
   head = image;
   return db::kSuccess;
 }
@@ -102,7 +105,10 @@ int SQL_Open_SldPosAlt(const db::Record& head) {
 int SQL_Fetch_SldPosAlt(db::Record& position) {
   static db::Record image(kPositionFields);
   const int status = db::Fetch_Cursor(g_position_cursor, "SQL_Fetch_SldPosAlt", image, kPositionFetchFields);
-  if (status == db::kSuccess) position = image;
+  if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("G2101SalLst", kPositionCursorColumns, image,
+                      std::string(image.View(TsaSal)) + "/" + std::string(image.View(TsaLfd)));
+  position = image;
   return status;
 }
 

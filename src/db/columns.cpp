@@ -1,5 +1,9 @@
 #include "db/columns.h"
 
+#include <cstring>
+
+#include "log/cut_values_file.h"
+
 namespace wendro::db {
 
 std::string Column_List(std::span<const Column> columns) {
@@ -55,6 +59,48 @@ std::string Insert_Text(const char* table, std::span<const Column> columns, cons
 
 void Add_Columns(Params& params, const Record& record, std::span<const Column> columns) {
   for (const Column& c : columns) params.Add_Text_Or_Null(record.View(c.field));
+}
+
+namespace {
+
+const char* Column_Name(std::span<const Column> columns, const Record& image, int field) {
+  for (const Column& c : columns) {
+    if (c.field == field) return c.name;
+  }
+  return image.Field(field).name;
+}
+
+const Moved_Text* Moved_From(std::span<const Moved_Text> moved, int buffer) {
+  for (const Moved_Text& m : moved) {
+    if (m.buffer == buffer) return &m;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Name_Cut_Values(std::string_view table, std::span<const Column> columns, const Record& image,
+                     std::string_view key, std::span<const Moved_Text> moved) {
+  const auto width = [&image](int field) { return static_cast<std::size_t>(image.Width(field) - 1); };
+  const std::span<const Cut_Value> cuts = Last_Fetch_Cuts();
+  for (const Cut_Value& cut : cuts) {
+    const Moved_Text* m = Moved_From(moved, cut.field);
+    const char* name = Column_Name(columns, image, cut.field);
+    if (m == nullptr) {
+      log::Name_Cut_Value(table, key, name, cut.before, cut.after, width(cut.field));
+    } else {
+      log::Name_Cut_Value(table, key, name, cut.before, std::strlen(image.Text(m->text)), width(m->text));
+    }
+  }
+  for (const Moved_Text& m : moved) {
+    bool fetch_cut = false;
+    for (const Cut_Value& cut : cuts) fetch_cut = fetch_cut || cut.field == m.buffer;
+    const std::size_t whole = std::strlen(image.Text(m.buffer));
+    const std::size_t kept = std::strlen(image.Text(m.text));
+    if (fetch_cut || whole <= kept) continue;
+    log::Name_Cut_Value(table, key, Column_Name(columns, image, m.buffer), static_cast<long long>(whole), kept,
+                        width(m.text));
+  }
 }
 
 }  // namespace wendro::db

@@ -51,4 +51,18 @@ std::string Insert_Text(const char* table, std::span<const Column> columns, cons
 // The columns' fields of record, each NULL when empty.
 void Add_Columns(Params& params, const Record& record, std::span<const Column> columns);
 
+// A text that a fetch takes whole into a buffer field and the rules then cut
+// into the narrower field the record keeps (both trimmed).
+struct Moved_Text {
+  int buffer;
+  int text;
+};
+
+// Names every value of the last fetch into image that the rules cut: by its
+// field's width at the fetch, or for a moved text by the field that keeps
+// it, once moved. Each goes into the cut-values file under table, the
+// record's key and its column of the select list columns.
+void Name_Cut_Values(std::string_view table, std::span<const Column> columns, const Record& image,
+                     std::string_view key, std::span<const Moved_Text> moved = {});
+
 }  // namespace wendro::db

@@ -35,6 +35,7 @@ void (*g_report_lost)() = nullptr;
 std::string g_db_system;
 Connect_Failure g_connect_failure;
 std::vector<std::string> g_credential_findings;
+bool g_charset_mismatched = false;
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
 
@@ -45,6 +46,7 @@ void Wipe(char* buffer, std::size_t size) {
 
 void Release_Handles(bool disconnect) {
   Free_Prepared_Statements();
+  g_charset_mismatched = false;
   if (g_dbc != SQL_NULL_HDBC) {
     // A handle that is still connected cannot be freed: end the session first.
     if (disconnect) SQLDisconnect(g_dbc);
@@ -517,9 +519,13 @@ Connection_Facts Describe_Connection() {
   if (!charset.empty() && !Carries_Code_Page(charset)) {
     facts.warning = "Zeichensatz der Verbindung " + charset + " passt nicht zur Codepage " +
                     std::to_string(log::Code_Page_Number()) + ", Umlaute werden verfälscht";
+    facts.mismatched_charset = charset;
+    g_charset_mismatched = true;
   }
   return facts;
 }
+
+bool Charset_Mismatched() { return g_charset_mismatched; }
 
 bool Is_Duplicate_Key(const Diagnostics& d) {
   if (d.native == 2627) return true;                       // SQL Server

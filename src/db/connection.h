@@ -66,8 +66,14 @@ struct Connection_Facts {
   std::string driver;
   std::string server;
   std::string warning;
+  std::string mismatched_charset;  // the character set the warning names; empty when none
 };
 Connection_Facts Describe_Connection();
+
+// Whether the open connection's character set was found not to carry the
+// code page (by Describe_Connection): every byte above 127 written through
+// it reaches the server as another character.
+bool Charset_Mismatched();
 
 // The server behind the open connection, as far as the tool tells servers
 // apart (SQL_DBMS_NAME).

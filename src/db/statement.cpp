@@ -8,6 +8,8 @@
 
 #include "db/batch.h"
 #include "db/connection.h"
+#include "log/account.h"
+#include "log/codepage.h"
 #include "log/run_log.h"
 
 namespace wendro::db {
@@ -15,9 +17,8 @@ namespace {
 
 int g_last_cursor_status = 0;
 std::string g_statement_text;
-// Length/indicator word shared by every column binding; never read.
-SQLLEN g_indicator = 0;
 const char kEmpty[] = "";
+std::vector<Cut_Value> g_cuts;
 
 // Owns a statement handle of kinds D and E, or one being opened as a cursor.
 class Statement_Handle {
@@ -99,9 +100,47 @@ SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Para
   return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(g_statement_text.data()), SQL_NTS);
 }
 
-bool Bind_Column(SQLHSTMT statement, std::size_t position, Record& image, int field) {
+bool Bind_Column(SQLHSTMT statement, std::size_t position, Record& image, int field, SQLLEN* length) {
   return SQL_SUCCEEDED(SQLBindCol(statement, static_cast<SQLUSMALLINT>(position + 1), SQL_C_CHAR, image.Text(field),
-                                  image.Fetch_Width(field), &g_indicator));
+                                  image.Fetch_Width(field), length));
+}
+
+std::size_t Bound_Count(const Record& image, Columns columns) {
+  return columns.empty() ? image.Field_Count() : columns.size();
+}
+
+bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
+
+// Finds the values of the row just fetched into image (not yet terminated
+// and trimmed) that their fields cut. A value whose length fits its field
+// costs one comparison. What lies beyond the field is judged from the bytes
+// the fetch buffer holds: blanks there are a fixed-width column's padding,
+// not a value cut; where the driver held back more than the buffer took, its
+// length is the value's.
+void Note_Cuts(const Record& image, Columns columns, const SQLLEN* lengths) {
+  g_cuts.clear();
+  const std::size_t count = Bound_Count(image, columns);
+  for (std::size_t k = 0; k < count; ++k) {
+    const int field = columns.empty() ? static_cast<int>(k) : columns[k];
+    const SQLLEN length = lengths[k];
+    const std::size_t keep = static_cast<std::size_t>(image.Width(field) - 1);
+    if (length == SQL_NULL_DATA || (length >= 0 && static_cast<std::size_t>(length) <= keep)) continue;
+    const char* text = image.Text(field);
+    const std::size_t buffer = static_cast<std::size_t>(image.Fetch_Width(field) - 1);
+    std::size_t seen = 0;
+    while (seen < buffer && text[seen] != '\0') ++seen;
+    const std::size_t cut = log::Cut_Length(std::string_view(text, seen), keep);
+    std::size_t dropped = cut;
+    while (dropped < seen && Is_Blank(text[dropped])) ++dropped;
+    if (dropped == seen) continue;
+    const bool whole_in_buffer = length >= 0 && static_cast<std::size_t>(length) <= seen;
+    std::size_t kept = cut;
+    while (kept > 0 && Is_Blank(text[kept - 1])) --kept;
+    std::size_t whole = seen;
+    while (whole > 0 && Is_Blank(text[whole - 1])) --whole;
+    const long long before = whole_in_buffer ? static_cast<long long>(whole) : length >= 0 ? length : -1;
+    g_cuts.push_back(Cut_Value{field, before, kept});
+  }
 }
 
 // Binds the select list's columns to image. False, with the diagnostic
@@ -109,8 +148,12 @@ bool Bind_Column(SQLHSTMT statement, std::size_t position, Record& image, int fi
 // left unbound would arrive empty without a word. A column beyond the ones
 // the statement delivers counts so on every driver (the MariaDB driver
 // refuses its binding, others would take it and leave it empty).
-bool Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
-  const std::size_t count = columns.empty() ? image.Field_Count() : columns.size();
+bool Bind_Columns(SQLHSTMT statement, Record& image, Columns columns, SQLLEN* lengths) {
+  const std::size_t count = Bound_Count(image, columns);
+  if (count > kMaxBoundColumns) {
+    Set_Diagnostics("07009", "[Wendro] more columns bound than a fetch takes");
+    return false;
+  }
   SQLSMALLINT delivered = 0;
   if (count > 0 && SQL_SUCCEEDED(SQLNumResultCols(statement, &delivered)) &&
       count > static_cast<std::size_t>(delivered)) {
@@ -121,7 +164,7 @@ bool Bind_Columns(SQLHSTMT statement, Record& image, Columns columns) {
   }
   for (std::size_t k = 0; k < count; ++k) {
     const int field = columns.empty() ? static_cast<int>(k) : columns[k];
-    if (!Bind_Column(statement, k, image, field)) {
+    if (!Bind_Column(statement, k, image, field, &lengths[k])) {
       Read_Diagnostics(SQL_HANDLE_STMT, statement);
       return false;
     }
@@ -137,7 +180,7 @@ bool Bind_Cursor_Columns(Cursor_Slot& slot, Record& image, Columns columns) {
       slot.bound_columns == columns.data() && slot.bound_count == columns.size()) {
     return true;
   }
-  if (!Bind_Columns(slot.handle, image, columns)) return false;
+  if (!Bind_Columns(slot.handle, image, columns, slot.lengths.data())) return false;
   slot.bound_layout = image.Layout();
   slot.bound_image = image.Image();
   slot.bound_columns = columns.data();
@@ -193,6 +236,8 @@ class Prepared_Statements {
     std::uint64_t last_use = 0;
     // The parameters' length words: they are read when the statement runs.
     std::array<SQLLEN, Params::kCapacity> indicators{};
+    // The bound columns' lengths, written by every fetch.
+    std::array<SQLLEN, kMaxBoundColumns> column_lengths{};
   };
 
   // The prepared handle for text, prepared now unless kept; nullptr when no
@@ -276,6 +321,21 @@ class Prepared_Statements {
 Prepared_Statements& Prepared() {
   static Prepared_Statements statements;
   return statements;
+}
+
+// The values of a write that hold a byte above 127: through a mismatched
+// character set each reaches the server as other characters.
+void Count_Umlauts(const Params& params) {
+  for (std::size_t i = 0; i < params.Size(); ++i) {
+    const Param& p = params[i];
+    if (p.data == nullptr || p.length <= 0) continue;
+    for (SQLLEN k = 0; k < p.length; ++k) {
+      if (static_cast<unsigned char>(p.data[k]) > 127) {
+        log::account::Umlaut_Written();
+        break;
+      }
+    }
+  }
 }
 
 // Binds params and runs the prepared statement of entry; parameters that
@@ -362,6 +422,7 @@ void Cursor_Failed(Cursor_Slot& slot, const char* operation) {
 
 int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Columns columns, bool record_status) {
   if (record_status) g_last_cursor_status = kFailed;
+  g_cuts.clear();
   if (!slot.Open()) return kFailed;
   image.Clear();
   if (!Bind_Cursor_Columns(slot, image, columns)) {
@@ -372,6 +433,7 @@ int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Column
   const int status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
   if (record_status) g_last_cursor_status = status;
   if (status == kSuccess) {
+    Note_Cuts(image, columns, slot.lengths.data());
     image.Terminate_And_Trim();
     return kSuccess;
   }
@@ -415,7 +477,7 @@ Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_
     return nullptr;
   }
   image.Clear();
-  if (!Bind_Columns(statement->handle, image, columns)) {
+  if (!Bind_Columns(statement->handle, image, columns, statement->column_lengths.data())) {
     Prepared().Drop(*statement);
     Log_Statement_Error(operation, Error_Number(number));
     return nullptr;
@@ -436,6 +498,7 @@ void Fetch_Failed(Prepared_Statements::Entry& statement, const char* operation, 
 int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image, Columns columns,
               const Query_Options& options) {
   const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
+  g_cuts.clear();
   Prepared_Statements::Entry* statement =
       Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
   if (statement == nullptr) return kFailed;
@@ -446,6 +509,7 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
   }
   Finish_Prepared(*statement);
   if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    Note_Cuts(image, columns, statement->column_lengths.data());
     image.Terminate_And_Trim();
     return kSuccess;
   }
@@ -464,6 +528,7 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
       return kFailed;
     }
     if (!SQL_SUCCEEDED(rc)) break;
+    Note_Cuts(image, columns, statement->column_lengths.data());
     image.Terminate_And_Trim();
     on_row(image);
     image.Clear();
@@ -496,11 +561,14 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   Finish_Prepared(*statement);
   if (changed_nothing) return kNoData;
   batch::Row_Written();
+  if (Charset_Mismatched()) Count_Umlauts(params);
   if (rc == SQL_SUCCESS_WITH_INFO) return kSuccess;
   return Widen(rc);
 }
 
 void Free_Prepared_Statements() { Prepared().Free_All(); }
+
+std::span<const Cut_Value> Last_Fetch_Cuts() { return g_cuts; }
 
 int Last_Cursor_Status() { return g_last_cursor_status; }
 void Set_Last_Cursor_Status(int status) { g_last_cursor_status = status; }
@@ -510,6 +578,7 @@ void Reset_Statement_State() {
   Free_Prepared_Statements();
   g_last_cursor_status = 0;
   g_statement_text.clear();
+  g_cuts.clear();
 }
 
 }  // namespace wendro::db

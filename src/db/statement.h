@@ -81,6 +81,9 @@ struct Logged_Number {
 
 enum class Concurrency { Read_Only = SQL_CONCUR_READ_ONLY, Lock = SQL_CONCUR_LOCK };
 
+// The columns a fetch binds at most.
+inline constexpr std::size_t kMaxBoundColumns = 128;
+
 // A cursor's module-level statement handle; none while the cursor is closed.
 // The fetch binds the columns once per open cursor: the slot remembers the
 // record and column list they are bound to.
@@ -90,6 +93,9 @@ struct Cursor_Slot {
   const char* bound_image = nullptr;
   const int* bound_columns = nullptr;
   std::size_t bound_count = 0;
+  // The length the driver gives for each bound column at every fetch: the
+  // value's whole length, also when its field holds less.
+  std::array<SQLLEN, kMaxBoundColumns> lengths{};
   bool Open() const { return handle != SQL_NULL_HSTMT; }
 };
 
@@ -148,6 +154,17 @@ struct Execute_Options {
 // Kind E. Returns 0, the execution result (100 when an update matched no
 // row), or the error number of the rule.
 int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options = {});
+
+// A value that the last fetch cut to its field's width: more than blanks
+// did not fit. Lengths in bytes.
+struct Cut_Value {
+  int field;
+  long long before;   // the value's length in the database; -1 where the driver did not tell
+  std::size_t after;  // what the field kept, trimmed
+};
+// The values the last fetch (kinds B and D) cut, in column order; found from
+// the lengths the driver returns with the row, without asking again.
+std::span<const Cut_Value> Last_Fetch_Cuts();
 
 // The result of the last cursor operation (kinds A to C).
 int Last_Cursor_Status();

@@ -94,6 +94,7 @@ struct State : Outcome_Counts {
   bool journal_on = true;
   std::array<File_Counts, kFileCount> files{};
   std::vector<std::string> repeated_tenants;
+  std::vector<Cut_Count> cuts;
   std::string walk_tenant;  // "<code>/<number>" of the tenant walk under way
   bool walking = false;
   // Names of source keys that held a line end, each once; a journal entry's
@@ -112,6 +113,7 @@ struct Batch_Start {
   Outcome_Counts counts;
   std::string lost_from;
   long long journal = 0;
+  long long umlauts_written = 0;  // the target's, done again with the batch
   std::vector<Pending_Outcome> pending;
 };
 
@@ -515,6 +517,40 @@ void Connection_Lost() {
   connection.lost = true;
 }
 
+void Communication_Cleared(long long rows, std::string_view file) {
+  Run_Info& run = S().run;
+  run.com_asked = run.com_saved = run.com_deleted = true;
+  run.com_rows = rows;
+  run.com_file = file;
+}
+
+void Communication_Kept(std::string_view file, bool saved) {
+  Run_Info& run = S().run;
+  run.com_asked = true;
+  run.com_saved = saved;
+  run.com_deleted = false;
+  run.com_file = file;
+}
+
+void Communication_Deleted_Left_Out() { ++S().run.com_deleted_left_out; }
+
+void Value_Cut(std::string_view table, std::string_view column, std::size_t width) {
+  for (Cut_Count& c : S().cuts) {
+    if (c.table == table && c.column == column && c.width == width) {
+      ++c.values;
+      return;
+    }
+  }
+  S().cuts.push_back(Cut_Count{std::string(table), std::string(column), width, 1});
+}
+
+const std::vector<Cut_Count>& Cuts() { return S().cuts; }
+
+void Umlaut_Written() {
+  Connection_Info& connection = S().run.target_reached ? S().run.target_connection : S().run.source_connection;
+  ++connection.umlauts_written;
+}
+
 void Tenant_Repeated(std::string_view code, std::string_view number) {
   const std::string tenant = std::string(code) + "/" + std::string(number);
   std::vector<std::string>& repeated = S().repeated_tenants;
@@ -600,6 +636,7 @@ void Begin_Batch() {
   batch.counts = static_cast<const Outcome_Counts&>(state);
   batch.lost_from = state.run.lost_from;
   batch.journal = state.journal.Size();
+  batch.umlauts_written = state.run.target_connection.umlauts_written;
   batch.pending.clear();
 }
 
@@ -634,6 +671,7 @@ void Batch_Undone() {
   progress::Steps_Undone(lines_again);
   static_cast<Outcome_Counts&>(state) = batch.counts;
   state.journal.Cut(batch.journal);
+  state.run.target_connection.umlauts_written = batch.umlauts_written;
   batch = Batch_Start{};
 }
 

@@ -149,6 +149,8 @@ struct Connection_Info {
   std::string driver;   // driver name and version
   std::string server;   // database system and version
   std::string warning;  // a character set that does not match the code page; empty when none
+  std::string mismatched_charset;  // that character set's name
+  long long umlauts_written = 0;   // values with a byte above 127 written through that character set
   bool lost = false;    // a statement found the connection gone
   // What the connect found in the credentials file that a login may fail
   // on, one line each; and why the connect failed, refused: the tool's own
@@ -177,6 +179,24 @@ struct Run_Info {
   std::string lost_from;
   long long names_written = 0;  // lines of the not-taken file
   bool names_failed = false;    // the not-taken file could not be written
+  long long cuts_written = 0;   // lines of the cut-values file
+  bool cuts_failed = false;     // the cut-values file could not be written
+  // The rules' delete of the source's Zcs1140Com (a SQL Server source).
+  bool com_asked = false;       // the rules wanted it
+  bool com_saved = false;       // its rows went into com_file
+  bool com_deleted = false;     // and were deleted
+  long long com_rows = 0;       // the rows saved and deleted
+  std::string com_file;         // the file of the saved rows, in the log folder
+  // Terminals left out for want of parameters that this run deleted.
+  long long com_deleted_left_out = 0;
+};
+
+// The values of one source column that their field's width cut.
+struct Cut_Count {
+  std::string table;
+  std::string column;
+  std::size_t width = 0;  // the characters the field holds
+  long long values = 0;
 };
 
 // The bytes a grid field and a Uvw field hold at most: the journal keeps
@@ -256,6 +276,21 @@ long long Reads_Due(File file);
 // A connection that a statement found gone: the target's once the run has
 // reached it, the source's before.
 void Connection_Lost();
+
+// The rules' delete of the source's Zcs1140Com: its rows saved in file and
+// deleted; or kept (saved tells whether the file holds them all).
+void Communication_Cleared(long long rows, std::string_view file);
+void Communication_Kept(std::string_view file, bool saved);
+// A terminal left out without parameters whose parameters this run deleted.
+void Communication_Deleted_Left_Out();
+
+// A value of a source column that the export read cut to its field's width.
+void Value_Cut(std::string_view table, std::string_view column, std::size_t width);
+const std::vector<Cut_Count>& Cuts();
+
+// A value with a byte above 127 that a write sent through a connection
+// whose character set does not carry the code page.
+void Umlaut_Written();
 
 // A tenant row that the tenant table lists more than once; its records are
 // written for it once.

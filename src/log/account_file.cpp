@@ -10,6 +10,7 @@
 #include "log/account.h"
 #include "log/codepage.h"
 #include "log/console.h"
+#include "log/cut_values_file.h"
 #include "log/not_taken_file.h"
 #include "log/run_log.h"
 
@@ -151,6 +152,16 @@ std::string Names_Line() {
   return line.Number(run.names_written, 0).Words(run.names_written == 1 ? " Satz)" : " Sätze)").End();
 }
 
+// Where the values the rules cut are named, when there are any.
+std::string Cuts_Line() {
+  const account::Run_Info& run = account::Run();
+  if (run.cuts_failed && run.cuts_written > 0) return Label_Line("Gekürzte Werte", "Datei nicht geschrieben");
+  if (run.cuts_written == 0) return {};
+  Line line;
+  line.Words("Gekürzte Werte", kLabel).Words(": ").Words(kCutValuesName).Words(" (");
+  return line.Number(run.cuts_written, 0).Words(run.cuts_written == 1 ? " Wert)" : " Werte)").End();
+}
+
 std::string Run_Section() {
   const account::Run_Info& run = account::Run();
   std::string text = Line().Words("WENDRO-BILANZ").End();
@@ -163,6 +174,7 @@ std::string Run_Section() {
   text += Label_Number("Exit-Status", Exit_Status(run.exit_status));
   if (run.interrupted) text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
   text += Names_Line();
+  text += Cuts_Line();
   if (!run.lost_from.empty()) text += Label_Data("Verbindung zum Ziel verloren ab", run.lost_from);
   return text;
 }
@@ -374,6 +386,13 @@ void Connection_Links(std::vector<std::string>& links) {
   const account::Run_Info& run = account::Run();
   if (run.source_connection.lost) links.push_back("Verbindung zur Quelle verloren");
   if (run.target_connection.lost) links.push_back("Verbindung zum Ziel verloren");
+  // The read-back goes through the same conversion and finds what it wrote:
+  // only the count of such values shows what the server holds instead.
+  for (const account::Connection_Info* c : {&run.source_connection, &run.target_connection}) {
+    if (c->umlauts_written == 0) continue;
+    links.push_back("Zeichensatz der Verbindung " + c->mismatched_charset + " : " +
+                    Count_Of(c->umlauts_written, "Wert", "Werte") + " mit Umlauten geschrieben, im Ziel verfälscht");
+  }
 }
 
 // The source tables the export counts: the new system as the source gives
@@ -414,6 +433,10 @@ void Source_Links(std::vector<std::string>& links) {
     } else if (c.broken_cursors > 0) {
       links.push_back(name + ": Leseabbruch, " + Count_Of(c.broken_cursors, "Cursor", "Cursor") +
                       " vorzeitig beendet");
+    }
+    if (table == account::Source::Zcs1140Trm && account::Run().com_deleted_left_out > 0) {
+      links.push_back(name + ": " + Count_Of(account::Run().com_deleted_left_out, "Satz", "Sätze") +
+                      " ohne Kommunikationsparameter, diese hat der Lauf in Zcs1140Com gelöscht");
     }
     if (c.left_out[static_cast<std::size_t>(account::Reason::Lookup_Failed)] > 0) {
       links.push_back(name + ": " +
@@ -581,7 +604,14 @@ std::vector<std::string> Notes() {
       if (n == 0) return;
       notes.push_back("Nach Regel ausgelassen, kein Mangel: " + name + " " + Count_Of(n, "Satz", "Sätze") + " " + words);
     };
-    for (const auto& [reason, words] : kByRule) by_rule(c.left_out[static_cast<std::size_t>(reason)], words);
+    for (const auto& [reason, words] : kByRule) {
+      long long n = c.left_out[static_cast<std::size_t>(reason)];
+      // Those whose parameters the run deleted itself are no leave-out by rule.
+      if (table == account::Source::Zcs1140Trm && reason == account::Reason::No_Communication) {
+        n -= account::Run().com_deleted_left_out;
+      }
+      by_rule(n, words);
+    }
     const char* parent = Parent_Noun(table);
     if (parent == nullptr || c.held < 0) continue;
     by_rule(c.unread[static_cast<std::size_t>(account::Unread::No_Parent)],
@@ -592,6 +622,10 @@ std::vector<std::string> Notes() {
       notes.push_back("Hinweis: " + name + " " + Count_Of(c.Read_Again(), "Satz", "Sätze") +
                       " ein weiteres Mal gelesen, " + parent + " mehrfach in der Quelle");
     }
+  }
+  for (const account::Cut_Count& c : account::Cuts()) {
+    notes.push_back("Nach Regel gekürzt, kein Mangel: " + c.table + "." + c.column + " " +
+                    Count_Of(c.values, "Wert", "Werte") + " auf " + std::to_string(c.width) + " Zeichen");
   }
   for (int i = 0; i < account::kFileCount; ++i) {
     const account::File_Counts& f = account::Of(static_cast<account::File>(i));
@@ -720,10 +754,26 @@ std::string Verdict_Line() {
   return line.Words(broken == 1 ? " Mangel)" : " Mängel)").End();
 }
 
+// The rules' delete of the source's Zcs1140Com, as the run log gives it:
+// said whether or not the target was reached, for the source has changed.
+std::string Communication_Line() {
+  const account::Run_Info& run = account::Run();
+  if (!run.com_asked) return {};
+  Line line;
+  if (run.com_deleted) {
+    line.Words("Zcs1140Com der Quelle geleert: ").Words(Count_Of(run.com_rows, "Satz", "Sätze"));
+    return line.Words(", gesichert in ").Words(run.com_file).End();
+  }
+  line.Words("Zcs1140Com der Quelle nicht geleert: ");
+  if (!run.com_saved) return line.Words("Sicherung in ").Words(run.com_file).Words(" fehlgeschlagen").End();
+  return line.Words("Löschen fehlgeschlagen, Sätze gesichert in ").Words(run.com_file).End();
+}
+
 std::string Verdict_Text() {
   std::string text = Verdict_Line();
   if (!account::Run().interrupted && !account::Run().target_reached) text += Cause_Lines();
   for (const std::string& link : Broken_Links()) text += Line().Words("Mangel: ").Words(link).End();
+  text += Communication_Line();
   for (const std::string& note : Notes()) text += Line().Words(note).End();
   return text;
 }

@@ -1,7 +1,11 @@
 #include "terminals/terminal_export.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "counting/source_rows.h"
 #include "db/connection.h"
@@ -11,6 +15,7 @@
 #include "log/account.h"
 #include "log/run_log.h"
 #include "terminals/terminal_records.h"
+#include "terminals/terminals.h"
 #include "transfer/transfer.h"
 
 namespace wendro::terminals {
@@ -22,6 +27,61 @@ constexpr int kReadersPerUnit = 8;
 
 // Device types on which every reader is external, the one at address 1 too.
 constexpr std::string_view kExternalOnlyTypes[] = {"2863-301", "3590-002", "3689-010", "3689-614"};
+
+// The names of the Zcs1140Com rows this run deleted, sorted: a terminal
+// without parameters among them lost them to this run, not to its data.
+std::vector<std::string>& Deleted_Communication() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+bool Communication_Deleted(std::string_view terminal) {
+  const std::vector<std::string>& names = Deleted_Communication();
+  return std::binary_search(names.begin(), names.end(), terminal);
+}
+
+// The saved rows' file in the run log's folder: its name carries the time of
+// the run, so that a later run, finding the table empty, never replaces
+// the rows an earlier one saved.
+std::string Saved_Communication_Name() {
+  // "DD.MM.YYYY HH:MM:SS"
+  const std::string now = account::Local_Time_Text(std::time(nullptr));
+  const std::string stamp = now.substr(6, 4) + now.substr(3, 2) + now.substr(0, 2) + "_" + now.substr(11, 2) +
+                            now.substr(14, 2) + now.substr(17, 2);
+  const std::string log_path = log::kRunLogPath;
+  const std::string folder = log_path.substr(0, log_path.find_last_of('/') + 1);
+  std::string name = "WendroRun#Zcs1140Com_" + stamp + ".dat";
+  for (int n = 2; n < 100; ++n) {
+    std::FILE* existing = std::fopen((folder + name).c_str(), "r");
+    if (existing == nullptr) break;
+    std::fclose(existing);
+    name = "WendroRun#Zcs1140Com_" + stamp + "_" + std::to_string(n) + ".dat";
+  }
+  return name;
+}
+
+// Writes every row of the source's Zcs1140Com to path; true only when each
+// row was read whole and the file holds them all.
+bool Save_Communication(const std::string& path, long long& rows) {
+  rows = 0;
+  Deleted_Communication().clear();
+  transfer::Transfer_Writer file;
+  if (!file.Create(path.c_str())) return false;
+  if (SQL_Open_ComSave() != db::kSuccess) return false;
+  db::Record& row = Saved_Communication_Record();
+  bool whole = true;
+  int status = db::kSuccess;
+  while (whole && (status = SQL_Fetch_ComSave(row, whole)) == db::kSuccess) {
+    if (!whole) break;
+    file.Write_Record(row, Saved_Communication_Fields());
+    Deleted_Communication().emplace_back(row.View(Saved_Communication_Fields()[0]));
+    ++rows;
+  }
+  SQL_Close_ComSave();
+  const bool closed = file.Close();
+  std::sort(Deleted_Communication().begin(), Deleted_Communication().end());
+  return whole && status == db::kNoData && closed;
+}
 
 // The pass a reader is read in.
 enum class Pass { Terminals, Terminal_Types };
@@ -90,6 +150,7 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
       account::Written(account::Source::Zcs1140Trm);
     } else if (communication == db::kNoData) {
       account::Left_Out(account::Source::Zcs1140Trm, account::Reason::No_Communication);
+      if (Communication_Deleted(terminal.View(TrmNam))) account::Communication_Deleted_Left_Out();
     } else {
       // The lookup failed: unlike a terminal without parameters, this one
       // is lost, and the lookup's error lines do not name it.
@@ -123,6 +184,36 @@ void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
 }
 
 }  // namespace
+
+int Clear_Source_Communication() {
+  const std::string name = Saved_Communication_Name();
+  const std::string log_path = log::kRunLogPath;
+  const std::string path = log_path.substr(0, log_path.find_last_of('/') + 1) + name;
+  long long rows = 0;
+  if (!Save_Communication(path, rows)) {
+    Deleted_Communication().clear();
+    std::remove(path.c_str());
+    log::Log_Printf("Zcs1140Com der Quelle nicht geleert: Sicherung in %s fehlgeschlagen", name.c_str());
+    account::Communication_Kept(name, /*saved=*/false);
+    return db::kFailed;
+  }
+  const int deleted = db::SQL_Delete_Zcs1140Com();
+  if (deleted != db::kSuccess && deleted != db::kNoData) {
+    Deleted_Communication().clear();
+    log::Log_Printf("Zcs1140Com der Quelle nicht geleert: Löschen fehlgeschlagen, Fehler: %d, %s", deleted,
+                    db::Last_Diagnostics().message);
+    account::Communication_Kept(name, /*saved=*/true);
+    return deleted;
+  }
+  if (rows == 1) {
+    log::Log_Printf("Zcs1140Com der Quelle geleert: 1 Satz, gesichert in %s", name.c_str());
+  } else {
+    log::Log_Printf("Zcs1140Com der Quelle geleert: %s Sätze, gesichert in %s", std::to_string(rows).c_str(),
+                    name.c_str());
+  }
+  account::Communication_Cleared(rows, name);
+  return db::kSuccess;
+}
 
 int Export_Trm() {
   counting::Count_Held(account::Source::Zcs1140Trm);

@@ -5,6 +5,7 @@
 // terminal table Zcs114Tsm. Both take the readers of each terminal from
 // Zcs401Zls.
 
+#include <span>
 #include <string_view>
 
 #include "db/record.h"
@@ -21,6 +22,16 @@ int SQL_Close_TermAlt();
 // The communication parameters of the terminal named by terminal's TrmNam,
 // with the joined number. 0 filled; 100 no row (terminal unchanged); -1 failed.
 int SQL_GetComParm(db::Record& terminal);
+
+// Cursor over every row of the source's Zcs1140Com (always schema-qualified,
+// as its delete), each fetched whole into a record of SavedComFields: whole
+// is false when a value was longer than its field.
+int SQL_Open_ComSave();
+int SQL_Fetch_ComSave(db::Record& row, bool& whole);
+int SQL_Close_ComSave();
+db::Record& Saved_Communication_Record();
+// The fields of a saved row, in the table's column order; the first is ComNam.
+std::span<const int> Saved_Communication_Fields();
 
 // Reader cursor over the readers of one terminal.
 int SQL_OpenReader(std::string_view terminal_name);

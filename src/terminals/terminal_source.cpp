@@ -96,6 +96,23 @@ const std::string& Terminal_Type_Text() {
   return text;
 }
 
+// A saved row of Zcs1140Com: every column the tool knows, each wide enough
+// for the values a source holds; a longer one fails the save.
+namespace saved {
+#define WENDRO_SAVED_COMMUNICATION_FIELDS(X)                                                                      \
+  X(ComNam, 401) X(ComIpa, 256) X(ComGat, 256) X(ComShs, 256) X(ComEvp, 256) X(ComTmp, 256) X(ComSub, 256)      \
+  X(ComTwx, 256) X(ComPor, 256) X(ComSch, 256) X(ComSto, 256) X(ComLkn, 256) X(ComVor, 256) X(ComTel, 256)      \
+  X(ComDwl, 256) X(ComGid, 256) X(ComLer, 256)
+enum Field : int { WENDRO_SAVED_COMMUNICATION_FIELDS(WENDRO_FIELD_ENUM) };
+constexpr db::Field_Spec kFields[] = {WENDRO_SAVED_COMMUNICATION_FIELDS(WENDRO_FIELD_SPEC)};
+#define WENDRO_SAVED_COLUMN(name, width) WENDRO_COLUMN(name),
+constexpr db::Column kColumns[] = {WENDRO_SAVED_COMMUNICATION_FIELDS(WENDRO_SAVED_COLUMN)};
+#undef WENDRO_SAVED_COLUMN
+constexpr auto kFetchFields = db::Fields_Of(kColumns);
+}  // namespace saved
+
+db::Cursor_Slot g_saved_communication_cursor;
+
 // Each fetch fills a fresh record of its own and hands it over whole.
 db::Record& Terminal_Image() {
   static db::Record image(kTerminalFields);
@@ -117,6 +134,7 @@ int SQL_Fetch_TermAlt(db::Record& terminal) {
   db::Record& image = Terminal_Image();
   const int status = db::Fetch_Cursor(g_terminal_cursor, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
   if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("Zcs1140Trm", kTerminalColumns, image, image.View(TrmNam));
   // Older sources keep a legacy type number where the new system has a code.
   if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
   terminal = image;
@@ -132,6 +150,7 @@ int SQL_GetComParm(db::Record& terminal) {
   const int status =
       db::Query_Row("SQL_GetComParm", Communication_Text().Current(), params, work, kCommunicationFetchFields);
   if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("Zcs1140Com", kCommunicationColumns, work, terminal.View(TrmNam));
 
   for (int field : kCommunicationFetchFields) {
     if (field < kTerminalFieldCount) terminal.Set(field, work.View(field));
@@ -144,6 +163,28 @@ int SQL_GetComParm(db::Record& terminal) {
   return db::kSuccess;
 }
 
+int SQL_Open_ComSave() {
+  static const std::string text =
+      db::Select_Text(saved::kColumns, {5}, " FROM  ZCSYSTEM.Zcs1140Com");
+  return db::Open_Cursor(g_saved_communication_cursor, "SQL_Open_ComSave", text, db::Concurrency::Read_Only, {},
+                         db::Logged_Number::Native());
+}
+
+int SQL_Fetch_ComSave(db::Record& row, bool& whole) {
+  const int status = db::Fetch_Cursor(g_saved_communication_cursor, "SQL_Open_ComSave", row, saved::kFetchFields);
+  whole = db::Last_Fetch_Cuts().empty();
+  return status;
+}
+
+int SQL_Close_ComSave() { return db::Close_Cursor(g_saved_communication_cursor); }
+
+db::Record& Saved_Communication_Record() {
+  static db::Record row(saved::kFields);
+  return row;
+}
+
+std::span<const int> Saved_Communication_Fields() { return saved::kFetchFields; }
+
 int SQL_OpenReader(std::string_view terminal_name) {
   db::Params params;
   params.Add_Text(terminal_name);
@@ -155,7 +196,10 @@ int SQL_FetchReader(db::Record& reader) {
   db::Record& image = Reader_Image();
   // A failed reader fetch is reported under the name of the reader open.
   const int status = db::Fetch_Cursor(g_reader_cursor, "SQL_OpenReader", image, kReaderFetchFields);
-  if (status == db::kSuccess) reader = image;
+  if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("Zcs401Zls", kReaderColumns, image,
+                      std::string(image.View(ZlsTrm)) + "/" + std::string(image.View(ZlsLes)));
+  reader = image;
   return status;
 }
 
@@ -169,7 +213,9 @@ int SQL_Open_Zcs114Tsm() {
 int SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
   db::Record& image = Terminal_Image();
   const int status = db::Fetch_Cursor(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
-  if (status == db::kSuccess) terminal = image;
+  if (status != db::kSuccess) return status;
+  db::Name_Cut_Values("Zcs114Tsm", kTerminalTypeColumns, image, image.View(TrmNam));
+  terminal = image;
   return status;
 }
 
@@ -179,6 +225,7 @@ void Reset_Export_Cursors() {
   g_terminal_cursor = {};
   g_reader_cursor = {};
   g_terminal_type_cursor = {};
+  g_saved_communication_cursor = {};
 }
 
 }  // namespace wendro::terminals

@@ -9,6 +9,14 @@ int Export_Trm();
 // Brings Device.dat into the target. 0, or 90 when the file cannot be opened.
 int Import_Trm();
 
+// Empties the source's Zcs1140Com, as the rules want for a SQL Server
+// source, without losing it: every row first goes into a file of its own in
+// the log folder, one transfer line per row, and the delete runs only once
+// every row is in that file whole. 0 when the rows were saved and deleted;
+// otherwise the delete's error number, or -1 when the rows could not be
+// saved (nothing deleted then).
+int Clear_Source_Communication();
+
 // The grid search starts at page 1, column 0, row 0.
 void Reset_Grid_Search();
 

@@ -2,9 +2,12 @@
 // server, and the source's database system decides the clean-up delete.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/encipher.h"
+#include "support/account_check.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -45,6 +48,88 @@ TEST(CredentialsRun, CleanUpDeleteRunsOnlyForSqlServerSources) {
     const test::Tool_Result result = test::Run_Wendro(root, {"WSRC", "WTGT"}, {kKeySetting});
     test::SqlSession source("WSRC");
     EXPECT_EQ(source.Query("SELECT ComNam FROM Zcs1140Com").empty(), c.deletes) << c.db_system << result.console;
+  }
+}
+
+// The files of the log folder whose names start with prefix.
+std::vector<std::string> Log_Files(const test::Tool_Root& root, const std::string& prefix) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(root.Root() + "/Quorvalis_php/log")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) files.push_back(name);
+  }
+  return files;
+}
+
+// The clean-up delete of a SQL Server source loses nothing: the rows go
+// into a file of the log folder first, one transfer line each, and the
+// account and the run log say how many and where. The terminals it leaves
+// without parameters are lost to the run, not left out by rule. Rows that
+// cannot be saved whole are not deleted.
+TEST(CredentialsRun, CleanUpDeleteSavesTheRowsFirst) {
+  const test::Backend sqlite = test::All_Backends().front();
+  const struct {
+    const char* name;
+    const char* prepare;  // on the source after the sample
+    bool deleted;
+    std::vector<std::string> account;  // in this order
+    std::string log_line;              // up to the file name
+  } cases[] = {
+      {"saved and deleted", "", true,
+       {"\nERGEBNIS: NICHT vollst\xC3\xA4ndig (1 Mangel)\n",
+        "Mangel: Zcs1140Trm: 2 S\xC3\xA4tze ohne Kommunikationsparameter, diese hat der Lauf in Zcs1140Com "
+        "gel\xC3\xB6scht\n",
+        "Zcs1140Com der Quelle geleert: 2 S\xC3\xA4tze, gesichert in WendroRun#Zcs1140Com_",
+        "Nach Regel ausgelassen, kein Mangel: Zcs1140Trm 1 Satz ohne Kommunikationsparameter (OhneKomm)\n"},
+       "Zcs1140Com der Quelle geleert: 2 S\xC3\xA4tze, gesichert in WendroRun#Zcs1140Com_"},
+      // SQLite keeps a value longer than its column's declared width.
+      {"a value too long to save", "UPDATE Zcs1140Com SET ComDwl = printf('%.300c', 'x') WHERE ComNam = 'TOR2'",
+       false,
+       {"Zcs1140Com der Quelle nicht geleert: Sicherung in WendroRun#Zcs1140Com_",
+        "Nach Regel ausgelassen, kein Mangel: Zcs1140Trm 1 Satz ohne Kommunikationsparameter (OhneKomm)\n"},
+       "Zcs1140Com der Quelle nicht geleert: Sicherung in WendroRun#Zcs1140Com_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Reset_Databases(sqlite);
+    test::Apply_Schema(sqlite, "source");
+    test::Apply_Schema(sqlite, "target");
+    {
+      test::SqlSession source(sqlite.source_dsn);
+      test::Apply_Sample(source, "source");
+      if (*c.prepare != '\0') source.Exec(c.prepare);
+      test::SqlSession target(sqlite.target_dsn);
+      test::Apply_Sample(target, "target");
+    }
+    test::Tool_Root root;
+    test::Write_File(root.Credentials_Path(), Credentials("egal", "egal", "MSSQL"));
+    const test::Tool_Result result = test::Run_Wendro(root, {"WSRC", "WTGT"}, {kKeySetting});
+    EXPECT_EQ(result.exit_code, 0) << result.console;
+    const std::string account = test::Account(root);
+    std::size_t at = 0;
+    for (const std::string& line : c.account) {
+      const std::size_t found = account.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << "\n" << account;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    EXPECT_EQ(account.find("Mangel: Zcs1140Trm: ") == std::string::npos, !c.deleted) << account;
+    EXPECT_NE(root.Run_Log().find("\n" + c.log_line), std::string::npos) << root.Run_Log();
+    test::Expect_Account_Reconciles(root);
+
+    test::SqlSession source(sqlite.source_dsn);
+    const std::vector<std::string> saved = Log_Files(root, "WendroRun#Zcs1140Com_");
+    if (!c.deleted) {
+      EXPECT_EQ(source.Query("SELECT ComNam FROM Zcs1140Com").size(), 2u);
+      EXPECT_TRUE(saved.empty());
+      continue;
+    }
+    EXPECT_TRUE(source.Query("SELECT ComNam FROM Zcs1140Com").empty());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NE(account.find(saved[0] + "\n"), std::string::npos) << account;
+    // Put back from the file, the rows are the sample's again.
+    EXPECT_EQ(test::Read_File(root.Root() + "/Quorvalis_php/log/" + saved[0]),
+              "HALLE1,10.1.0.21,10.1.0.1,10.1.0.5,1,30,255.255.255.0,TCP,3001,1,8,,,,C:\\Quorvalis\\dl,1,0,\n"
+              "TOR2,10.1.0.22,10.1.0.1,10.1.0.5,1,30,255.255.255.0,TCP,3001,1,8,0049,0711,123456,,1,0,\n");
   }
 }
 

@@ -1028,6 +1028,33 @@ TEST(ServerFaults, CtrlCFinishesTheAccount) {
   EXPECT_TRUE(test::File_Exists(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt"));
 }
 
+// The lines the read-back writes after the target was lost are the tool's
+// words like every other: in a cp1252 installation the run log holds them
+// in cp1252, and no line of it in UTF-8.
+TEST(ServerFaults, LinesAfterALostTargetInTheCodePage) {
+  WENDRO_REQUIRE_CLUSTER();
+  test::Pg_Cluster cluster;
+  ASSERT_TRUE(cluster.Running()) << cluster.Error();
+  const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
+  Prepare_Target_And_Source(cluster, 1000);
+
+  test::Tool_Root root;
+  test::Background_Program tool;
+  test::Run_Options options;
+  options.extra_env = {ini.Env(), "WENDRO_CODEPAGE=CP1252"};
+  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
+  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  ASSERT_TRUE(cluster.Stop_Immediately());
+  ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
+  const std::string log = root.Run_Log();
+  EXPECT_NE(log.find("\nZiel nach Verbindungsverlust nicht erreichbar: Pr\xFC" "fung nicht durchgef\xFC" "hrt.\n"),
+            std::string::npos)
+      << log;
+  // Every umlaut of the tool's words is one byte in cp1252; UTF-8 would give
+  // two, the first of them 0xC3.
+  EXPECT_EQ(log.find('\xC3'), std::string::npos) << log;
+}
+
 // The source goes while its terminals are being written. The tool carries
 // on: it reports what it could not read, and imports what it wrote.
 TEST(ServerFaults, SourceGoneDuringTheExport) {

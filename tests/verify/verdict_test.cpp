@@ -177,22 +177,81 @@ TEST_P(Verdict, AccountShowsItsLines) {
 INSTANTIATE_TEST_SUITE_P(WholeRuns, Verdict, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Verdict_Case>& info) { return std::string(info.param.name); });
 
+// Texts longer than the new system's fields are cut by its rules: counted
+// per table and column beside the verdict, which stays clean, and each value
+// named with its record's key and its lengths before and after. The sample
+// brings two (a balance table's text and a key's); two terminal texts of 72
+// characters come to the 50 of their field at the fetch. A fixed-width
+// column's padding is no cut.
+TEST(CutValues, CountedByRuleAndNamedInTheirFile) {
+  const test::Backend sqlite = test::All_Backends().front();
+  test::Reset_Databases(sqlite);
+  test::Apply_Schema(sqlite, "source");
+  test::Apply_Schema(sqlite, "target");
+  const std::string text72(72, 'x');
+  {
+    test::SqlSession source(sqlite.source_dsn);
+    test::Apply_Sample(source, "source");
+    test::SqlSession target(sqlite.target_dsn);
+    test::Apply_Sample(target, "target");
+    source.Exec("UPDATE Zcs1140Trm SET TrmTxt = '" + text72 + "' WHERE TrmNam IN ('HALLE1', 'TOR2')");
+    source.Exec("UPDATE Zcs401Zls SET ZlsTxt = 'Leser intern' || '" + std::string(60, ' ') +
+                "' WHERE ZlsTrm = 'HALLE1' AND ZlsLes = '1'");
+  }
+  test::Tool_Root root;
+  ASSERT_EQ(test::Run_Wendro(root, {sqlite.source_dsn, sqlite.target_dsn}).exit_code, 0);
+  const std::string account = test::Account(root);
+  std::size_t at = 0;
+  for (const std::string& line : {
+           std::string("\nGek\xC3\xBCrzte Werte                    : WendroRun#Gekuerzt.txt (4 Werte)\n"), kClean,
+           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: Zcs1140Trm.TrmTxt 2 Werte auf 50 Zeichen\n"),
+           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: O2101SalTab.TslTxt 1 Wert auf 30 Zeichen\n"),
+           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: O2108Tta.TtaTxt 1 Wert auf 30 Zeichen\n")}) {
+    const std::size_t found = account.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << account;
+    if (found != std::string::npos) at = found + line.size();
+  }
+  EXPECT_EQ(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#Gekuerzt.txt"),
+            "Tabelle\tSchl\xC3\xBCssel\tSpalte\tL\xC3\xA4ngeVorher\tL\xC3\xA4ngeNachher\n"
+            "Zcs1140Trm\tHALLE1\tTrmTxt\t72\t50\n"
+            "Zcs1140Trm\tTOR2\tTrmTxt\t72\t50\n"
+            "O2101SalTab\tSALDO2\tTslTxt\t43\t30\n"
+            "O2108Tta\tTAST01/2\tTtaTxt\t43\t29\n");
+  test::SqlSession target(sqlite.target_dsn);
+  EXPECT_EQ(target.Query_Lines("SELECT TrmTxt FROM Zcs1140Trm WHERE TrmNam = 'TOR2'"),
+            std::vector<std::string>{std::string(50, 'x')});
+  test::Expect_Account_Reconciles(root);
+}
+
 // A connection whose character set does not carry the installation's code
 // page is named in a warning line; one that does is not. The PostgreSQL
 // data sources pin WIN1252, the MariaDB ones latin1 (cp1252 to MariaDB).
+// Once a value with a byte above 127 went through such a connection, the
+// server holds other characters than the run wrote, and the read-back, going
+// through the same conversion, cannot see it: the run is incomplete. A run
+// whose values are all ASCII loses nothing and keeps its clean verdict.
 TEST(ConnectionCharset, MismatchIsAWarning) {
+  const std::string kGarbled = "Mangel: Zeichensatz der Verbindung ";
   const struct {
     std::string name;
     std::vector<std::string> env;
+    std::string umlaut;   // the source's bytes of a terminal text's letter; empty: the source holds no row
     std::string warning;  // empty: none
+    std::string broken;   // the verdict's line for the garbled values; empty: clean
   } cases[] = {
-      {"PostgreSQL", {}, "Warnung: Ziel: Zeichensatz der Verbindung WIN1252 passt nicht zur Codepage 65001"},
-      {"PostgreSQL", {"WENDRO_CODEPAGE=CP1252"}, ""},
-      {"MariaDB", {}, "Warnung: Ziel: Zeichensatz der Verbindung latin1 passt nicht zur Codepage 65001"},
-      {"MariaDB", {"WENDRO_CODEPAGE=CP1252"}, ""},
+      {"PostgreSQL", {}, "", "Warnung: Ziel: Zeichensatz der Verbindung WIN1252 passt nicht zur Codepage 65001", ""},
+      {"PostgreSQL", {"WENDRO_CODEPAGE=CP1252"}, "", "", ""},
+      {"PostgreSQL", {}, "\xFC", "Warnung: Ziel: Zeichensatz der Verbindung WIN1252 passt nicht zur Codepage 65001",
+       kGarbled + "WIN1252 : 1 Wert mit Umlauten geschrieben, im Ziel verf"},
+      {"PostgreSQL", {"WENDRO_CODEPAGE=CP1252"}, "\xFC", "", ""},
+      {"MariaDB", {}, "", "Warnung: Ziel: Zeichensatz der Verbindung latin1 passt nicht zur Codepage 65001", ""},
+      {"MariaDB", {"WENDRO_CODEPAGE=CP1252"}, "", "", ""},
+      {"SQLiteToMariaDB", {}, "\xC3\xBC",
+       "Warnung: Ziel: Zeichensatz der Verbindung latin1 passt nicht zur Codepage 65001",
+       kGarbled + "latin1 : 1 Wert mit Umlauten geschrieben, im Ziel verf"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name + (c.env.empty() ? "" : " " + c.env.front()));
+    SCOPED_TRACE(c.name + (c.env.empty() ? "" : " " + c.env.front()) + (c.umlaut.empty() ? "" : " umlaut"));
     test::Backend backend;
     for (const test::Backend& b : test::Whole_Run_Backends()) {
       if (b.name == c.name) backend = b;
@@ -202,15 +261,30 @@ TEST(ConnectionCharset, MismatchIsAWarning) {
     test::Reset_Databases(backend);
     test::Apply_Schema(backend, "source");
     test::Apply_Schema(backend, "target");
+    if (!c.umlaut.empty()) {
+      test::SqlSession source(backend.source_dsn);
+      source.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmInt, TrmMod, TrmTxt, TrmSta, TrmErf) "
+                  "VALUES ('NORD1', '1', '6', 'T" + c.umlaut + "r Nord', '1', 'Altsystem')");
+      source.Exec("INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('NORD1', '10.1.0.21')");
+    }
     test::Tool_Root root;
     ASSERT_EQ(test::Run_Wendro(root, {backend.source_dsn, backend.target_dsn}, c.env).exit_code, 0);
     const std::string account = test::Account(root);
     if (c.warning.empty()) {
       EXPECT_EQ(account.find("\nWarnung: "), std::string::npos) << account;
-      EXPECT_NE(account.find("\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"), std::string::npos)
-          << account;  // in cp1252
     } else {
       EXPECT_NE(account.find("\n" + c.warning + ", Umlaute werden verf"), std::string::npos) << account;
+    }
+    if (c.broken.empty()) {
+      // In cp1252, and in UTF-8 where the code page is left at Linux's.
+      const bool cp1252 = !c.env.empty();
+      EXPECT_NE(account.find(cp1252 ? "\nERGEBNIS: Alles \xFC" "bernommen und gepr\xFC" "ft.\n"
+                                    : "\nERGEBNIS: Alles \xC3\xBC" "bernommen und gepr\xC3\xBC" "ft.\n"),
+                std::string::npos)
+          << account;
+    } else {
+      EXPECT_NE(account.find("\nERGEBNIS: NICHT vollst"), std::string::npos) << account;
+      EXPECT_NE(account.find("\n" + c.broken), std::string::npos) << account;
     }
   }
 }
