@@ -803,7 +803,7 @@ void Stop_Target_Under_The_Import(const Stoppable_Target& server, const char* ba
   // A record whose tenants could not be walked for want of the connection
   // is named with the connection as its reason.
   const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
-  EXPECT_NE(names.find("\tTAS1\tVerbindung verloren ("), std::string::npos) << names;
+  EXPECT_NE(names.find("\tTAS1\t\t\tVerbindung verloren ("), std::string::npos) << names;
   EXPECT_EQ(names.find("Mandantenliste abgebrochen"), std::string::npos) << names;
 
   ASSERT_TRUE(server.start());

@@ -214,7 +214,7 @@ TEST_P(SqliteBatchTest, RefusalThatRollsBackTheTransactionIsDoneAgainRecordByRec
       EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmTxt FROM Zcs1140Trm ORDER BY TrmNam"),
                 (std::vector<std::string>{"T1|neu", "T2|neu", "T3|alt", "T4|neu", "T5|neu", "T6|neu", "T7|neu"}));
       EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T3 : nicht übernommen."}));
-      EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\tSQL-Fehler"}));
+      EXPECT_EQ(Names(root_), (std::vector<std::string>{"Zcs1140Trm\t-\tT3\t\t\tSQL-Fehler"}));
       EXPECT_EQ(Terminals().inserted, 6);
       EXPECT_EQ(Terminals().not_taken, 1);
       EXPECT_EQ(account::Run().lost_from, "");
