@@ -53,7 +53,7 @@ const char* Reader_Kind(std::string_view device_type, std::string_view address) 
 void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
   const db::Record& terminal = Terminal_Record();
   db::Record& reader = Reader_Record();
-  SQL_OpenReader(terminal.View(TrmNam));
+  static_cast<void>(SQL_OpenReader(terminal.View(TrmNam)));  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   while ((status = SQL_FetchReader(reader)) == db::kSuccess) {
     account::Read(account::Source::Zcs401Zls);
@@ -64,7 +64,7 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
     transfer::Name_Changed_Key("Leser", reader.View(ZlsTrm), "/", reader.View(ZlsLes));
     account::Written(account::Source::Zcs401Zls);
   }
-  SQL_CloseReader();
+  static_cast<void>(SQL_CloseReader());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     account::Cursor_Broken(account::Source::Zcs401Zls);
     // The cursor's error lines do not say whose readers were left unread.
@@ -76,7 +76,7 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
 // line, but its readers still go out.
 void Export_Terminals(transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
-  SQL_Open_TermAlt();
+  static_cast<void>(SQL_Open_TermAlt());  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   for (;;) {
     terminal.Clear();
@@ -99,7 +99,7 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
     Export_Readers(device_file, Pass::Terminals);
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::Zcs1140Trm);
-  SQL_Close_TermAlt();
+  static_cast<void>(SQL_Close_TermAlt());  // a release gives the run nothing to act on
 }
 
 // Terminals of an older source's terminal table, written as they are stored.
