@@ -33,12 +33,12 @@ int SQL_Insert_Zcs119Msd(const db::Record& position);
 
 // Gives position its Uvw number from the target's balance tables; true when
 // the number is a fresh one (none in the type balance table for its value).
-bool Work_Out_Uvw(db::Record& position);
+[[nodiscard]] bool Work_Out_Uvw(db::Record& position);
 
 // One split line of SldKopf.dat or SldPos.dat into the record, which is
 // cleared first. False, with the line named in the run log and the record
 // left alone, for a line too short.
-bool Read_Head_Line(const transfer::String_List& fields, db::Record& head);
-bool Read_Position_Line(const transfer::String_List& fields, db::Record& position);
+[[nodiscard]] bool Read_Head_Line(const transfer::String_List& fields, db::Record& head);
+[[nodiscard]] bool Read_Position_Line(const transfer::String_List& fields, db::Record& position);
 
 }  // namespace wendro::balances

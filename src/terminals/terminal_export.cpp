@@ -5,6 +5,7 @@
 
 #include "counting/source_rows.h"
 #include "db/connection.h"
+#include "db/not_taken.h"
 #include "db/statement.h"
 #include "db/text.h"
 #include "log/console.h"
@@ -95,6 +96,7 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
       // is lost, and the lookup's error lines do not name it.
       log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
       account::Left_Out(account::Source::Zcs1140Trm, account::Reason::Lookup_Failed);
+      db::Source_Record_Not_Taken(account::Source::Zcs1140Trm, terminal.View(TrmNam), "SQL_GetComParm");
     }
     Export_Readers(device_file, Pass::Terminals);
   }

@@ -36,7 +36,7 @@ std::span<const counting::Keyed_Table> Keyed_Tables();
 // One split line of Device.dat (its kind in element 0) into the record, which
 // is cleared first. False, with the line named in the run log and the record
 // left alone, for a line too short for its kind.
-bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal);
-bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader);
+[[nodiscard]] bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal);
+[[nodiscard]] bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader);
 
 }  // namespace wendro::terminals

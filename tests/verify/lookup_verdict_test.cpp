@@ -79,6 +79,13 @@ const std::vector<Lookup_Case>& Cases() {
        {"Saldotab. SALDO2 : keinem Terminal zugeordnet -> nicht \xC3\xBC" "bernehmen."},
        {"O2101SalTab\t-\tSALDO2\tNachschlagen fehlgeschlagen (SQL_GetTerm): SQL-Fehler (HY000/1)\n",
         "O2101SalTab\t-\tSALDO9\tNachschlagen fehlgeschlagen (SQL_GetTerm): SQL-Fehler (HY000/1)\n"}},
+      // A terminal whose communication parameters cannot be looked up is
+      // lost, not left out as one without them.
+      {"FailedCommunicationLookup", false, Nothing, Failing("WHERE  ComNam = ?", "TOR2"),
+       {"\nZcs1140Trm   Device.dat          3            1            2         1             0               1",
+        "\nMangel: Zcs1140Trm: 1 Satz wegen Nachlesefehler nicht \xC3\xBC" "bernommen\n"},
+       {"Terminal TOR2 : nicht \xC3\xBC" "bernommen."},
+       {"Zcs1140Trm\t-\tTOR2\tNachschlagen fehlgeschlagen (SQL_GetComParm): SQL-Fehler ("}},
       // The same for one keyboard table; the others are used or left out by
       // rule.
       {"FailedTerminalLookupOfAKeyboardTable", false, Nothing, Failing("WHERE  TsmTas = ?", "TAST02"),
