@@ -82,7 +82,9 @@ std::vector<char>* g_target = nullptr;
 // lost one is given up first.
 bool Reconnect_Target() {
   static constexpr int kWaits[] = {0, 1, 2, 3};
-  db::Disconnect_Odbc();
+  // The connection is gone already: whatever its release answers, a new one
+  // is made.
+  static_cast<void>(db::Disconnect_Odbc());
   for (int seconds : kWaits) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     log::Poll_Interrupt();
@@ -163,7 +165,7 @@ void Finish_Interrupted() {
   account::Run().interrupted = true;
   db::batch::Settle_Open_Batch();
   Log_Interruption();
-  db::Disconnect_Odbc();
+  static_cast<void>(db::Disconnect_Odbc());
   Finish_Account(kInterruptedStatus);
   std::exit(kInterruptedStatus);
 }
@@ -270,7 +272,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
   results.imported.keyboards = keyboards::Import_Tastatur();
   if (verify) Check_After_Imports();
   // A server logs a connection that the process just drops as aborted.
-  db::Disconnect_Odbc();
+  static_cast<void>(db::Disconnect_Odbc());
 
   log::Log_Printf("%s", "\n<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<Import beendet:");
   // The exit status has always been the last import's, and scripts around

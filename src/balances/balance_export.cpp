@@ -9,6 +9,7 @@
 #include "counting/source_rows.h"
 #include "db/columns.h"
 #include "db/connection.h"
+#include "db/not_taken.h"
 #include "db/statement.h"
 #include "db/text.h"
 #include "log/console.h"
@@ -43,7 +44,7 @@ db::Concurrency Source_Concurrency() {
 }
 
 void Export_Positions(const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
-  SQL_Open_SldPosAlt(head);
+  static_cast<void>(SQL_Open_SldPosAlt(head));  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   while ((status = SQL_Fetch_SldPosAlt(position)) == db::kSuccess) {
     account::Read(account::Source::G2101SalLst);
@@ -52,7 +53,7 @@ void Export_Positions(const db::Record& head, db::Record& position, transfer::Tr
     transfer::Name_Changed_Key("Saldotab.", position.View(TsaSal), " Pos. ", position.View(TsaLfd));
     account::Written(account::Source::G2101SalLst);
   }
-  SQL_Close_SldPosAlt();
+  static_cast<void>(SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     account::Cursor_Broken(account::Source::G2101SalLst);
     // The cursor's error lines do not say whose positions were left unread.
@@ -60,13 +61,20 @@ void Export_Positions(const db::Record& head, db::Record& position, transfer::Tr
   }
 }
 
-// A table that no terminal uses has no place in the new system; a failed
-// lookup counts the same.
+// A table that no terminal uses has no place in the new system. The rules
+// give a failed lookup the same run-log line, but the table is then lost,
+// not left out: it is named with the lookup's reason.
 void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Writer& heads,
                   transfer::Transfer_Writer& positions) {
-  if (terminals::SQL_GetTerm(head.View(TslNam), head.Text(TsmTyp), kTerminalBalanceColumn) != db::kSuccess) {
+  const int used = terminals::SQL_GetTerm(head.View(TslNam), head.Text(TsmTyp), kTerminalBalanceColumn);
+  if (used != db::kSuccess) {
     log::Log_Printf("Saldotab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", head.Text(TslNam));
-    account::Left_Out(account::Source::O2101SalTab, account::Reason::No_Terminal);
+    if (used == db::kNoData) {
+      account::Left_Out(account::Source::O2101SalTab, account::Reason::No_Terminal);
+    } else {
+      account::Left_Out(account::Source::O2101SalTab, account::Reason::Lookup_Failed);
+      db::Source_Record_Not_Taken(account::Source::O2101SalTab, head.View(TslNam), "SQL_GetTerm");
+    }
     return;
   }
   head.Set(TslErf, kOriginMarker);
@@ -130,7 +138,7 @@ int Export_Saldo() {
 
   db::Record& head = Head_Record();
   db::Record& position = Position_Record();
-  SQL_Open_SldKopfAlt();
+  static_cast<void>(SQL_Open_SldKopfAlt());  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   for (;;) {
     head.Clear();
@@ -140,15 +148,15 @@ int Export_Saldo() {
     Export_Table(head, position, heads, positions);
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::O2101SalTab);
-  SQL_Close_SldKopfAlt();
+  static_cast<void>(SQL_Close_SldKopfAlt());  // a release gives the run nothing to act on
   heads.Close();
   positions.Close();
   return db::kSuccess;
 }
 
 void Reset_Balance_State() {
-  SQL_Close_SldPosAlt();
-  SQL_Close_SldKopfAlt();
+  static_cast<void>(SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
+  static_cast<void>(SQL_Close_SldKopfAlt());  // a release gives the run nothing to act on
   Head_Record().Clear();
   Position_Record().Clear();
 }

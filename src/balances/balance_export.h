@@ -6,14 +6,14 @@
 
 namespace wendro::balances {
 
-int SQL_Open_SldKopfAlt();
+[[nodiscard]] int SQL_Open_SldKopfAlt();
 // Fills head from the next head row: 0, 100 at the end, -1 no cursor or error.
-int SQL_Fetch_SldKopfAlt(db::Record& head);
-int SQL_Close_SldKopfAlt();
+[[nodiscard]] int SQL_Fetch_SldKopfAlt(db::Record& head);
+[[nodiscard]] int SQL_Close_SldKopfAlt();
 
 // The positions of the balance table that head names.
-int SQL_Open_SldPosAlt(const db::Record& head);
-int SQL_Fetch_SldPosAlt(db::Record& position);
-int SQL_Close_SldPosAlt();
+[[nodiscard]] int SQL_Open_SldPosAlt(const db::Record& head);
+[[nodiscard]] int SQL_Fetch_SldPosAlt(db::Record& position);
+[[nodiscard]] int SQL_Close_SldPosAlt();
 
 }  // namespace wendro::balances

@@ -37,6 +37,10 @@ constexpr const char* kTermTypQuery = "SELECT  MstTtp  FROM  ZCSYSTEM.Zcs119Mst 
 constexpr const char* kUvwQuery = "SELECT  MsdUvw  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  AND  MsdWrt = ?";
 constexpr const char* kMaxUvwQuery =
     "SELECT  MAX(MsdUvw)  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  OR  MsdSal = ?";
+// Only a row still without a number is given one.
+constexpr const char* kUpdateUvwText =
+    "UPDATE Zcsystem.Zcs119Msd SET MsdUvw = ? WHERE MsdSal = ? AND MsdLfd = ? AND MsdLiz = ? AND MsdMnd = ? "
+    "AND MsdUvw IS NULL";
 
 #define WENDRO_TERM_TYP_FIELDS(X) X(MstTtp, 11)
 enum Term_Typ_Field : int { WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD_ENUM) };
@@ -61,10 +65,6 @@ const db::Row_Shape kPositionShape{"Zcsystem.Zcs119Msd", "Zcs119Msd", kPositionT
                                    kPositionTenantColumns, true};
 const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs119Mst, kHeadShape},
                                                {account::Target::Zcs119Msd, kPositionShape}};
-// A fresh Uvw number is the next one after the highest in use, which an
-// earlier run's rows of the same table have raised: a position found in the
-// target keeps the number that run gave it, whatever this run works out.
-constexpr int kFreshUvwField[] = {TsaUvw};
 
 int Import_Heads() {
   transfer::Transfer_Reader reader;
@@ -109,12 +109,19 @@ int Import_Positions() {
               account::Skipped(account::Target::Zcs119Msd);
               return;
             }
-            const bool fresh = Work_Out_Uvw(position);
+            // A fresh Uvw number is the next one after the highest in use,
+            // which an earlier run's rows of the same table have raised: a
+            // position found in the target keeps the number that run gave
+            // it. One found there without a number (its head was missing
+            // then) gets this run's.
+            const counting::Worked_Out_Column uvw{
+                .field = TsaUvw,
+                .fresh = Work_Out_Uvw(position),
+                .fill = [&] { return SQL_Update_MsdUvw(position); },
+            };
             account::Work_Uvw(position.View(TsaUvw));
-            counting::Insert_For_Each_Tenant_Counted(
-                account::Target::Zcs119Msd, name(), kPositionShape, position,
-                fresh ? std::span<const int>(kFreshUvwField) : std::span<const int>(),
-                [&] { return SQL_Insert_Zcs119Msd(position); });
+            counting::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Msd, name(), kPositionShape, position,
+                                                     &uvw, [&] { return SQL_Insert_Zcs119Msd(position); });
           },
       .name = name,
       .key = [&] { return db::Key_Values(kPositionShape, position); },
@@ -154,6 +161,13 @@ int SQL_Insert_Zcs119Msd(const db::Record& position) {
   return db::Execute("SQL_Insert_Zcs119Msd", Insert_Position_Text(), params);
 }
 
+int SQL_Update_MsdUvw(const db::Record& position) {
+  db::Params params;
+  params.Add_Text(position.View(TsaUvw)).Add_Text(position.View(TsaSal)).Add_Text(position.View(TsaLfd));
+  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
+  return db::Execute("SQL_Update_MsdUvw", kUpdateUvwText, params);
+}
+
 int SQL_GetTermTyp(std::string_view table, std::string& device_type) {
   static db::Record fetched(kTermTypFields);
   const int status = db::Query_Row("SQL_GetTermTyp", kTermTypQuery, db::Params{db::Text_Param(table)}, fetched);
@@ -170,23 +184,39 @@ int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::stri
                     uvw);
 }
 
+namespace {
+
+// A lookup that fails finds nothing for the rules, which go on with the
+// position as if there were no row (no number, a fresh one, 7); the
+// account counts it, since the number is then not what the lookup would
+// have given.
+void Count_If_Failed(int status, const char* lookup) {
+  if (status != db::kSuccess && status != db::kNoData) {
+    account::Lookup_Failed_Went_On(lookup, account::Target::Zcs119Msd);
+  }
+}
+
+}  // namespace
+
 // A position of a table without a head row in the target keeps the number
 // its line brought (none, from the export). A number that does not fit the
 // column is not stored: the position goes in without one.
 bool Work_Out_Uvw(db::Record& position) {
   std::string device_type;
-  if (SQL_GetTermTyp(position.View(TsaSal), device_type) != db::kSuccess) {
-    account::Numbered(account::Uvw::From_Line);
+  const int typed = SQL_GetTermTyp(position.View(TsaSal), device_type);
+  if (typed != db::kSuccess) {
+    Count_If_Failed(typed, "SQL_GetTermTyp");
+    if (typed == db::kNoData) account::Numbered(account::Uvw::From_Line);
     return false;
   }
   const std::string type_table = Type_Balance_Table(device_type);
 
   std::string uvw(position.View(TsaUvw));
-  SQL_GetUvw(type_table, position.View(TsaAus), uvw);
+  Count_If_Failed(SQL_GetUvw(type_table, position.View(TsaAus), uvw), "SQL_GetUvw");
   const bool fresh = uvw.empty();
   if (fresh) {
     std::string highest;
-    SQL_GetMaxUvw(position.View(TsaSal), type_table, highest);
+    Count_If_Failed(SQL_GetMaxUvw(position.View(TsaSal), type_table, highest), "SQL_GetMaxUvw");
     uvw = Fresh_Uvw(highest);
     if (Fits_Uvw(uvw)) account::Numbered(account::Uvw::Fresh);
   } else if (Fits_Uvw(uvw)) {

@@ -19,23 +19,26 @@ std::span<const counting::Keyed_Table> Keyed_Tables();
 // Insert the record with the current tenant. 0, or the error number.
 int SQL_Insert_Zcs119Mst(const db::Record& head);
 int SQL_Insert_Zcs119Msd(const db::Record& position);
+// Sets the Uvw number of the position's row of the current tenant, where
+// that row has none. 0, 100 when no such row, or the error number.
+[[nodiscard]] int SQL_Update_MsdUvw(const db::Record& position);
 
 // Lookups: 0 with the output written, otherwise the output is left alone
 // (100 no row, -1 failed).
-int SQL_GetTermTyp(std::string_view table, std::string& device_type);
-int SQL_GetUvw(std::string_view type_table, std::string_view value, std::string& uvw);
+[[nodiscard]] int SQL_GetTermTyp(std::string_view table, std::string& device_type);
+[[nodiscard]] int SQL_GetUvw(std::string_view type_table, std::string_view value, std::string& uvw);
 // The highest Uvw number of the table and the type balance table together;
 // empty when neither has one.
-int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::string& uvw);
+[[nodiscard]] int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::string& uvw);
 
 // Gives position its Uvw number from the target's balance tables; true when
 // the number is a fresh one (none in the type balance table for its value).
-bool Work_Out_Uvw(db::Record& position);
+[[nodiscard]] bool Work_Out_Uvw(db::Record& position);
 
 // One split line of SldKopf.dat or SldPos.dat into the record, which is
 // cleared first. False, with the line named in the run log and the record
 // left alone, for a line too short.
-bool Read_Head_Line(const transfer::String_List& fields, db::Record& head);
-bool Read_Position_Line(const transfer::String_List& fields, db::Record& position);
+[[nodiscard]] bool Read_Head_Line(const transfer::String_List& fields, db::Record& head);
+[[nodiscard]] bool Read_Position_Line(const transfer::String_List& fields, db::Record& position);
 
 }  // namespace wendro::balances

@@ -4,10 +4,10 @@
 namespace wendro::balances {
 
 // Writes SldKopf.dat and SldPos.dat from the source. 0, or 90.
-int Export_Saldo();
+[[nodiscard]] int Export_Saldo();
 
 // Brings both files into the target, once per tenant. 0, or 90.
-int Import_Saldo();
+[[nodiscard]] int Import_Saldo();
 
 // Closes the source cursors and empties the records (tests); call it while
 // the connection that opened the cursors is still up.

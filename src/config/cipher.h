@@ -52,7 +52,7 @@ void Store_Half(std::uint32_t half, unsigned char* bytes);
 // Returns 0; -1 with an empty output when the key is empty, the text's length
 // is not a whole number of blocks, or output holds fewer than half the
 // text's length plus one bytes.
-int Decipher_Value(const char* text, char* output, std::size_t output_size, const char* key);
+[[nodiscard]] int Decipher_Value(const char* text, char* output, std::size_t output_size, const char* key);
 
 // Overwrites size bytes with zeros in a way the compiler keeps even when the
 // memory is not read again (secrets, key schedules).

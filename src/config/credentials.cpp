@@ -167,7 +167,8 @@ void Decipher_Selected() {
   }
   char text[kCredentialTextCapacity];
   std::memcpy(text, g_credential.value, sizeof text);
-  Decipher_Value(text, g_credential.value, sizeof g_credential.value, cipher_key.c_str());
+  // A value that does not decipher reads as empty, as the rules take it.
+  static_cast<void>(Decipher_Value(text, g_credential.value, sizeof g_credential.value, cipher_key.c_str()));
   Secure_Clear(text, sizeof text);
   Secure_Clear(cipher_key.data(), cipher_key.size());
 }

@@ -127,7 +127,8 @@ int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key)
     return kEncipherBadValue;
   }
   char hex[kMaxCipherTextCapacity];
-  Encipher_Value(value.bytes, value.length, key, hex, sizeof hex);
+  // Cannot fail here: the key is set and hex holds the longest value's digits.
+  static_cast<void>(Encipher_Value(value.bytes, value.length, key, hex, sizeof hex));
   // A value lost on its way out (a full disk) would later read as an empty
   // login: only a line that reached its file counts.
   const bool written = std::fprintf(out, "%s\n", hex) > 0 && std::fflush(out) == 0 && std::ferror(out) == 0;

@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxCipherTextCapacity = (kMaxPlainLength + 7) / 8 
 // last block, and writes capital hexadecimal digits and a terminator to hex.
 // Returns 0; -1 (hex empty) for an empty key or a hex area smaller than
 // 16 digits per started block plus one.
-int Encipher_Value(const char* value, std::size_t length, const char* key, char* hex, std::size_t hex_capacity);
+[[nodiscard]] int Encipher_Value(const char* value, std::size_t length, const char* key, char* hex, std::size_t hex_capacity);
 
 // Exit statuses of the helper.
 inline constexpr int kEncipherOk = 0;
@@ -34,6 +34,6 @@ inline constexpr int kEncipherNoInput = 4;
 // line is refused. Returns the exit status; kEncipherNoInput when the input
 // could not be read or ended before a line, kEncipherWriteFailed when the
 // enciphered text could not be written and flushed.
-int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key);
+[[nodiscard]] int Run_Encipher(std::FILE* in, std::FILE* out, std::FILE* err, const char* key);
 
 }  // namespace wendro::config

@@ -18,11 +18,36 @@ std::string Tenant_Text(account::Target table, std::string_view code, std::strin
   return std::string(code) + "/" + std::string(number);
 }
 
+bool Blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Takes the worked-out column out of the differing columns where the row
+// may keep its own value, or where it lacks one and only that column
+// differs; true for the latter, whose value is then to be filled in.
+bool Settle_Worked_Out(const db::Row_Shape& shape, const Worked_Out_Column& worked_out,
+                       std::vector<db::Differing>& differing) {
+  const char* name = nullptr;
+  for (const db::Column& column : shape.columns) {
+    if (column.field == worked_out.field) name = column.name;
+  }
+  if (name == nullptr) return false;
+  for (auto it = differing.begin(); it != differing.end(); ++it) {
+    if (it->column != name || Blank(it->written)) continue;
+    if (!Blank(it->found)) {
+      if (worked_out.fresh) differing.erase(it);
+      return false;
+    }
+    if (differing.size() != 1) return false;
+    differing.erase(it);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 account::Outcome Insert_Outcome(account::Target table, int status, const db::Row_Shape& shape,
-                                const db::Record& record, std::span<const int> skipped, std::string_view code,
-                                std::string_view number) {
+                                const db::Record& record, const Worked_Out_Column* worked_out,
+                                std::string_view code, std::string_view number) {
   if (status == db::kSuccess) return account::Outcome::Inserted;
   // The reason belongs to the insert: read before the comparison runs.
   std::string reason = db::Failure_Reason();
@@ -30,14 +55,22 @@ account::Outcome Insert_Outcome(account::Target table, int status, const db::Row
   const std::vector<std::string> key = db::Key_Values(shape, record);
   if (db::Is_Duplicate_Key(db::Last_Diagnostics())) {
     std::vector<db::Differing> differing;
-    if (db::Compare_With_Target(shape, record, code, number, skipped, differing) == db::kSuccess) {
-      if (differing.empty()) return account::Outcome::Already_There;
-      reason = "abweichend vorhanden: " + db::Column_Names(differing);
-      std::string key_text;
-      for (const std::string& value : key) key_text += (key_text.empty() ? "" : " ") + value;
-      for (std::size_t i = 0; i < differing.size(); ++i) {
-        account::Present_Differs(table, tenant, key_text, differing[i].column, differing[i].written,
-                                 differing[i].found, i == 0);
+    if (db::Compare_With_Target(shape, record, code, number, {}, differing) == db::kSuccess) {
+      const bool fill = worked_out != nullptr && Settle_Worked_Out(shape, *worked_out, differing);
+      if (fill) {
+        const int filled = worked_out->fill();
+        if (filled == db::kSuccess) return account::Outcome::Updated;
+        reason = filled == db::kNoData ? "Ergänzung fand die Zeile nicht mehr" : db::Failure_Reason();
+      } else if (differing.empty()) {
+        return account::Outcome::Already_There;
+      } else {
+        reason = "abweichend vorhanden: " + db::Column_Names(differing);
+        std::string key_text;
+        for (const std::string& value : key) key_text += (key_text.empty() ? "" : " ") + value;
+        for (std::size_t i = 0; i < differing.size(); ++i) {
+          account::Present_Differs(table, tenant, key_text, differing[i].column, differing[i].written,
+                                   differing[i].found, i == 0);
+        }
       }
     }
   }

@@ -23,12 +23,13 @@ namespace wendro::counting {
 // for its tenant, and the record counted once more when the walk broke off
 // or found no tenant at all; a tenant that the tenant table lists twice is
 // noted in the account once. A copy refused on its key whose row in the
-// target equals it (fields in skipped aside) is already there: counted so,
-// and not named as not taken. Every copy not taken goes into the not-taken
-// file.
+// target equals it (a worked-out column as Insert_Outcome takes it) is
+// already there: counted so, and not named as not taken. Every copy not
+// taken goes into the not-taken file.
 template <typename Insert>
 void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view name, const db::Row_Shape& shape,
-                                    const db::Record& record, std::span<const int> skipped, Insert&& insert) {
+                                    const db::Record& record, const Worked_Out_Column* worked_out,
+                                    Insert&& insert) {
   bool any_tenant = false;
   const bool walked = db::Insert_For_Each_Tenant(
       name,
@@ -39,7 +40,7 @@ void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view
         log::account::Walk_Tenant(db::Tenant_Code(), db::Tenant_Number());
         const int status = insert();
         const log::account::Outcome outcome =
-            counting::Insert_Outcome(table, status, shape, record, skipped, db::Tenant_Code(), db::Tenant_Number());
+            counting::Insert_Outcome(table, status, shape, record, worked_out, db::Tenant_Code(), db::Tenant_Number());
         log::account::Imported(table, outcome, db::Tenant_Code(), db::Tenant_Number());
         log::account::End_Walk_Tenant();
         return outcome == log::account::Outcome::Not_Taken ? status : db::kSuccess;

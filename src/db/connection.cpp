@@ -101,7 +101,10 @@ void Follow_Main_Sync_Level() {
   Record level(kLevelField);
   if (Query_Row("Attach_Schema", "PRAGMA main.synchronous", {}, level) != 0) return;
   const long n = Decimal_Value(level.View(0));
-  if (n >= 0 && n < static_cast<long>(std::size(kSetLevel))) Execute("Attach_Schema", kSetLevel[n], {});
+  // A level that cannot be set leaves the driver's (logged): slower, not wrong.
+  if (n >= 0 && n < static_cast<long>(std::size(kSetLevel))) {
+    static_cast<void>(Execute("Attach_Schema", kSetLevel[n], {}));
+  }
 }
 
 // SQLite has no schemas: the main file is attached once more under the name

@@ -15,13 +15,13 @@ inline constexpr std::size_t kMaxDbSystemLength = 40;
 
 // Connects to the data source by name; the name is upper-cased in place.
 // 0 connected, -1 failed (console line printed).
-int Connect_Dsn(char* dsn);
+[[nodiscard]] int Connect_Dsn(char* dsn);
 
 // 0 connected, -1 failed.
-int Connect_Odbc(const char* user, const char* password, const char* dsn);
+[[nodiscard]] int Connect_Odbc(const char* user, const char* password, const char* dsn);
 
 // Always 0.
-int Disconnect_Odbc();
+[[nodiscard]] int Disconnect_Odbc();
 
 // Why the last connect failed, for the account: the driver's SQL state and
 // message (the password masked), or the tool's own reason when it refused a
@@ -91,7 +91,7 @@ void On_Connection_Lost(void (*report)());
 
 // Connect_Dsn without its console line: for connecting again after a lost
 // connection, where a failed try is reported by the caller.
-int Reconnect_Dsn(char* dsn);
+[[nodiscard]] int Reconnect_Dsn(char* dsn);
 
 // Whether the diagnostics just read report a duplicate key, on any of the
 // servers the tool meets.

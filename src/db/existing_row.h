@@ -44,7 +44,7 @@ void Forget_Target_Tables();
 // (texts right-trimmed, NULL and empty alike, numbers as numbers where the
 // column is numeric); fields in skipped are not compared. 0: the row was
 // read; 100: no row under the key; -1: the query failed (logged).
-int Compare_With_Target(const Row_Shape& shape, const Record& record, std::string_view tenant_code,
+[[nodiscard]] int Compare_With_Target(const Row_Shape& shape, const Record& record, std::string_view tenant_code,
                         std::string_view tenant_number, std::span<const int> skipped,
                         std::vector<Differing>& differing);
 

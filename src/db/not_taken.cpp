@@ -25,4 +25,10 @@ void Record_Not_Taken(log::account::Target table, std::string_view tenant, std::
   log::account::Lost_From(record);
 }
 
+void Source_Record_Not_Taken(log::account::Source table, std::string_view key, std::string_view lookup) {
+  const std::string values[] = {std::string(key)};
+  log::Name_Not_Taken(log::account::Source_Name(table), "", values,
+                      "Nachschlagen fehlgeschlagen (" + std::string(lookup) + "): " + Failure_Reason());
+}
+
 }  // namespace wendro::db

@@ -21,4 +21,8 @@ std::string Failure_Reason();
 void Record_Not_Taken(log::account::Target table, std::string_view tenant, std::span<const std::string> key,
                       std::string_view reason);
 
+// A source row the export lost because a lookup it needed failed (the
+// lookup's statement failed last), named with the lookup and its reason.
+void Source_Record_Not_Taken(log::account::Source table, std::string_view key, std::string_view lookup);
+
 }  // namespace wendro::db

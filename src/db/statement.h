@@ -106,17 +106,17 @@ using Columns = std::span<const int>;
 // Kind A. Opens a cursor on slot. On SQL_ERROR the two error lines are logged
 // with the number of the rule and that number is returned (-1 when the
 // driver's native code is 0, which must never read as success).
-int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text, Concurrency concurrency,
+[[nodiscard]] int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text, Concurrency concurrency,
                 const Params& params, Logged_Number number);
 
 // Kind B. Fetches the next row into image (zeroed first, terminated and
 // trimmed after). A failed fetch releases the cursor and logs with -1.
 // record_status=false leaves the last cursor status alone (tenant cursor).
-int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Columns columns = {},
+[[nodiscard]] int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Columns columns = {},
                  bool record_status = true);
 
 // Kind C.
-int Close_Cursor(Cursor_Slot& slot);
+[[nodiscard]] int Close_Cursor(Cursor_Slot& slot);
 
 struct Query_Options {
   Logged_Number number = Logged_Number::Native();  // logged on a failed execution
@@ -135,14 +135,14 @@ void Free_Prepared_Statements();
 // Kind D. Runs text, fetches one row into image and releases the statement.
 // Returns 0 with image filled (zeroed, terminated, trimmed), the fetch result
 // otherwise (100 no row), -1 on a failed execution.
-int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image,
+[[nodiscard]] int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image,
               Columns columns = {}, const Query_Options& options = {});
 
 // Kind D for a query of several rows: runs text on its kept statement and
 // hands each row, fetched into image, to on_row. Returns 0 once every row has
 // been read (also when there was none), -1 on a failed execution or fetch
 // (both logged).
-int Query_Rows(const char* operation, std::string_view text, const Params& params, Record& image,
+[[nodiscard]] int Query_Rows(const char* operation, std::string_view text, const Params& params, Record& image,
                const std::function<void(const Record&)>& on_row, Columns columns = {});
 
 struct Execute_Options {
@@ -153,7 +153,7 @@ struct Execute_Options {
 
 // Kind E. Returns 0, the execution result (100 when an update matched no
 // row), or the error number of the rule.
-int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options = {});
+[[nodiscard]] int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options = {});
 
 // A value that the last fetch cut to its field's width: more than blanks
 // did not fit. Lengths in bytes.

@@ -81,7 +81,8 @@ int SQL_GetMndNumQuorvalis() {
 }
 
 void Ensure_Tenant_Number() {
-  if (Tenant_Number().empty()) SQL_GetMndNumQuorvalis();
+  // Not found or failed (logged), the insert writes the tenant as it stands.
+  if (Tenant_Number().empty()) static_cast<void>(SQL_GetMndNumQuorvalis());
 }
 
 int SQL_Open_MndNumAll() {
@@ -122,7 +123,7 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant) {
 }
 
 void Reset_Tenant_State() {
-  Close_Cursor(g_tenant_cursor);
+  static_cast<void>(Close_Cursor(g_tenant_cursor));
   g_phase = Phase_Tenants{};
   Current().Clear();
 }

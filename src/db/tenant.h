@@ -16,7 +16,7 @@ std::string_view Tenant_Number();
 
 // Makes the tenant whose scheme is QUORVALIS current; the defaults
 // "01000" / "0" stay current when there is none or the lookup fails.
-int SQL_GetMndNumQuorvalis();
+[[nodiscard]] int SQL_GetMndNumQuorvalis();
 
 // Lazy lookup of the inserts that run outside a per-tenant loop (or must not
 // write an empty tenant number): looks the scheme tenant up when the current
@@ -24,9 +24,9 @@ int SQL_GetMndNumQuorvalis();
 void Ensure_Tenant_Number();
 
 // The tenant cursor over all tenants of the target.
-int SQL_Open_MndNumAll();
-int SQL_Fetch_MndNumAll();
-int SQL_Close_MndNumAll();
+[[nodiscard]] int SQL_Open_MndNumAll();
+[[nodiscard]] int SQL_Fetch_MndNumAll();
+[[nodiscard]] int SQL_Close_MndNumAll();
 
 // The tenants of one import phase. While a phase is open, the first walk
 // over the tenants that reaches the last one keeps them, and every later walk
@@ -59,7 +59,7 @@ bool Repeated_Tenant(std::vector<std::string>& seen);
 // Returns 100 when the walk reached the last tenant, otherwise the status of
 // the open or fetch that broke it off (which has logged its error).
 template <typename Insert, typename Repeated>
-int For_Each_Tenant(Insert&& insert, Repeated&& repeated) {
+[[nodiscard]] int For_Each_Tenant(Insert&& insert, Repeated&& repeated) {
   std::vector<std::string> seen;
   auto visit = [&] {
     if (Repeated_Tenant(seen)) {
@@ -76,14 +76,14 @@ int For_Each_Tenant(Insert&& insert, Repeated&& repeated) {
     End_Kept_Tenant_Walk();
     return kNoData;
   }
-  SQL_Open_MndNumAll();
+  static_cast<void>(SQL_Open_MndNumAll());  // a failed open (logged) makes the first fetch fail
   int status = kSuccess;
   while ((status = SQL_Fetch_MndNumAll()) == kSuccess) visit();
-  SQL_Close_MndNumAll();
+  static_cast<void>(SQL_Close_MndNumAll());  // a release gives the run nothing to act on
   return status;
 }
 template <typename Insert>
-int For_Each_Tenant(Insert&& insert) {
+[[nodiscard]] int For_Each_Tenant(Insert&& insert) {
   return For_Each_Tenant(insert, [] {});
 }
 
@@ -97,7 +97,7 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant);
 // that did not arrive is named, and the record once more when the walk
 // broke off. False when it broke off.
 template <typename Insert, typename Repeated>
-bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert, Repeated&& repeated) {
+[[nodiscard]] bool Insert_For_Each_Tenant(std::string_view record, Insert&& insert, Repeated&& repeated) {
   const int walked = For_Each_Tenant(
       [&] {
         if (insert() != kSuccess) Log_Not_Taken(record, true);

@@ -8,6 +8,7 @@
 #include "counting/source_rows.h"
 #include "db/columns.h"
 #include "db/connection.h"
+#include "db/not_taken.h"
 #include "db/statement.h"
 #include "db/text.h"
 #include "keyboards/keyboard_records.h"
@@ -117,12 +118,20 @@ int Fetch_Into(db::Cursor_Slot& slot, const char* operation, const char* table, 
   return db::kSuccess;
 }
 
-// Whether a terminal of the source names the table as its keyboard table.
+// Whether a terminal of the source names the table as its keyboard table. A
+// failed lookup gets the rules' run-log line too, but the table is lost,
+// not left out by rule: it is named with the lookup's reason.
 bool Used_By_Terminal(const db::Record& header) {
   char type[terminals::kDeviceTypeWidth] = "";
-  if (terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas") == db::kSuccess) return true;
+  const int used = terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas");
+  if (used == db::kSuccess) return true;
   log::Log_Printf("Tasttab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", header.Text(TttNam));
-  account::Left_Out(account::Source::O2100TastTab, account::Reason::No_Terminal);
+  if (used == db::kNoData) {
+    account::Left_Out(account::Source::O2100TastTab, account::Reason::No_Terminal);
+  } else {
+    account::Left_Out(account::Source::O2100TastTab, account::Reason::Lookup_Failed);
+    db::Source_Record_Not_Taken(account::Source::O2100TastTab, header.View(TttNam), "SQL_GetTerm");
+  }
   return false;
 }
 
@@ -139,7 +148,7 @@ void Prepare_Header(db::Record& header) {
 
 void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
   db::Record& item = Item_Record();
-  SQL_Open_TstPosAlt(header);
+  static_cast<void>(SQL_Open_TstPosAlt(header));  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   while ((status = SQL_Fetch_TstPosAlt(item)) == db::kSuccess) {
     account::Read(account::Source::O2108Tta);
@@ -151,7 +160,7 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
     transfer::Name_Changed_Key("Tasttab.", item.View(TtaNum), " Pos. ", item.View(TtaPos));
     account::Written(account::Source::O2108Tta);
   }
-  SQL_Close_TstPosAlt();
+  static_cast<void>(SQL_Close_TstPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     account::Cursor_Broken(account::Source::O2108Tta);
     // The cursor's error lines do not say whose keys were left unread.
@@ -204,7 +213,7 @@ int Export_Tastatur() {
   }
   db::Record& header = Header_Record();
   // A failed open leaves no cursor, so the first fetch ends the loop.
-  SQL_Open_TstKopfAlt();
+  static_cast<void>(SQL_Open_TstKopfAlt());  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   while ((status = SQL_Fetch_TstKopfAlt(header)) == db::kSuccess) {
     account::Read(account::Source::O2100TastTab);
@@ -216,13 +225,13 @@ int Export_Tastatur() {
     Export_Items(header, items);
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::O2100TastTab);
-  SQL_Close_TstKopfAlt();
+  static_cast<void>(SQL_Close_TstKopfAlt());  // a release gives the run nothing to act on
   return db::kSuccess;
 }
 
 void Reset_Keyboard_State() {
-  db::Close_Cursor(g_header_cursor);
-  db::Close_Cursor(g_item_cursor);
+  static_cast<void>(db::Close_Cursor(g_header_cursor));  // a release gives the run nothing to act on
+  static_cast<void>(db::Close_Cursor(g_item_cursor));  // a release gives the run nothing to act on
   Header_Record().Clear();
   Item_Record().Clear();
 }

@@ -8,15 +8,15 @@
 namespace wendro::keyboards {
 
 // Header cursor over ZCSYSTEM.O2100TastTab. 0, or -1 (logged).
-int SQL_Open_TstKopfAlt();
+[[nodiscard]] int SQL_Open_TstKopfAlt();
 // 0 with the next header in header, 100 after the last, -1 on an error.
-int SQL_Fetch_TstKopfAlt(db::Record& header);
-int SQL_Close_TstKopfAlt();
+[[nodiscard]] int SQL_Fetch_TstKopfAlt(db::Record& header);
+[[nodiscard]] int SQL_Close_TstKopfAlt();
 
 // Item cursor over the keys of the header's keyboard table. 0, or -1.
-int SQL_Open_TstPosAlt(const db::Record& header);
-int SQL_Fetch_TstPosAlt(db::Record& item);
-int SQL_Close_TstPosAlt();
+[[nodiscard]] int SQL_Open_TstPosAlt(const db::Record& header);
+[[nodiscard]] int SQL_Fetch_TstPosAlt(db::Record& item);
+[[nodiscard]] int SQL_Close_TstPosAlt();
 
 // Closes the module's cursors and empties its records (tests).
 void Reset_Keyboard_State();

@@ -24,7 +24,7 @@ int SQL_Insert_Zcs112Tta(const db::Record& item);
 // One split line of TstKopf.dat or TstPos.dat into the record, which is
 // cleared first (a key's date slot stays empty). False, with the line named
 // in the run log and the record left alone, for a line too short.
-bool Read_Header_Line(const transfer::String_List& fields, db::Record& header);
-bool Read_Item_Line(const transfer::String_List& fields, db::Record& item);
+[[nodiscard]] bool Read_Header_Line(const transfer::String_List& fields, db::Record& header);
+[[nodiscard]] bool Read_Item_Line(const transfer::String_List& fields, db::Record& item);
 
 }  // namespace wendro::keyboards

@@ -4,9 +4,9 @@
 namespace wendro::keyboards {
 
 // Writes TstKopf.dat and TstPos.dat from the source. 0, or 90.
-int Export_Tastatur();
+[[nodiscard]] int Export_Tastatur();
 
 // Brings both files into the target, once per tenant. 0, or 90.
-int Import_Tastatur();
+[[nodiscard]] int Import_Tastatur();
 
 }  // namespace wendro::keyboards

@@ -82,6 +82,7 @@ struct Outcome_Counts {
   long long grid_failed = 0;
   std::array<long long, kUvwCount> uvw{};
   Present_Counts present;
+  std::vector<Failed_Lookup> failed_lookups;
 };
 
 struct State : Outcome_Counts {
@@ -357,6 +358,18 @@ void Grid(Grid_Item item, bool placed, bool search_failed) {
 long long Grid_Failed() { return S().grid_failed; }
 
 void Numbered(Uvw how) { ++S().uvw[static_cast<std::size_t>(how)]; }
+
+void Lookup_Failed_Went_On(std::string_view lookup, Target table) {
+  for (Failed_Lookup& failed : S().failed_lookups) {
+    if (failed.lookup == lookup && failed.table == table) {
+      ++failed.records;
+      return;
+    }
+  }
+  S().failed_lookups.push_back(Failed_Lookup{std::string(lookup), table, 1});
+}
+
+const std::vector<Failed_Lookup>& Failed_Lookups() { return S().failed_lookups; }
 
 void Key_Missing(Target table, std::string_view columns, std::string_view consequence) {
   S().missing_keys.push_back(Missing_Key{table, std::string(columns), std::string(consequence)});

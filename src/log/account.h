@@ -347,6 +347,18 @@ void Grid(Grid_Item item, bool placed, bool search_failed = false);
 long long Grid_Failed();
 void Numbered(Uvw how);
 
+// A lookup that failed where the rules take the failure for "no row" and go
+// on with the record (a fresh grid place, a fresh Uvw number): the record
+// arrived, but not as it would have with the lookup's answer. Counted per
+// lookup and table, once per record.
+struct Failed_Lookup {
+  std::string lookup;  // the operation, as the run log names it
+  Target table;
+  long long records = 0;
+};
+void Lookup_Failed_Went_On(std::string_view lookup, Target table);
+const std::vector<Failed_Lookup>& Failed_Lookups();
+
 // A target table that lacks its unique key.
 void Key_Missing(Target table, std::string_view columns, std::string_view consequence);
 const std::vector<Missing_Key>& Missing_Keys();

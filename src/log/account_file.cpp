@@ -535,6 +535,13 @@ void Import_Links(std::vector<std::string>& links) {
     links.push_back(Count_Of(account::Grid_Failed(), "Eintrag", "Einträge") +
                     " ohne Rasterplatz (Rasterabfrage fehlgeschlagen)");
   }
+  // The rules took a failed lookup for "no row" and went on: what these
+  // records got (a place, a number) is not what the lookup would have given.
+  for (const account::Failed_Lookup& failed : account::Failed_Lookups()) {
+    links.push_back(std::string(account::Target_Name(failed.table)) + ": Nachschlagen fehlgeschlagen (" +
+                    failed.lookup + "), " + Count_Of(failed.records, "Satz", "Sätze") +
+                    " wie ohne Treffer übernommen");
+  }
 }
 
 // Read-back: every row the run meant to leave was found as written.

@@ -16,6 +16,6 @@ void MapTermTyp(char* type, std::string_view application);
 // The device type code of the first terminal of ZCSYSTEM.Zcs114Tsm whose
 // column (TsmSal or TsmTas) holds value. 0 code written; 100 no terminal;
 // -1 lookup failed (logged).
-int SQL_GetTerm(std::string_view value, char* type, const char* column);
+[[nodiscard]] int SQL_GetTerm(std::string_view value, char* type, const char* column);
 
 }  // namespace wendro::terminals

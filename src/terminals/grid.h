@@ -34,7 +34,7 @@ void Set_Grid_Search_State(Grid_Position position);
 // 0: the search state holds a free position; -1: none is left from the state
 // onwards. Resumes where the previous search stopped, without moving past the
 // position it handed out last.
-int GetFreePos();
+[[nodiscard]] int GetFreePos();
 
 // Whether a position test failed since the search started: a search that
 // finds no free position then does not show that the grid is full.
@@ -52,14 +52,14 @@ Place_Test Test_Place(std::int16_t page, std::int16_t column, std::int16_t row);
 
 // 100: the position is free; 0: a terminal or a reader stands on it; -1: a
 // test could not run.
-int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row);
+[[nodiscard]] int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row);
 
 // The grid position a terminal (or one reader of a terminal) has in the
 // target, copied into the three grid fields of record (page, column, row).
 // 0 found (empty texts for NULL columns); 100 no such row and -1 failure,
 // both leaving the fields alone.
-int SQL_GetPosTrm(std::string_view terminal, db::Record& record, std::span<const int, 3> grid_fields);
-int SQL_GetPosLes(std::string_view terminal, std::string_view reader, db::Record& record,
+[[nodiscard]] int SQL_GetPosTrm(std::string_view terminal, db::Record& record, std::span<const int, 3> grid_fields);
+[[nodiscard]] int SQL_GetPosLes(std::string_view terminal, std::string_view reader, db::Record& record,
                   std::span<const int, 3> grid_fields);
 
 // Gives an item that has no page the next free position, written into its

@@ -9,6 +9,7 @@
 
 #include "counting/source_rows.h"
 #include "db/connection.h"
+#include "db/not_taken.h"
 #include "db/statement.h"
 #include "db/text.h"
 #include "log/console.h"
@@ -113,7 +114,7 @@ const char* Reader_Kind(std::string_view device_type, std::string_view address) 
 void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
   const db::Record& terminal = Terminal_Record();
   db::Record& reader = Reader_Record();
-  SQL_OpenReader(terminal.View(TrmNam));
+  static_cast<void>(SQL_OpenReader(terminal.View(TrmNam)));  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   while ((status = SQL_FetchReader(reader)) == db::kSuccess) {
     account::Read(account::Source::Zcs401Zls);
@@ -124,7 +125,7 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
     transfer::Name_Changed_Key("Leser", reader.View(ZlsTrm), "/", reader.View(ZlsLes));
     account::Written(account::Source::Zcs401Zls);
   }
-  SQL_CloseReader();
+  static_cast<void>(SQL_CloseReader());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     account::Cursor_Broken(account::Source::Zcs401Zls);
     // The cursor's error lines do not say whose readers were left unread.
@@ -136,7 +137,7 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
 // line, but its readers still go out.
 void Export_Terminals(transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
-  SQL_Open_TermAlt();
+  static_cast<void>(SQL_Open_TermAlt());  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   for (;;) {
     terminal.Clear();
@@ -156,11 +157,12 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
       // is lost, and the lookup's error lines do not name it.
       log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
       account::Left_Out(account::Source::Zcs1140Trm, account::Reason::Lookup_Failed);
+      db::Source_Record_Not_Taken(account::Source::Zcs1140Trm, terminal.View(TrmNam), "SQL_GetComParm");
     }
     Export_Readers(device_file, Pass::Terminals);
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::Zcs1140Trm);
-  SQL_Close_TermAlt();
+  static_cast<void>(SQL_Close_TermAlt());  // a release gives the run nothing to act on
 }
 
 // Terminals of an older source's terminal table, written as they are stored.

@@ -15,13 +15,13 @@ namespace wendro::terminals {
 
 // Terminal cursor over Zcs1140Trm. A fetched legacy type number is turned
 // into its device type code.
-int SQL_Open_TermAlt();
-int SQL_Fetch_TermAlt(db::Record& terminal);
-int SQL_Close_TermAlt();
+[[nodiscard]] int SQL_Open_TermAlt();
+[[nodiscard]] int SQL_Fetch_TermAlt(db::Record& terminal);
+[[nodiscard]] int SQL_Close_TermAlt();
 
 // The communication parameters of the terminal named by terminal's TrmNam,
 // with the joined number. 0 filled; 100 no row (terminal unchanged); -1 failed.
-int SQL_GetComParm(db::Record& terminal);
+[[nodiscard]] int SQL_GetComParm(db::Record& terminal);
 
 // Cursor over every row of the source's Zcs1140Com (always schema-qualified,
 // as its delete), each fetched whole into a record of SavedComFields: whole
@@ -34,9 +34,9 @@ db::Record& Saved_Communication_Record();
 std::span<const int> Saved_Communication_Fields();
 
 // Reader cursor over the readers of one terminal.
-int SQL_OpenReader(std::string_view terminal_name);
-int SQL_FetchReader(db::Record& reader);
-int SQL_CloseReader();
+[[nodiscard]] int SQL_OpenReader(std::string_view terminal_name);
+[[nodiscard]] int SQL_FetchReader(db::Record& reader);
+[[nodiscard]] int SQL_CloseReader();
 
 // Terminal-type cursor over Zcs114Tsm (always schema-qualified), filling the
 // terminal record.

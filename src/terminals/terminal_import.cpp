@@ -80,6 +80,13 @@ void Terminal_Not_Taken(const db::Record& terminal) {
                        db::Failure_Reason());
 }
 
+// A failed position lookup leaves the page empty, and the rules go on as for
+// an item the target does not hold: a fresh place, and for a terminal that
+// is there after all the full update over its row. The account counts it.
+void Count_If_Failed(int status, const char* lookup, account::Target table) {
+  if (status != db::kSuccess && status != db::kNoData) account::Lookup_Failed_Went_On(lookup, table);
+}
+
 void Count_Terminal(account::Outcome outcome, account::Write write) {
   account::Imported(account::Target::Zcs1140Trm, outcome, db::Tenant_Code(), db::Tenant_Number(), write);
 }
@@ -91,7 +98,8 @@ void Import_Terminal(const transfer::String_List& fields) {
     return;
   }
 
-  SQL_GetPosTrm(terminal.View(TrmNam), terminal, kTerminalGridFields);
+  Count_If_Failed(SQL_GetPosTrm(terminal.View(TrmNam), terminal, kTerminalGridFields), "SQL_GetPosTrm",
+                  account::Target::Zcs1140Trm);
   if (!terminal.Empty(TrmSei)) {
     // Already on the grid: position, tenant and every other column stay.
     if (SQL_Update_TrmTasSal(terminal) == db::kSuccess) {
@@ -138,7 +146,8 @@ void Import_Reader(const transfer::String_List& fields) {
 
   // Internal readers sit inside their terminal and take no place on the grid.
   if (fields[0] == kExternalReaderKind) {
-    SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields);
+    Count_If_Failed(SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields),
+                    "SQL_GetPosLes", account::Target::Zcs401Zls);
     if (reader.Empty(ZlsSei)) {
       Assign_Free_Position(reader, kReaderGridFields);
       account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei), Search_Failed());

@@ -23,20 +23,20 @@ std::span<const counting::Keyed_Table> Keyed_Tables();
 // to the target as NULL, the tenant columns excepted.
 
 // Looks the scheme tenant up first while the current tenant number is empty.
-int SQL_Insert_Trm(const db::Record& terminal);
+[[nodiscard]] int SQL_Insert_Trm(const db::Record& terminal);
 // Every column but the name and the tenant.
-int SQL_Update_Trm(const db::Record& terminal);
+[[nodiscard]] int SQL_Update_Trm(const db::Record& terminal);
 // Keyboard table and balance table only.
-int SQL_Update_TrmTasSal(const db::Record& terminal);
+[[nodiscard]] int SQL_Update_TrmTasSal(const db::Record& terminal);
 // Silent on a duplicate key, which still fails.
-int SQL_Insert_Rdr(const db::Record& reader);
+[[nodiscard]] int SQL_Insert_Rdr(const db::Record& reader);
 // By terminal name and reader number.
-int SQL_Update_Rdr(const db::Record& reader);
+[[nodiscard]] int SQL_Update_Rdr(const db::Record& reader);
 
 // One split line of Device.dat (its kind in element 0) into the record, which
 // is cleared first. False, with the line named in the run log and the record
 // left alone, for a line too short for its kind.
-bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal);
-bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader);
+[[nodiscard]] bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal);
+[[nodiscard]] bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader);
 
 }  // namespace wendro::terminals

@@ -4,10 +4,10 @@
 namespace wendro::terminals {
 
 // Writes Device.dat from the source. 0, or 90 when the file cannot be created.
-int Export_Trm();
+[[nodiscard]] int Export_Trm();
 
 // Brings Device.dat into the target. 0, or 90 when the file cannot be opened.
-int Import_Trm();
+[[nodiscard]] int Import_Trm();
 
 // Empties the source's Zcs1140Com, as the rules want for a SQL Server
 // source, without losing it: every row first goes into a file of its own in

@@ -6,6 +6,7 @@
 
 #include "balances/balance_fixture.h"
 #include "balances/balances.h"
+#include "log/account.h"
 #include "support/test_env.h"
 
 namespace wendro::balances {
@@ -115,6 +116,58 @@ TEST_P(BalanceImportTest, UvwNumbers) {
             "SldKopf.dat: Satz \"KURZ\" unvollständig (weniger als 7 Felder) -> nicht übernehmen.\n"
             "Saldotab. DELTA : Uvw-Nummer 1000 für Wert 5 zu groß -> ohne Uvw übernommen.\n"
             "SldPos.dat: Satz \"KURZ\" unvollständig (weniger als 10 Felder) -> nicht übernehmen.\n");
+}
+
+// A position whose insert meets its row: a number the rules work out afresh
+// need not agree with the row's, but a row without one (written while its
+// head was missing) gets it, as an update of that column alone, where
+// nothing else differs.
+TEST_P(BalanceImportTest, RowFoundUnderThePositionsKey) {
+  Add_Tenants({"'01000', '1', 'QUORVALIS'"});
+  test::Write_File(root_.Work_File("SldKopf.dat"), "KANTINE,3527-010,30,Kantine,1,,ZCImport,\n");
+  test::Write_File(root_.Work_File("SldPos.dat"), "KANTINE,1,10,100,1,,ZCImport,J,,,\n");
+  struct Case {
+    const char* why;
+    const char* row_uvw;  // of the row there, or NULL
+    const char* row_anz;
+    bool type_table;  // S3527-010 numbers the value 100 with 4
+    log::account::Outcome outcome;
+    const char* uvw;  // the row's number after the import
+  };
+  using log::account::Outcome;
+  const Case cases[] = {
+      {"no number: the fresh one is set", "NULL", "10", false, Outcome::Updated, "7"},
+      {"a number stands against a fresh one", "9", "10", false, Outcome::Already_There, "9"},
+      {"another value differs: nothing is set", "NULL", "11", false, Outcome::Not_Taken, "NULL"},
+      {"no number: the type balance table's is set", "NULL", "10", true, Outcome::Updated, "4"},
+      {"a number against the type balance table's", "5", "10", true, Outcome::Not_Taken, "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    {
+      test::SqlSession session(GetParam().target_dsn);
+      session.Exec("DELETE FROM Zcs119Msd");
+      session.Exec("DELETE FROM Zcs119Mst");
+      session.Exec(std::string("INSERT INTO Zcs119Msd (MsdSal, MsdLfd, MsdAnz, MsdWrt, MsdSta, MsdErf, MsdSpl, MsdUvw, "
+                               "MsdLiz, MsdMnd) VALUES ('KANTINE', '1', '") +
+                   c.row_anz + "', '100', '1', 'ZCImport', 'J', " + c.row_uvw + ", '01000', '1')");
+      if (c.type_table) {
+        session.Exec("INSERT INTO Zcs119Msd (MsdSal, MsdLfd, MsdWrt, MsdUvw, MsdLiz, MsdMnd) VALUES ('S3527-010', "
+                     "'1', '100', 4, '01000', '1')");
+      }
+    }
+    log::account::Reset_Account();
+    EXPECT_EQ(Import_Saldo(), 0);
+    const std::vector<log::account::Tenant_Counts>& counts = log::account::Of(log::account::Target::Zcs119Msd).tenants;
+    ASSERT_EQ(counts.size(), 1u);
+    const long long expected[] = {c.outcome == Outcome::Updated, c.outcome == Outcome::Already_There,
+                                  c.outcome == Outcome::Not_Taken};
+    EXPECT_EQ(counts[0].inserted, 0);
+    EXPECT_EQ(counts[0].updated, expected[0]);
+    EXPECT_EQ(counts[0].already, expected[1]);
+    EXPECT_EQ(counts[0].not_taken, expected[2]);
+    EXPECT_EQ(Target("SELECT MsdUvw FROM Zcs119Msd WHERE MsdSal = 'KANTINE'"), std::vector<std::string>{c.uvw});
+  }
 }
 
 TEST_P(BalanceImportTest, MissingHeadFileLeavesThePositionsUnread) {

@@ -192,7 +192,7 @@ TEST_F(CredentialsTest, ConnectTakesTheLoginFromTheFile) {
   char dsn[] = "WPGNOLOGIN";
   EXPECT_EQ(db::Connect_Dsn(dsn), 0);
   EXPECT_EQ(db::Db_System(), "POSTGRES");
-  db::Disconnect_Odbc();
+  static_cast<void>(db::Disconnect_Odbc());
 
   unsetenv("WENDRO_CIPHER_KEY");
   testing::internal::CaptureStdout();

@@ -85,7 +85,7 @@ class BatchTest : public test::Target_Test {
   void SetUp() override {
     test::Target_Test::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    Disconnect_Odbc();
+    static_cast<void>(Disconnect_Odbc());
     session_->Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmTxt) VALUES ('T3', 'alt')");
     log::Start_Not_Taken_File();
   }
@@ -130,7 +130,7 @@ TEST_P(BatchTest, FailedStatementInsideABatchFailsAlone) {
     Set_Statement_Rollback_Off(connection.rollback_off);
     ASSERT_EQ(test::Connect_Tool(connection.dsn), 0);
     Import_Terminals({"T1", "T2", "T3", "T4", "T5", "T6"});
-    Disconnect_Odbc();
+    static_cast<void>(Disconnect_Odbc());
     EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmTxt FROM Zcs1140Trm ORDER BY TrmNam"),
               (std::vector<std::string>{"T1|neu", "T2|neu", "T3|alt", "T4|neu", "T5|neu", "T6|neu"}));
     EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T3 : nicht übernommen."}));
@@ -168,7 +168,7 @@ TEST_P(BatchTest, CtrlCAtABatchsFirstLineWritesWhatItHeld) {
     for (const char* name : {"T1", "T2", "T4"}) records.Run({name});
   }
   std::signal(SIGINT, SIG_DFL);
-  Disconnect_Odbc();
+  static_cast<void>(Disconnect_Odbc());
   EXPECT_NE(g_log_at_interrupt.find("Lauf mit Strg+C abgebrochen.\n"), std::string::npos) << g_log_at_interrupt;
 }
 
@@ -240,7 +240,7 @@ TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
   ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
   account::Keep_Journal(true);
   Import_Terminals({"T1", "T2", "T3", "T4", "T5", "T6"});
-  Disconnect_Odbc();
+  static_cast<void>(Disconnect_Odbc());
   EXPECT_EQ(session_->Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
             (std::vector<std::string>{"T1", "T2", "T5", "T6"}));
   EXPECT_EQ(Reported(root_.Run_Log()),
@@ -275,7 +275,7 @@ TEST_P(PostgresBatchTest, ConnectionLostInsideABatchNamesItsRecordsFromTheFirst)
     batch::Records records(hooks);
     for (const char* name : {"T1", "T2", "T3", "T4", "T5", "T6"}) records.Run({name});
   }
-  Disconnect_Odbc();
+  static_cast<void>(Disconnect_Odbc());
   EXPECT_EQ(session_->Query_Lines("SELECT TrmNam FROM Zcs1140Trm ORDER BY TrmNam"),
             (std::vector<std::string>{"T1", "T2", "T3", "T4"}));
   EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T6 : nicht übernommen.",
@@ -299,7 +299,7 @@ std::vector<std::string> Kept_Around_A_Failed_Statement(test::SqlSession& sessio
   EXPECT_NE(Execute("SQL_Insert_Trm", insert, Params{Text_Param("T3")}, {.log = false}), 0);
   EXPECT_EQ(Execute("SQL_Insert_Trm", insert, Params{Text_Param("P2")}), 0);
   SQLEndTran(SQL_HANDLE_DBC, Connection_Handle(), SQL_COMMIT);
-  Disconnect_Odbc();
+  static_cast<void>(Disconnect_Odbc());
   return session.Query_Lines("SELECT TrmNam FROM Zcs1140Trm WHERE TrmNam <> 'T3' ORDER BY TrmNam");
 }
 

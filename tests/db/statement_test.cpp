@@ -235,7 +235,7 @@ TEST_P(StatementTest, ManyTextsAndReconnectsKeepWorking) {
     ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
   }
   ASSERT_EQ(Insert("b", "beta"), 0);
-  Disconnect_Odbc();
+  static_cast<void>(Disconnect_Odbc());
   ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
   EXPECT_EQ(Query_Row("SQL_GetProbe", "SELECT PrbNam, PrbTxt FROM ZCSYSTEM.Probe WHERE PrbNam = ?",
                       Params{Text_Param("b")}, found),

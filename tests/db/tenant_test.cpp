@@ -86,7 +86,7 @@ TEST_P(TenantTest, CursorMakesEveryRowCurrentInDeliveryOrderThenEmpty) {
 
   ASSERT_EQ(SQL_GetMndNumQuorvalis(), 0);
   std::vector<std::string> seen;
-  For_Each_Tenant([&] { seen.push_back(Current()); });
+  static_cast<void>(For_Each_Tenant([&] { seen.push_back(Current()); }));
   EXPECT_EQ(seen, delivered);
   EXPECT_EQ(Current(), "|");
 
@@ -104,7 +104,7 @@ TEST_P(TenantTest, CursorMakesEveryRowCurrentInDeliveryOrderThenEmpty) {
 TEST_P(TenantTest, EmptyTableOrFailingCursorRunsNoInsert) {
   ASSERT_EQ(SQL_GetMndNumQuorvalis(), 100);
   int inserts = 0;
-  For_Each_Tenant([&] { ++inserts; });
+  static_cast<void>(For_Each_Tenant([&] { ++inserts; }));
   EXPECT_EQ(inserts, 0);
   EXPECT_EQ(Current(), "|");
   EXPECT_EQ(root_.Run_Log(), "");
@@ -115,7 +115,7 @@ TEST_P(TenantTest, EmptyTableOrFailingCursorRunsNoInsert) {
   EXPECT_EQ(Last_Cursor_Status(), native);
   EXPECT_EQ(SQL_Fetch_MndNumAll(), -1);
   EXPECT_EQ(SQL_Close_MndNumAll(), native);
-  For_Each_Tenant([&] { ++inserts; });
+  static_cast<void>(For_Each_Tenant([&] { ++inserts; }));
   EXPECT_EQ(inserts, 0);
   const std::string log = root_.Run_Log();
   const std::string first = std::string("     SQL_Open_MndNumAll, ERROR: 1, ") + Last_Diagnostics().message +
@@ -129,7 +129,7 @@ TEST_P(TenantTest, EmptyTableOrFailingCursorRunsNoInsert) {
 TEST_P(TenantTest, PhaseWalksTheTenantsOfItsFirstCompleteWalk) {
   Set_Tenants({"('01000', '1', 'QUORVALIS')", "('02000', NULL, 'B')", "('0300', '3', 'C')"});
   std::vector<std::string> outside;
-  For_Each_Tenant([&] { outside.push_back(Current()); });
+  static_cast<void>(For_Each_Tenant([&] { outside.push_back(Current()); }));
   ASSERT_EQ(outside.size(), 3u);
   {
     const Tenant_Phase phase;
@@ -146,7 +146,7 @@ TEST_P(TenantTest, PhaseWalksTheTenantsOfItsFirstCompleteWalk) {
     }
   }
   int after = 0;
-  For_Each_Tenant([&] { ++after; });
+  static_cast<void>(For_Each_Tenant([&] { ++after; }));
   EXPECT_EQ(after, 6);
   EXPECT_EQ(root_.Run_Log(), "");
 }
@@ -203,7 +203,7 @@ TEST_P(TenantTest, TerminalInsertLooksTheTenantUpWhileItsNumberIsEmpty) {
   ASSERT_EQ(Insert_Terminal("T2"), 0);  // number was empty: looked up again
   session_->Exec("UPDATE ZCS112MND SET MNDLIZ = '05002', MNDNUM = '10'");
   ASSERT_EQ(Insert_Terminal("T3"), 0);  // number known: no lookup
-  For_Each_Tenant([] {});                // leaves the tenant empty
+  static_cast<void>(For_Each_Tenant([] {}));  // leaves the tenant empty
   ASSERT_EQ(Insert_Terminal("T4"), 0);
   Set_Tenants({});
   Reset_Tenant_State();

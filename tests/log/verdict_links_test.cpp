@@ -123,6 +123,13 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
        "Mangel: Rücklesen: 1 zusätzlicher Satz unter geschriebenem Schlüssel\n"},
       {[] { account::Left_Out(Source::Zcs1140Trm, account::Reason::Lookup_Failed); },
        "Mangel: Zcs1140Trm: 1 Satz wegen Nachlesefehler nicht übernommen\n"},
+      {[] {
+         account::Lookup_Failed_Went_On("SQL_GetUvw", Target::Zcs119Msd);
+         account::Lookup_Failed_Went_On("SQL_GetPosTrm", Target::Zcs1140Trm);
+         account::Lookup_Failed_Went_On("SQL_GetUvw", Target::Zcs119Msd);
+       },
+       "Mangel: Zcs119Msd: Nachschlagen fehlgeschlagen (SQL_GetUvw), 2 Sätze wie ohne Treffer übernommen\n"
+       "Mangel: Zcs1140Trm: Nachschlagen fehlgeschlagen (SQL_GetPosTrm), 1 Satz wie ohne Treffer übernommen\n"},
   };
   for (const auto& f : faults) {
     const std::string verdict = Verdict_After(steps, steps.size(), f.fault);
@@ -150,6 +157,30 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
        "Hinweis: Zcs401Zls 1 Satz ein weiteres Mal gelesen, Terminal mehrfach in der Quelle\n"},
   };
   for (const auto& r : by_rule) EXPECT_EQ(Verdict_After(steps, steps.size(), r.counts), kClean + r.line);
+  test::Reset_Tool_State();
+}
+
+// A batch done again does its lookups again: those that failed the first
+// time count once, for the second time.
+TEST(VerdictLinks, FailedLookupOfABatchDoneAgainCountsOnce) {
+  const std::vector<std::function<void()>> steps = Clean_Run();
+  const std::string verdict = Verdict_After(steps, steps.size(), [] {
+    account::Begin_Batch();
+    account::Lookup_Failed_Went_On("SQL_GetPosLes", Target::Zcs401Zls);
+    account::Batch_Undone();
+  });
+  EXPECT_EQ(verdict, kClean);
+  const std::string again = Verdict_After(steps, steps.size(), [] {
+    account::Begin_Batch();
+    account::Lookup_Failed_Went_On("SQL_GetPosLes", Target::Zcs401Zls);
+    account::Batch_Undone();
+    account::Lookup_Failed_Went_On("SQL_GetPosLes", Target::Zcs401Zls);
+    account::Batch_Committed();
+  });
+  EXPECT_NE(again.find("Mangel: Zcs401Zls: Nachschlagen fehlgeschlagen (SQL_GetPosLes), 1 Satz wie ohne Treffer "
+                       "übernommen\n"),
+            std::string::npos)
+      << again;
   test::Reset_Tool_State();
 }
 

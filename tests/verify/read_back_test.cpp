@@ -72,9 +72,9 @@ class ReadBack : public test::Target_Test {
   // "table|tenant|key|column|written|found".
   std::vector<std::string> Import_And_Check() {
     test::Scoped_Cwd cwd(root_.Work());
-    terminals::Import_Trm();
-    balances::Import_Saldo();
-    keyboards::Import_Tastatur();
+    static_cast<void>(terminals::Import_Trm());
+    static_cast<void>(balances::Import_Saldo());
+    static_cast<void>(keyboards::Import_Tastatur());
     verify::Check_Written_Rows();
     std::vector<std::string> lines;
     for (const account::Difference& d : account::Check().listed) {
@@ -373,7 +373,7 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   std::vector<std::string> lines;
   {
     test::Scoped_Cwd cwd(root.Work());
-    terminals::Import_Trm();
+    static_cast<void>(terminals::Import_Trm());
     verify::Check_Written_Rows();
   }
   for (const account::Difference& d : account::Check().listed) {
@@ -407,7 +407,7 @@ TEST(ReadBackSqlite, ValueTooLongForAPackedRow) {
   test::Write_File(root.Work_File("Device.dat"), device.substr(0, device.find('\n') + 1));
   {
     test::Scoped_Cwd cwd(root.Work());
-    terminals::Import_Trm();
+    static_cast<void>(terminals::Import_Trm());
     verify::Check_Written_Rows();
   }
   std::vector<std::string> lines;
@@ -459,7 +459,7 @@ TEST(ReadBackSqlite, ReaderNumbersThatANumericColumnMakesOneRow) {
                                                  "LESINT,TOR,01,1,1,5,0,1,1,Leser null eins,Tor,1,ZCImport,\n");
   {
     test::Scoped_Cwd cwd(root.Work());
-    terminals::Import_Trm();
+    static_cast<void>(terminals::Import_Trm());
     verify::Check_Written_Rows();
   }
   EXPECT_EQ(session.Query_Lines("SELECT ZlsLes, ZlsTxt FROM Zcs401Zls"), std::vector<std::string>{"1|Leser null eins"});
