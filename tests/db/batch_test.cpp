@@ -210,7 +210,7 @@ TEST_P(SqliteBatchTest, RefusalThatRollsBackTheTransactionIsDoneAgainRecordByRec
       batch::Set_Rows(rows);
       ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
       Import_Terminals({"T1", "T2", "T3", "T4", "T5", "T6", "T7"});
-      Disconnect_Odbc();
+      static_cast<void>(Disconnect_Odbc());
       EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmTxt FROM Zcs1140Trm ORDER BY TrmNam"),
                 (std::vector<std::string>{"T1|neu", "T2|neu", "T3|alt", "T4|neu", "T5|neu", "T6|neu", "T7|neu"}));
       EXPECT_EQ(Reported(root_.Run_Log()), (std::vector<std::string>{"failed", "Terminal T3 : nicht übernommen."}));

@@ -433,7 +433,7 @@ TEST(ReadBackSqlite, UvwNumberThatIsNoNumber) {
                                                  "SALDO2,2,1,20,1,2019-03-01 08:00:00,ZCImport,2,,X2,\n");
   {
     test::Scoped_Cwd cwd(root.Work());
-    balances::Import_Saldo();
+    static_cast<void>(balances::Import_Saldo());
     verify::Check_Written_Rows();
   }
   std::vector<std::string> lines;
