@@ -77,22 +77,22 @@ const std::vector<Lookup_Case>& Cases() {
         "\nERGEBNIS: NICHT vollst\xC3\xA4ndig", "\nMangel: O2101SalTab: 2 S\xC3\xA4tze wegen Nachlesefehler nicht "
         "\xC3\xBC" "bernommen\n", "Mangel: G2101SalLst: 0 von 3 Zeilen gelesen\n"},
        {"Saldotab. SALDO2 : keinem Terminal zugeordnet -> nicht \xC3\xBC" "bernehmen."},
-       {"O2101SalTab\t-\tSALDO2\tNachschlagen fehlgeschlagen (SQL_GetTerm): SQL-Fehler (HY000/1)\n",
-        "O2101SalTab\t-\tSALDO9\tNachschlagen fehlgeschlagen (SQL_GetTerm): SQL-Fehler (HY000/1)\n"}},
+       {"O2101SalTab\t-\tSALDO2\t\t\tNachschlagen fehlgeschlagen (SQL_GetTerm): SQL-Fehler (HY000/1)\n",
+        "O2101SalTab\t-\tSALDO9\t\t\tNachschlagen fehlgeschlagen (SQL_GetTerm): SQL-Fehler (HY000/1)\n"}},
       // A terminal whose communication parameters cannot be looked up is
       // lost, not left out as one without them.
       {"FailedCommunicationLookup", false, Nothing, Failing("WHERE  ComNam = ?", "TOR2"),
        {"\nZcs1140Trm   Device.dat          3            1            2         1             0               1",
         "\nMangel: Zcs1140Trm: 1 Satz wegen Nachlesefehler nicht \xC3\xBC" "bernommen\n"},
        {"Terminal TOR2 : nicht \xC3\xBC" "bernommen."},
-       {"Zcs1140Trm\t-\tTOR2\tNachschlagen fehlgeschlagen (SQL_GetComParm): SQL-Fehler ("}},
+       {"Zcs1140Trm\t-\tTOR2\t\t\tNachschlagen fehlgeschlagen (SQL_GetComParm): SQL-Fehler ("}},
       // The same for one keyboard table; the others are used or left out by
       // rule.
       {"FailedTerminalLookupOfAKeyboardTable", false, Nothing, Failing("WHERE  TsmTas = ?", "TAST02"),
        {"\nMangel: O2100TastTab: 1 Satz wegen Nachlesefehler nicht \xC3\xBC" "bernommen\n",
         "\nNach Regel ausgelassen, kein Mangel: O2100TastTab 1 Satz keinem Terminal zugeordnet (KeinTerminal)\n"},
        {"Tasttab. TAST02 : keinem Terminal zugeordnet -> nicht \xC3\xBC" "bernehmen."},
-       {"O2100TastTab\t-\tTAST02\tNachschlagen fehlgeschlagen (SQL_GetTerm): SQL-Fehler ("}},
+       {"O2100TastTab\t-\tTAST02\t\t\tNachschlagen fehlgeschlagen (SQL_GetTerm): SQL-Fehler ("}},
       // Without the type balance table's answer every value gets a fresh
       // number: 13, 14, 15 where the lookup would give 4, 13, 14.
       {"FailedUvwLookup", false, Nothing, Failing("SELECT  MsdUvw  FROM"),
