@@ -432,6 +432,63 @@ void Set_Debug(bool on) { g_debug = on; }
 void Set_Statement_Rollback_Off(bool off) { g_statement_rollback_off = off; }
 SQLHDBC Connection_Handle() { return g_dbc; }
 
+namespace {
+
+// SQLite has no lock that outlives a statement and leaves the connection free
+// to write, so the lock is a file of its own beside the database, attached
+// and written once in exclusive locking mode: the connection then holds the
+// file's write lock until it closes. A second run's attach or write finds
+// it busy (SQLite's code 5; every SQLite error is HY000) once the data
+// source's busy timeout has passed.
+Target_Lock Lock_Sqlite_Target() {
+  static constexpr Field_Spec kFileField[] = {{"file", 4096}};
+  Record main_file(kFileField);
+  if (Query_Row("SQL_Lock_Target", "SELECT file FROM pragma_database_list WHERE name = 'main'", {}, main_file) !=
+          kSuccess ||
+      main_file.Empty(0)) {
+    return Target_Lock::Failed;
+  }
+  const std::string lock_file = std::string(main_file.View(0)) + "-wendro-lock";
+  Params params;
+  params.Add_Text(lock_file);
+  Execute_Options quiet;
+  quiet.log = false;
+  for (const char* text : {"ATTACH DATABASE ? AS WENDRO_LOCK", "PRAGMA WENDRO_LOCK.journal_mode = MEMORY",
+                           "PRAGMA WENDRO_LOCK.locking_mode = EXCLUSIVE", "PRAGMA WENDRO_LOCK.user_version = 1"}) {
+    const bool attach = text[0] == 'A';
+    if (Execute("SQL_Lock_Target", text, attach ? params : Params{}, quiet) == kSuccess) continue;
+    const Diagnostics& d = Last_Diagnostics();
+    if (std::strcmp(d.sql_state, "HY000") == 0 && d.native == 5) return Target_Lock::Held;
+    Log_Statement_Error("SQL_Lock_Target", d.native);
+    return Target_Lock::Failed;
+  }
+  return Target_Lock::Taken;
+}
+
+}  // namespace
+
+Target_Lock Lock_Target() {
+  // Both locks need no rights beyond a login's, and neither waits. The
+  // PostgreSQL key is "WENDRO" in ASCII; its locks are per database, as is
+  // the target. A MariaDB lock name holds for the whole server, whose
+  // ZCSYSTEM database is the target.
+  const char* text = nullptr;
+  switch (Connected_Server()) {
+    case Server::Postgres:
+      text = "SELECT CASE WHEN pg_try_advisory_lock(95955177460303) THEN 1 ELSE 0 END";
+      break;
+    case Server::Mariadb: text = "SELECT GET_LOCK('Wendro.Zcsystem', 0)"; break;
+    case Server::Sqlite: return Lock_Sqlite_Target();
+    default: return Target_Lock::Unsupported;
+  }
+  static constexpr Field_Spec kTakenField[] = {{"taken", 12}};
+  Record taken(kTakenField);
+  if (Query_Row("SQL_Lock_Target", text, {}, taken) != kSuccess) return Target_Lock::Failed;
+  // MariaDB answers NULL when the lock could not be asked for at all.
+  if (taken.View(0) == "1") return Target_Lock::Taken;
+  return taken.View(0) == "0" ? Target_Lock::Held : Target_Lock::Failed;
+}
+
 int SQL_Delete_Zcs1140Com() {
   Execute_Options options;
   options.number = Logged_Number::Fixed(kFailed);

@@ -57,6 +57,13 @@ Connection_Facts Describe_Connection();
 enum class Server { Other, Sqlite, Postgres, Mariadb };
 Server Connected_Server();
 
+// One import per target at a time: a lock on the target server that ends
+// with the connection, so a run that dies leaves none behind. Taken without
+// waiting; a lock another session holds is Held. Unsupported: the server has
+// no such lock the tool can take.
+enum class Target_Lock { Taken, Held, Failed, Unsupported };
+Target_Lock Lock_Target();
+
 // Whether a statement on the current connection failed because its link was
 // gone; cleared by the next connect.
 bool Connection_Lost();

@@ -156,6 +156,7 @@ struct Run_Info {
   std::string ended;
   bool new_system_source = false;
   bool target_reached = false;
+  bool target_unlocked = false;  // the target server has no lock against a second run
   int status = 0;
   bool finished = false;     // the run came to its end (or was interrupted and said so)
   bool interrupted = false;  // Ctrl-C: the account holds what was known then

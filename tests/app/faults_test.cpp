@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,6 +28,7 @@
 #include "support/account_check.h"
 #include "support/test_env.h"
 #include "support/tool_process.h"
+#include "db/connection.h"
 #include "transfer/transfer.h"
 
 namespace wendro {
@@ -371,6 +373,40 @@ TEST_P(Faults, RefusedUpdatesNameTheirRecords) {
   EXPECT_EQ(Target("SELECT ZlsTrm, ZlsTxt FROM Zcs401Zls ORDER BY ZlsTrm"),
             (std::vector<std::string>{"T1|alt", "T2|L2"}));
   test::Expect_Account_Reconciles(root);
+}
+
+// A second run into a target that another run holds ends before it writes
+// there; once the holder's connection ends, a run goes ahead. The holder is
+// this process, with the lock a run takes.
+TEST_P(Faults, TargetHeldByAnotherRun) {
+  std::string target = GetParam().target_dsn;
+  if (target == "WTGT") {
+    // The second run waits out SQLite's busy timeout before it finds the
+    // lock held: a short one here.
+    target = "WTGTHELD";
+    std::ofstream ini(std::getenv("ODBCINI"), std::ios::app);
+    ini << "\n[WTGTHELD]\nDriver=SQLite3\nDatabase=" << test::Sqlite_File("WTGT") << "\nTimeout=300\n\n";
+  }
+  test::Tool_Root root;
+  ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+  ASSERT_EQ(db::Lock_Target(), db::Target_Lock::Taken);
+  const test::Bounded_Result refused =
+      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, target}, {}, kBound);
+  EXPECT_FALSE(refused.timed_out);
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_NE(refused.console.find("Ziel-Datenbank von einem anderen Lauf gesperrt - Lauf beendet, nichts importiert\n"),
+            std::string::npos)
+      << refused.console;
+  EXPECT_EQ(root.Run_Log(), kStartLine + "Ziel-Datenbank von einem anderen Lauf gesperrt -> Lauf beendet, nichts importiert.\n");
+  EXPECT_NE(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#Bilanz.txt").find("ERGEBNIS: Lauf vorzeitig beendet, Status -1"),
+            std::string::npos);
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs401Zls"), std::vector<std::string>{"0"});
+
+  db::Disconnect_Odbc();
+  const test::Bounded_Result after = test::Run_Wendro_Bounded(root, {GetParam().source_dsn, target}, {}, kBound);
+  EXPECT_EQ(after.console.find("gesperrt"), std::string::npos) << after.console;
+  EXPECT_NE(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Faults, testing::ValuesIn(test::All_Backends()),
