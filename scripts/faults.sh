@@ -24,7 +24,13 @@
 #                                         FRAGMENT; "down" leaves it down until the
 #                                         first run has ended; "tool" kills the tool
 #                                         there instead, and the server stays up
-#   fault_matrix                          every moment on both servers
+#   fault_two_runs_cell SERVER            two runs started together into one target:
+#                                         one imports, the other finds the target
+#                                         locked and ends with -1
+#   fault_second_run_cell SERVER          a second fault-free run: no grid place
+#                                         moves, the target stays as it was
+#   fault_matrix                          every moment on both servers, and the
+#                                         two cells above on each
 #
 # Each cell prints one line of the matrix and returns 1 when a check failed;
 # fault_matrix prints the table and sets FAULT_PASSED and FAULT_FAILED.
@@ -299,16 +305,100 @@ fault_cell() {
   return "$rc"
 }
 
+# The grid places, one line each: "<terminal> | <page> | <column> | <row>",
+# "<terminal> | <reader> | <page> | ...", sorted.
+fault_places() {
+  local root="$1" out="$2"
+  {
+    ODBCINI="$root/odbc.ini" "$FAULT_SQLRUN" FTGT query "SELECT TrmNam, TrmSei, TrmSpa, TrmZei FROM Zcs1140Trm"
+    ODBCINI="$root/odbc.ini" "$FAULT_SQLRUN" FTGT query "SELECT ZlsTrm, ZlsLes, ZlsSei, ZlsSpa, ZlsZei FROM Zcs401Zls"
+  } | LC_ALL=C sort >"$out"
+}
+
+# A second fault-free run on the reference: every grid place stays, and the
+# target with it.
+fault_second_run_cell() {
+  local server="$1" label="second fault-free run" root="$FAULT_WORK/$1-second-run"
+  rm -rf "$root"
+  if ! fault_target "$server" "$root" || ! fault_run "$root" run1; then
+    printf '| %s | %s | first run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  fault_places "$root" "$root/run1.places"
+  fault_dump "$root" "$root/run1.rows"
+  fault_run "$root" run2 || true
+  fault_places "$root" "$root/run2.places"
+  fault_dump "$root" "$root/run2.rows"
+  local moved places equal=yes rc=0
+  places="$(grep -c . "$root/run1.places")"
+  moved="$(LC_ALL=C comm -23 "$root/run1.places" "$root/run2.places" | grep -c . || true)"
+  cmp -s "$root/run1.rows" "$root/run2.rows" || equal=no
+  [[ "$moved" -eq 0 && "$equal" == yes ]] || rc=1
+  grep -q "ERGEBNIS: Alles übernommen und geprüft." <(iconv -f CP1252 -t UTF-8 "$root/run2.account") || rc=1
+  printf '| %s | %s | %s of %s places moved | | | %s |\n' "$label" "$server" "$moved" "$places" "$equal"
+  return "$rc"
+}
+
+# Two runs started at the same moment into one target, each from a working
+# area of its own: one imports, the other finds the target held and ends
+# with -1 before it writes there; the target is the fault-free run's.
+fault_two_runs_cell() {
+  local server="$1" label="two runs at once" root="$FAULT_WORK/$1-two-runs"
+  if ! fault_reference "$server"; then
+    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  rm -rf "$root" "$root-twin"
+  if ! fault_target "$server" "$root"; then
+    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  cp -a "$root" "$root-twin"
+  fault_run "$root" run1 &
+  local first=$!
+  fault_run "$root-twin" run1 &
+  local second=$!
+  local rc1=0 rc2=0
+  wait "$first" || rc1=$?
+  wait "$second" || rc2=$?
+  fault_dump "$root" "$root/run1.rows"
+  local refused="" clean="" rc=0 equal=yes
+  for dir in "$root" "$root-twin"; do
+    if grep -q "Ziel-Datenbank von einem anderen Lauf gesperrt - Lauf beendet, nichts importiert" \
+      <(iconv -f CP1252 -t UTF-8 "$dir/run1.console") &&
+      grep -q "Ziel-Datenbank von einem anderen Lauf gesperrt -> Lauf beendet, nichts importiert." \
+        <(iconv -f CP1252 -t UTF-8 "$dir/run1.log"); then
+      refused+="x"
+    fi
+    grep -q "ERGEBNIS: Alles übernommen und geprüft." <(iconv -f CP1252 -t UTF-8 "$dir/run1.account") && clean+="x"
+  done
+  cmp -s "$FAULT_WORK/$server-reference/reference.rows" "$root/run1.rows" || equal=no
+  # One exit status 0 and one -1 (255 to the shell).
+  [[ "$refused" == x && "$clean" == x && "$equal" == yes && $((rc1 + rc2)) -eq 255 ]] || rc=1
+  printf '| %s | %s | exit %s and %s, %s refused, %s clean | | | %s |\n' "$label" "$server" "$rc1" "$rc2" \
+    "${#refused}" "${#clean}" "$equal"
+  return "$rc"
+}
+
 fault_matrix() {
   FAULT_PASSED=0
   FAULT_FAILED=0
   printf '| moment | server | rows missing after run 1 | named | false alarms | second run equal |\n'
   printf '|---|---|---|---|---|---|\n'
-  local server entry name fragment at
+  local server entry name fragment at cell
   for server in postgres mariadb; do
     for entry in "${FAULT_MOMENTS[@]}"; do
       IFS='|' read -r name fragment at <<<"$entry"
       if fault_cell "$server" "$name" "$fragment" "$at"; then
+        FAULT_PASSED=$((FAULT_PASSED + 1))
+      else
+        FAULT_FAILED=$((FAULT_FAILED + 1))
+      fi
+    done
+  done
+  for server in postgres mariadb; do
+    for cell in fault_two_runs_cell fault_second_run_cell; do
+      if "$cell" "$server"; then
         FAULT_PASSED=$((FAULT_PASSED + 1))
       else
         FAULT_FAILED=$((FAULT_FAILED + 1))
