@@ -275,6 +275,13 @@ int Run(int argc, char** argv) {
   }
   db::batch::Set_Rows(batch_rows);
 
+  unsigned long timeout_seconds = config::kDefaultTimeoutSeconds;
+  if (!config::Seconds_Setting(config::kTimeoutSetting, timeout_seconds)) {
+    log::Console_Printf(stdout, "Ungültige Einstellung %s: erlaubt ist eine Zahl ab 0\n", config::kTimeoutSetting);
+    return kNotStarted;
+  }
+  db::Set_Timeout(timeout_seconds);
+
   // The data-source names are upper-cased in place by the connect.
   std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);
   std::vector<char> target(argv[2], argv[2] + std::strlen(argv[2]) + 1);

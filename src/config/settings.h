@@ -10,6 +10,8 @@
 //   WENDRO_PROGRESS      0: no progress line on an interactive console (1, the default: shown)
 //   WENDRO_BATCH         target rows per commit during the imports (a number from 1; 1 commits
 //                        every row on its own; db/batch.h has the default)
+//   WENDRO_TIMEOUT       seconds a login or a statement may take on either connection before it
+//                        fails (a number from 0; 0 waits without limit; default 600)
 
 #include <cstdio>
 #include <string>
@@ -22,6 +24,8 @@ inline constexpr const char* kNewSystemPasswordSetting = "WENDRO_ZC_PASSWORD";
 inline constexpr const char* kVerifySetting = "WENDRO_VERIFY";
 inline constexpr const char* kProgressSetting = "WENDRO_PROGRESS";
 inline constexpr const char* kBatchSetting = "WENDRO_BATCH";
+inline constexpr const char* kTimeoutSetting = "WENDRO_TIMEOUT";
+inline constexpr unsigned long kDefaultTimeoutSeconds = 600;
 
 // The value of a setting; empty when it is not set.
 std::string Setting(const char* name);
@@ -34,5 +38,10 @@ bool Select_Code_Page_Setting(std::FILE* console);
 // A setting that switches something on (1) or off (0); unset or empty keeps
 // the default. False for any other value, on left alone.
 bool Switch_Setting(const char* name, bool& on);
+
+// A number of seconds from 0; unset or empty keeps the default. False for
+// any other value (a sign, a fraction, more than nine digits), seconds left
+// alone.
+bool Seconds_Setting(const char* name, unsigned long& seconds);
 
 }  // namespace wendro::config

@@ -29,6 +29,7 @@ bool g_statement_rollback_off = false;
 bool g_connection_lost = false;
 bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
+unsigned long g_timeout_seconds = config::kDefaultTimeoutSeconds;
 void (*g_report_lost)() = nullptr;
 std::string g_db_system;
 
@@ -239,6 +240,8 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
       g_dbc = SQL_NULL_HDBC;
       result = -1;
     } else {
+      // A driver that does not take the attribute waits as it always has.
+      SQLSetConnectAttr(g_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{g_timeout_seconds}), 0);
       result = Connect_Plain(user_copy, password_copy, dsn_copy);
     }
   }
@@ -343,6 +346,20 @@ void Set_Diagnostics(const char* sql_state, const char* message) {
   std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
   std::snprintf(g_diagnostics.sql_state, sizeof g_diagnostics.sql_state, "%s", sql_state);
   std::snprintf(g_diagnostics.message, sizeof g_diagnostics.message, "%s", message);
+}
+
+void Set_Timeout(unsigned long seconds) { g_timeout_seconds = seconds; }
+unsigned long Timeout() { return g_timeout_seconds; }
+
+void Apply_Timeout(SQLHSTMT statement) {
+  if (statement == SQL_NULL_HSTMT || g_timeout_seconds == 0) return;
+  // MariaDB's connector answers 01S02 and keeps no limit.
+  SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{g_timeout_seconds}), 0);
+}
+
+bool Is_Timeout(const Diagnostics& d) {
+  return std::strcmp(d.sql_state, "HYT00") == 0 || std::strcmp(d.sql_state, "HYT01") == 0 ||
+         std::strcmp(d.sql_state, "57014") == 0;
 }
 
 bool Is_Connection_Lost(const Diagnostics& d) {
@@ -505,6 +522,7 @@ void Reset_Connection_State() {
   g_statement_rollback_off = false;
   g_connection_lost = false;
   g_db_system.clear();
+  g_timeout_seconds = config::kDefaultTimeoutSeconds;
 }
 
 }  // namespace wendro::db

@@ -64,6 +64,19 @@ Server Connected_Server();
 enum class Target_Lock { Taken, Held, Failed, Unsupported };
 Target_Lock Lock_Target();
 
+// Seconds a login and each statement may take on the connections made from
+// now on (0: no limit). Drivers that do not honour one of them wait as
+// before: README, servers.
+void Set_Timeout(unsigned long seconds);
+unsigned long Timeout();
+// Gives a statement handle the statement timeout; called where each one is
+// allocated.
+void Apply_Timeout(SQLHSTMT statement);
+// Whether the diagnostics report a statement that ran out of its time: ODBC's
+// timeout states, and PostgreSQL's cancel by statement timeout (psqlODBC
+// enforces the attribute there).
+bool Is_Timeout(const Diagnostics& diagnostics);
+
 // Whether a statement on the current connection failed because its link was
 // gone; cleared by the next connect.
 bool Connection_Lost();

@@ -75,6 +75,9 @@ TEST(Account, SettingsOutsideTheirValuesAreRefused) {
       {"WENDRO_BATCH=12x", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
       {"WENDRO_BATCH= 64", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
       {"WENDRO_BATCH=99999999999999999999", "Ungültige Einstellung WENDRO_BATCH: erlaubt ist eine Zahl ab 1\n"},
+      {"WENDRO_TIMEOUT=-1", "Ungültige Einstellung WENDRO_TIMEOUT: erlaubt ist eine Zahl ab 0\n"},
+      {"WENDRO_TIMEOUT=1.5", "Ungültige Einstellung WENDRO_TIMEOUT: erlaubt ist eine Zahl ab 0\n"},
+      {"WENDRO_TIMEOUT=1234567890", "Ungültige Einstellung WENDRO_TIMEOUT: erlaubt ist eine Zahl ab 0\n"},
   };
   for (const Case& c : cases) {
     test::Tool_Root root;

@@ -409,6 +409,33 @@ TEST_P(Faults, TargetHeldByAnotherRun) {
   EXPECT_NE(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
 }
 
+// Another session holds the terminal table against writes: each terminal
+// statement fails once its time is up, and the run goes on, naming every
+// terminal that did not arrive with the timeout as its reason. PostgreSQL
+// only: its driver alone enforces the statement timeout.
+TEST_P(Faults, StatementsThatWaitTooLongFailWithATimeout) {
+  if (!GetParam().postgres) GTEST_SKIP() << "the SQLite driver keeps no statement timeout";
+  test::SqlSession holder(GetParam().target_dsn);
+  holder.Exec("BEGIN");
+  holder.Exec("LOCK TABLE Zcs1140Trm IN EXCLUSIVE MODE");
+  test::Tool_Root root;
+  test::Run_Options options;
+  options.extra_env = {"WENDRO_TIMEOUT=1"};
+  const test::Bounded_Result result =
+      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, options, kBound);
+  EXPECT_FALSE(result.timed_out);
+  holder.Exec("COMMIT");
+  const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+  for (const char* terminal : {"T1", "T2"}) {
+    EXPECT_NE(names.find(std::string("Zcs1140Trm\t-\t") + terminal + "\tZeitüberschreitung nach 1 s\n"),
+              std::string::npos)
+        << names;
+  }
+  EXPECT_NE(root.Run_Log().find("canceling statement due to statement timeout"), std::string::npos);
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
+  EXPECT_NE(Target("SELECT COUNT(*) FROM Zcs401Zls"), std::vector<std::string>{"0"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, Faults, testing::ValuesIn(test::All_Backends()),
                          test::Backend_Name);
 
