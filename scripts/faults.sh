@@ -87,9 +87,23 @@ EOF
   rm -f "$FAULT_WORK/source.db"
   local files=()
   mapfile -t files < <(LC_ALL=C; printf '%s\n' "$WENDRO_ROOT"/tests/fixtures/schema/source_*.sql)
+  # Two terminals in both source tables whose readers come once as external
+  # and once as internal (the device types of their two rows differ), read
+  # last from Zcs1140Trm and first from Zcs114Tsm (SQLite reads a table in
+  # rowid order): a reader whose internal line gave up its place and the
+  # next external one taking it would move on every run.
+  cat >"$FAULT_WORK/two_kinds.sql" <<'EOF'
+INSERT INTO Zcs1140Trm (TrmNam, TrmMod) VALUES ('TRA001', '3590-002');
+INSERT INTO Zcs1140Trm (TrmNam, TrmMod) VALUES ('TRA002', '3418-001');
+INSERT INTO Zcs114Tsm (rowid, TsmNam, TsmTyp) VALUES (-2, 'TRA001', '3418-001');
+INSERT INTO Zcs114Tsm (rowid, TsmNam, TsmTyp) VALUES (-1, 'TRA002', '3689-010');
+INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsAdr) VALUES ('TRA001', '1', '1');
+INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsAdr) VALUES ('TRA002', '1', '1');
+EOF
   (
     export ODBCINI="$FAULT_WORK/source.ini"
-    "$FAULT_SQLRUN" FSRC exec "${files[@]}" && "$FAULT_WORK/generate" FSRC source "${FAULT_SOURCE_SIZES[@]}"
+    "$FAULT_SQLRUN" FSRC exec "${files[@]}" && "$FAULT_WORK/generate" FSRC source "${FAULT_SOURCE_SIZES[@]}" &&
+      "$FAULT_SQLRUN" FSRC exec "$FAULT_WORK/two_kinds.sql"
   ) >>"$FAULT_WORK/build.log" 2>&1 || {
     tail -n 20 "$FAULT_WORK/build.log"
     return 1
