@@ -193,19 +193,18 @@ int Connect_Plain(char* user, char* password, char* dsn) {
   return -1;
 }
 
-// psqlODBC takes its protocol from the connect string only, so the
-// connection is made once more through SQLDriverConnect, the data source's
-// other settings kept. The tool holds one connection at a time: the first
-// one ends before the second is made. Where the driver refuses the second,
-// the data source is connected the plain way again, with its savepoints.
-int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
-  if (Connected_Server() != Server::Postgres) return 0;
+// The connection made once more through SQLDriverConnect with settings added
+// to the data source's, which it keeps otherwise. The tool holds one
+// connection at a time: the first one ends before the second is made. Where
+// the driver refuses the second, the data source is connected the plain way
+// again.
+int Connect_Again_With(char* user, char* password, char* dsn, const std::string& settings) {
   if (!Plain_Attribute(user) || !Plain_Attribute(password) || !Plain_Attribute(dsn)) return 0;
   // A login left empty is the data source's own.
   std::string text = std::string("DSN=") + dsn;
   if (*user != '\0') text += std::string(";UID=") + user;
   if (*password != '\0') text += std::string(";PWD=") + password;
-  text += ";Protocol=7.4-1";
+  text += settings;
   Free_Prepared_Statements();
   SQLDisconnect(g_dbc);
   SQLCHAR out[1024];
@@ -216,6 +215,24 @@ int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
   Wipe(text.data(), text.size());
   if (SQL_SUCCEEDED(rc)) return 0;
   return Connect_Plain(user, password, dsn);
+}
+
+// psqlODBC takes its protocol from the connect string only; connected the
+// plain way again, the data source keeps its savepoints.
+int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
+  if (Connected_Server() != Server::Postgres) return 0;
+  return Connect_Again_With(user, password, dsn, ";Protocol=7.4-1");
+}
+
+// MariaDB's connector keeps no statement timeout (it answers 01S02), and a
+// server that stops answering is waited for without limit. Its own read and
+// write timeouts end such a wait after that many seconds as a lost
+// connection; the connection is made once more with them, in place of any
+// the data source sets.
+int Connect_With_Read_Timeout(char* user, char* password, char* dsn) {
+  if (g_timeout_seconds == 0 || Connected_Server() != Server::Mariadb) return 0;
+  const std::string seconds = std::to_string(g_timeout_seconds);
+  return Connect_Again_With(user, password, dsn, ";READ_TIMEOUT=" + seconds + ";WRITE_TIMEOUT=" + seconds);
 }
 
 }  // namespace
@@ -248,6 +265,7 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   if (result == 0 && g_statement_rollback_off) {
     result = Connect_Without_Statement_Rollback(user_copy, password_copy, dsn_copy);
   }
+  if (result == 0) result = Connect_With_Read_Timeout(user_copy, password_copy, dsn_copy);
   Wipe(password_copy, sizeof password_copy);
   if (result == 0) g_connection_lost = false;
   if (result == 0 && !Dsn_Set_Up(dsn_copy)) {
