@@ -29,8 +29,10 @@
 #                                         locked and ends with -1
 #   fault_second_run_cell SERVER          a second fault-free run: no grid place
 #                                         moves, the target stays as it was
+#   fault_frozen_cell SERVER              the target stopped (SIGSTOP) under the
+#                                         import with WENDRO_TIMEOUT=3 (MariaDB)
 #   fault_matrix                          every moment on both servers, and the
-#                                         two cells above on each
+#                                         cells above
 #
 # Each cell prints one line of the matrix and returns 1 when a check failed;
 # fault_matrix prints the table and sets FAULT_PASSED and FAULT_FAILED.
@@ -394,6 +396,73 @@ fault_two_runs_cell() {
   return "$rc"
 }
 
+# The target stopped (SIGSTOP) under the reader import with WENDRO_TIMEOUT=3:
+# the statement under way fails within the timeout while the server is still
+# frozen, as a lost connection; the server then goes on (SIGCONT), the check
+# reads back, and the second run is checked as in fault_cell. MariaDB only:
+# PostgreSQL enforces the statement timeout in the server, and a stopped
+# server enforces nothing.
+fault_frozen_cell() {
+  local server="$1" label="readers (frozen, WENDRO_TIMEOUT=3)" root="$FAULT_WORK/$1-frozen"
+  if ! fault_reference "$server"; then
+    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  rm -rf "$root"
+  if ! fault_target "$server" "$root"; then
+    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  fault_run "$root" run1 WENDRO_TIMEOUT=3 LD_PRELOAD="$FAULT_WORK/statement_pause.so" \
+    WENDRO_PAUSE_STATEMENT="INSERT INTO Zcsystem.Zcs401Zls" WENDRO_PAUSE_AT=150 2>/dev/null &
+  local run=$! tool="" waited=0 state="" pid
+  while [[ "$waited" -lt 1200 ]]; do
+    [[ -n "$tool" ]] || tool="$(cat "$root/run1.pid" 2>/dev/null || true)"
+    state=""
+    [[ -n "$tool" ]] && state="$(awk '{print $3}' "/proc/$tool/stat" 2>/dev/null || true)"
+    [[ "$state" == T ]] && break
+    kill -0 "$run" 2>/dev/null || break
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  if [[ "$state" != T ]]; then
+    wait "$run" || true
+    printf '| %s | %s | the run never reached the moment | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  pid="$(fault_server_pid "$server")"
+  kill -STOP "$pid"
+  local frozen_at
+  frozen_at="$(date +%s)"
+  kill -CONT "$tool"
+  # The run log names the failed statement once the timeout has passed.
+  local seconds=-1 log="$root/Quorvalis_php/log/WendroRun#Log.txt"
+  waited=0
+  while [[ "$waited" -lt 300 ]]; do
+    if grep -q ', ERROR: 2013,' "$log" 2>/dev/null; then
+      seconds=$(($(date +%s) - frozen_at))
+      break
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -CONT "$pid"
+  wait "$run" || true
+  fault_dump "$root" "$root/run1.rows"
+  fault_run "$root" run2 || true
+  fault_dump "$root" "$root/run2.rows"
+  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
+    "$root" >"$root/check.txt" 2>&1
+  local rc=$?
+  if [[ "$seconds" -lt 0 ]]; then
+    printf '| %s | %s | no statement failed within 30 s of the freeze | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, failed after ${seconds} s |/"
+  [[ "$rc" -eq 0 ]] || sed -n '2,40p' "$root/check.txt" | sed 's/^/    /'
+  return "$rc"
+}
+
 fault_matrix() {
   FAULT_PASSED=0
   FAULT_FAILED=0
@@ -419,6 +488,11 @@ fault_matrix() {
       fi
     done
   done
+  if fault_frozen_cell mariadb; then
+    FAULT_PASSED=$((FAULT_PASSED + 1))
+  else
+    FAULT_FAILED=$((FAULT_FAILED + 1))
+  fi
   local extra
   for extra in down tool; do
     if fault_cell postgres positions "INSERT INTO Zcsystem.Zcs119Msd" 161 "$extra"; then
