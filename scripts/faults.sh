@@ -24,7 +24,15 @@
 #                                         FRAGMENT; "down" leaves it down until the
 #                                         first run has ended; "tool" kills the tool
 #                                         there instead, and the server stays up
-#   fault_matrix                          every moment on both servers
+#   fault_two_runs_cell SERVER            two runs started together into one target:
+#                                         one imports, the other finds the target
+#                                         locked and ends with -1
+#   fault_second_run_cell SERVER          a second fault-free run: no grid place
+#                                         moves, the target stays as it was
+#   fault_frozen_cell SERVER              the target stopped (SIGSTOP) under the
+#                                         import with WENDRO_TIMEOUT=3 (MariaDB)
+#   fault_matrix                          every moment on both servers, and the
+#                                         cells above
 #
 # Each cell prints one line of the matrix and returns 1 when a check failed;
 # fault_matrix prints the table and sets FAULT_PASSED and FAULT_FAILED.
@@ -81,9 +89,23 @@ EOF
   rm -f "$FAULT_WORK/source.db"
   local files=()
   mapfile -t files < <(schema_file sqlite source)
+  # Two terminals in both source tables whose readers come once as external
+  # and once as internal (the device types of their two rows differ), read
+  # last from Zcs1140Trm and first from Zcs114Tsm (SQLite reads a table in
+  # rowid order): a reader whose internal line gave up its place and the
+  # next external one taking it would move on every run.
+  cat >"$FAULT_WORK/two_kinds.sql" <<'EOF'
+INSERT INTO Zcs1140Trm (TrmNam, TrmMod) VALUES ('TRA001', '3590-002');
+INSERT INTO Zcs1140Trm (TrmNam, TrmMod) VALUES ('TRA002', '3418-001');
+INSERT INTO Zcs114Tsm (rowid, TsmNam, TsmTyp) VALUES (-2, 'TRA001', '3418-001');
+INSERT INTO Zcs114Tsm (rowid, TsmNam, TsmTyp) VALUES (-1, 'TRA002', '3689-010');
+INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsAdr) VALUES ('TRA001', '1', '1');
+INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsAdr) VALUES ('TRA002', '1', '1');
+EOF
   (
     export ODBCINI="$FAULT_WORK/source.ini"
-    "$FAULT_SQLRUN" FSRC exec "${files[@]}" && "$FAULT_WORK/generate" FSRC source "${FAULT_SOURCE_SIZES[@]}"
+    "$FAULT_SQLRUN" FSRC exec "${files[@]}" && "$FAULT_WORK/generate" FSRC source "${FAULT_SOURCE_SIZES[@]}" &&
+      "$FAULT_SQLRUN" FSRC exec "$FAULT_WORK/two_kinds.sql"
   ) >>"$FAULT_WORK/build.log" 2>&1 || {
     tail -n 20 "$FAULT_WORK/build.log"
     return 1
@@ -299,12 +321,154 @@ fault_cell() {
   return "$rc"
 }
 
+# The grid places, one line each: "<terminal> | <page> | <column> | <row>",
+# "<terminal> | <reader> | <page> | ...", sorted.
+fault_places() {
+  local root="$1" out="$2"
+  {
+    ODBCINI="$root/odbc.ini" "$FAULT_SQLRUN" FTGT query "SELECT TrmNam, TrmSei, TrmSpa, TrmZei FROM Zcs1140Trm"
+    ODBCINI="$root/odbc.ini" "$FAULT_SQLRUN" FTGT query "SELECT ZlsTrm, ZlsLes, ZlsSei, ZlsSpa, ZlsZei FROM Zcs401Zls"
+  } | LC_ALL=C sort >"$out"
+}
+
+# A second fault-free run on the reference: every grid place stays, and the
+# target with it.
+fault_second_run_cell() {
+  local server="$1" label="second fault-free run" root="$FAULT_WORK/$1-second-run"
+  rm -rf "$root"
+  if ! fault_target "$server" "$root" || ! fault_run "$root" run1; then
+    printf '| %s | %s | first run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  fault_places "$root" "$root/run1.places"
+  fault_dump "$root" "$root/run1.rows"
+  fault_run "$root" run2 || true
+  fault_places "$root" "$root/run2.places"
+  fault_dump "$root" "$root/run2.rows"
+  local moved places equal=yes rc=0
+  places="$(grep -c . "$root/run1.places")"
+  moved="$(LC_ALL=C comm -23 "$root/run1.places" "$root/run2.places" | grep -c . || true)"
+  cmp -s "$root/run1.rows" "$root/run2.rows" || equal=no
+  [[ "$moved" -eq 0 && "$equal" == yes ]] || rc=1
+  grep -q "ERGEBNIS: Alles übernommen und geprüft." <(iconv -f CP1252 -t UTF-8 "$root/run2.account") || rc=1
+  printf '| %s | %s | %s of %s places moved | | | %s |\n' "$label" "$server" "$moved" "$places" "$equal"
+  return "$rc"
+}
+
+# Two runs started at the same moment into one target, each from a working
+# area of its own: one imports, the other finds the target held and ends
+# with -1 before it writes there; the target is the fault-free run's.
+fault_two_runs_cell() {
+  local server="$1" label="two runs at once" root="$FAULT_WORK/$1-two-runs"
+  if ! fault_reference "$server"; then
+    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  rm -rf "$root" "$root-twin"
+  if ! fault_target "$server" "$root"; then
+    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  cp -a "$root" "$root-twin"
+  fault_run "$root" run1 &
+  local first=$!
+  fault_run "$root-twin" run1 &
+  local second=$!
+  local rc1=0 rc2=0
+  wait "$first" || rc1=$?
+  wait "$second" || rc2=$?
+  fault_dump "$root" "$root/run1.rows"
+  local refused="" clean="" rc=0 equal=yes
+  for dir in "$root" "$root-twin"; do
+    if grep -q "Ziel-Datenbank von einem anderen Lauf gesperrt - Lauf beendet, nichts importiert" \
+      <(iconv -f CP1252 -t UTF-8 "$dir/run1.console") &&
+      grep -q "Ziel-Datenbank von einem anderen Lauf gesperrt -> Lauf beendet, nichts importiert." \
+        <(iconv -f CP1252 -t UTF-8 "$dir/run1.log"); then
+      refused+="x"
+    fi
+    grep -q "ERGEBNIS: Alles übernommen und geprüft." <(iconv -f CP1252 -t UTF-8 "$dir/run1.account") && clean+="x"
+  done
+  cmp -s "$FAULT_WORK/$server-reference/reference.rows" "$root/run1.rows" || equal=no
+  # One exit status 0 and one -1 (255 to the shell).
+  [[ "$refused" == x && "$clean" == x && "$equal" == yes && $((rc1 + rc2)) -eq 255 ]] || rc=1
+  printf '| %s | %s | exit %s and %s, %s refused, %s clean | | | %s |\n' "$label" "$server" "$rc1" "$rc2" \
+    "${#refused}" "${#clean}" "$equal"
+  return "$rc"
+}
+
+# The target stopped (SIGSTOP) under the reader import with WENDRO_TIMEOUT=3:
+# the statement under way fails within the timeout while the server is still
+# frozen, as a lost connection; the server then goes on (SIGCONT), the check
+# reads back, and the second run is checked as in fault_cell. MariaDB only:
+# PostgreSQL enforces the statement timeout in the server, and a stopped
+# server enforces nothing.
+fault_frozen_cell() {
+  local server="$1" label="readers (frozen, WENDRO_TIMEOUT=3)" root="$FAULT_WORK/$1-frozen"
+  if ! fault_reference "$server"; then
+    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  rm -rf "$root"
+  if ! fault_target "$server" "$root"; then
+    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  fault_run "$root" run1 WENDRO_TIMEOUT=3 LD_PRELOAD="$FAULT_WORK/statement_pause.so" \
+    WENDRO_PAUSE_STATEMENT="INSERT INTO Zcsystem.Zcs401Zls" WENDRO_PAUSE_AT=150 2>/dev/null &
+  local run=$! tool="" waited=0 state="" pid
+  while [[ "$waited" -lt 1200 ]]; do
+    [[ -n "$tool" ]] || tool="$(cat "$root/run1.pid" 2>/dev/null || true)"
+    state=""
+    [[ -n "$tool" ]] && state="$(awk '{print $3}' "/proc/$tool/stat" 2>/dev/null || true)"
+    [[ "$state" == T ]] && break
+    kill -0 "$run" 2>/dev/null || break
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  if [[ "$state" != T ]]; then
+    wait "$run" || true
+    printf '| %s | %s | the run never reached the moment | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  pid="$(fault_server_pid "$server")"
+  kill -STOP "$pid"
+  local frozen_at
+  frozen_at="$(date +%s)"
+  kill -CONT "$tool"
+  # The run log names the failed statement once the timeout has passed.
+  local seconds=-1 log="$root/Quorvalis_php/log/WendroRun#Log.txt"
+  waited=0
+  while [[ "$waited" -lt 300 ]]; do
+    if grep -q ', ERROR: 2013,' "$log" 2>/dev/null; then
+      seconds=$(($(date +%s) - frozen_at))
+      break
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -CONT "$pid"
+  wait "$run" || true
+  fault_dump "$root" "$root/run1.rows"
+  fault_run "$root" run2 || true
+  fault_dump "$root" "$root/run2.rows"
+  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
+    "$root" >"$root/check.txt" 2>&1
+  local rc=$?
+  if [[ "$seconds" -lt 0 ]]; then
+    printf '| %s | %s | no statement failed within 30 s of the freeze | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, failed after ${seconds} s |/"
+  [[ "$rc" -eq 0 ]] || sed -n '2,40p' "$root/check.txt" | sed 's/^/    /'
+  return "$rc"
+}
+
 fault_matrix() {
   FAULT_PASSED=0
   FAULT_FAILED=0
   printf '| moment | server | rows missing after run 1 | named | false alarms | second run equal |\n'
   printf '|---|---|---|---|---|---|\n'
-  local server entry name fragment at
+  local server entry name fragment at cell
   for server in postgres mariadb; do
     for entry in "${FAULT_MOMENTS[@]}"; do
       IFS='|' read -r name fragment at <<<"$entry"
@@ -315,6 +479,20 @@ fault_matrix() {
       fi
     done
   done
+  for server in postgres mariadb; do
+    for cell in fault_two_runs_cell fault_second_run_cell; do
+      if "$cell" "$server"; then
+        FAULT_PASSED=$((FAULT_PASSED + 1))
+      else
+        FAULT_FAILED=$((FAULT_FAILED + 1))
+      fi
+    done
+  done
+  if fault_frozen_cell mariadb; then
+    FAULT_PASSED=$((FAULT_PASSED + 1))
+  else
+    FAULT_FAILED=$((FAULT_FAILED + 1))
+  fi
   local extra
   for extra in down tool; do
     if fault_cell postgres positions "INSERT INTO Zcsystem.Zcs119Msd" 161 "$extra"; then

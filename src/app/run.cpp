@@ -73,6 +73,10 @@ long long Lines_Written(std::initializer_list<account::Source> tables) {
 // SIGINT ended.
 constexpr int kInterruptedStatus = 130;
 
+// Exit status of a run that finds the target held by another run, or cannot
+// take the lock: as a run that does not start.
+constexpr int kTargetLocked = -1;
+
 // The target data-source name, for connecting again after a lost
 // connection.
 std::vector<char>* g_target = nullptr;
@@ -257,7 +261,19 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
     return target_connected;
   }
 
+  // Two runs into one target would hand out the same grid places and check
+  // each other's rows: the second one ends before its first statement there.
+  const db::Target_Lock lock = db::Lock_Target();
+  if (lock == db::Target_Lock::Held || lock == db::Target_Lock::Failed) {
+    const char* why = lock == db::Target_Lock::Held ? "von einem anderen Lauf gesperrt" : "Sperre nicht gesetzt";
+    log::Console_Printf(stdout, "Ziel-Datenbank %s - Lauf beendet, nichts importiert\n", why);
+    log::Log_Printf("Ziel-Datenbank %s -> Lauf beendet, nichts importiert.", why);
+    db::Disconnect_Odbc();
+    return kTargetLocked;
+  }
+
   account::Run().target_reached = true;
+  account::Run().target_unlocked = lock == db::Target_Lock::Unsupported;
   Record_Connection(account::Run().target_connection);
   counting::Check_Target_Keys({terminals::Keyed_Tables(), balances::Keyed_Tables(), keyboards::Keyed_Tables()});
 
@@ -329,6 +345,13 @@ int Run(int argc, char** argv) {
                         unwritable.folder.c_str(), unwritable.name.c_str(), unwritable.reason.c_str());
     return kNotStarted;
   }
+
+  unsigned long timeout_seconds = config::kDefaultTimeoutSeconds;
+  if (!config::Seconds_Setting(config::kTimeoutSetting, timeout_seconds)) {
+    config::Refuse_Setting(stdout, config::kTimeoutSetting, "erlaubt ist eine Zahl von 0 bis 999999999");
+    return kNotStarted;
+  }
+  db::Set_Timeout(timeout_seconds);
 
   // The data-source names are upper-cased in place by the connect.
   std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);

@@ -91,4 +91,17 @@ bool Switch_Setting(const char* name, bool& on) {
   return true;
 }
 
+bool Seconds_Setting(const char* name, unsigned long& seconds) {
+  const std::string value = Setting(name);
+  if (value.empty()) return true;
+  if (value.size() > 9) return false;
+  unsigned long n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  seconds = n;
+  return true;
+}
+
 }  // namespace wendro::config

@@ -12,6 +12,8 @@
 //                        every row on its own; db/batch.h has the default)
 //   WENDRO_EXIT          ERGEBNIS: exit status 0 only when the account's verdict is clean
 //                        (unset: the last import's status, as always)
+//   WENDRO_TIMEOUT       seconds a login or a statement may take on either connection before it
+//                        fails (a number from 0; 0 waits without limit; default 600)
 
 #include <cstdio>
 #include <string>
@@ -26,6 +28,8 @@ inline constexpr const char* kProgressSetting = "WENDRO_PROGRESS";
 inline constexpr const char* kBatchSetting = "WENDRO_BATCH";
 inline constexpr const char* kExitSetting = "WENDRO_EXIT";
 inline constexpr const char* kExitByVerdict = "ERGEBNIS";
+inline constexpr const char* kTimeoutSetting = "WENDRO_TIMEOUT";
+inline constexpr unsigned long kDefaultTimeoutSeconds = 600;
 
 // The value of a setting; empty when it is not set.
 std::string Setting(const char* name);
@@ -51,5 +55,10 @@ void Refuse_Setting(std::FILE* console, const char* name, const std::string& all
 // A setting that switches something on (1) or off (0); unset or empty keeps
 // the default. False for any other value, on left alone.
 bool Switch_Setting(const char* name, bool& on);
+
+// A number of seconds from 0; unset or empty keeps the default. False for
+// any other value (a sign, a fraction, more than nine digits), seconds left
+// alone.
+bool Seconds_Setting(const char* name, unsigned long& seconds);
 
 }  // namespace wendro::config

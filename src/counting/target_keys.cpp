@@ -20,7 +20,11 @@ struct Second_Run {
   const char* text;
 };
 constexpr Second_Run kSecondRuns[] = {
-    {Target::Zcs1140Trm, "ein zweiter Lauf fügt jedes Terminal noch einmal ein, statt es zu aktualisieren"},
+    // A terminal with a grid place is found by its place and updated; only
+    // one without a place is inserted again.
+    {Target::Zcs1140Trm,
+     "ein zweiter Lauf ändert an jedem Terminal mit Rasterplatz nur TrmTas und TrmSal und fügt jedes Terminal ohne "
+     "Rasterplatz noch einmal ein"},
     {Target::Zcs401Zls, "ein zweiter Lauf fügt jeden Leser noch einmal ein, statt ihn zu aktualisieren"},
     {Target::Zcs119Mst, "ein zweiter Lauf fügt jeden Saldotabellenkopf noch einmal ein"},
     {Target::Zcs119Msd, "ein zweiter Lauf fügt jede Saldoposition noch einmal ein, mit neuer Uvw-Nummer"},

@@ -17,6 +17,7 @@ class Catalog_Statement {
  public:
   Catalog_Statement() {
     if (SQLAllocHandle(SQL_HANDLE_STMT, Connection_Handle(), &handle_) == SQL_ERROR) handle_ = SQL_NULL_HSTMT;
+    Apply_Timeout(handle_);
   }
   Catalog_Statement(const Catalog_Statement&) = delete;
   Catalog_Statement& operator=(const Catalog_Statement&) = delete;

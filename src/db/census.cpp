@@ -17,6 +17,7 @@ class Quiet_Statement {
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, Connection_Handle(), &handle_))) {
       handle_ = SQL_NULL_HSTMT;
     }
+    Apply_Timeout(handle_);
   }
   ~Quiet_Statement() {
     if (handle_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, handle_);

@@ -31,6 +31,7 @@ bool g_statement_rollback_off = false;
 bool g_connection_lost = false;
 bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
+unsigned long g_timeout_seconds = config::kDefaultTimeoutSeconds;
 void (*g_report_lost)() = nullptr;
 std::string g_db_system;
 Connect_Failure g_connect_failure;
@@ -206,19 +207,18 @@ int Connect_Plain(char* user, char* password, char* dsn) {
   return -1;
 }
 
-// psqlODBC takes its protocol from the connect string only, so the
-// connection is made once more through SQLDriverConnect, the data source's
-// other settings kept. The tool holds one connection at a time: the first
-// one ends before the second is made. Where the driver refuses the second,
-// the data source is connected the plain way again, with its savepoints.
-int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
-  if (Connected_Server() != Server::Postgres) return 0;
+// The connection made once more through SQLDriverConnect with settings added
+// to the data source's, which it keeps otherwise. The tool holds one
+// connection at a time: the first one ends before the second is made. Where
+// the driver refuses the second, the data source is connected the plain way
+// again.
+int Connect_Again_With(char* user, char* password, char* dsn, const std::string& settings) {
   if (!Plain_Attribute(user) || !Plain_Attribute(password) || !Plain_Attribute(dsn)) return 0;
   // A login left empty is the data source's own.
   std::string text = std::string("DSN=") + dsn;
   if (*user != '\0') text += std::string(";UID=") + user;
   if (*password != '\0') text += std::string(";PWD=") + password;
-  text += ";Protocol=7.4-1";
+  text += settings;
   Free_Prepared_Statements();
   SQLDisconnect(g_dbc);
   SQLCHAR out[1024];
@@ -229,6 +229,24 @@ int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
   Wipe(text.data(), text.size());
   if (SQL_SUCCEEDED(rc)) return 0;
   return Connect_Plain(user, password, dsn);
+}
+
+// psqlODBC takes its protocol from the connect string only; connected the
+// plain way again, the data source keeps its savepoints.
+int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
+  if (Connected_Server() != Server::Postgres) return 0;
+  return Connect_Again_With(user, password, dsn, ";Protocol=7.4-1");
+}
+
+// MariaDB's connector keeps no statement timeout (it answers 01S02), and a
+// server that stops answering is waited for without limit. Its own read and
+// write timeouts end such a wait after that many seconds as a lost
+// connection; the connection is made once more with them, in place of any
+// the data source sets.
+int Connect_With_Read_Timeout(char* user, char* password, char* dsn) {
+  if (g_timeout_seconds == 0 || Connected_Server() != Server::Mariadb) return 0;
+  const std::string seconds = std::to_string(g_timeout_seconds);
+  return Connect_Again_With(user, password, dsn, ";READ_TIMEOUT=" + seconds + ";WRITE_TIMEOUT=" + seconds);
 }
 
 }  // namespace
@@ -254,12 +272,15 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
       g_dbc = SQL_NULL_HDBC;
       result = -1;
     } else {
+      // A driver that does not take the attribute waits as it always has.
+      SQLSetConnectAttr(g_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{g_timeout_seconds}), 0);
       result = Connect_Plain(user_copy, password_copy, dsn_copy);
     }
   }
   if (result == 0 && g_statement_rollback_off) {
     result = Connect_Without_Statement_Rollback(user_copy, password_copy, dsn_copy);
   }
+  if (result == 0) result = Connect_With_Read_Timeout(user_copy, password_copy, dsn_copy);
   Wipe(password_copy, sizeof password_copy);
   if (result == 0) g_connection_lost = false;
   if (result == 0 && !Dsn_Set_Up(dsn_copy)) {
@@ -448,6 +469,20 @@ void Set_Diagnostics(const char* sql_state, const char* message) {
   std::snprintf(g_diagnostics.message, sizeof g_diagnostics.message, "%s", message);
 }
 
+void Set_Timeout(unsigned long seconds) { g_timeout_seconds = seconds; }
+unsigned long Timeout() { return g_timeout_seconds; }
+
+void Apply_Timeout(SQLHSTMT statement) {
+  if (statement == SQL_NULL_HSTMT || g_timeout_seconds == 0) return;
+  // MariaDB's connector answers 01S02 and keeps no limit.
+  SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{g_timeout_seconds}), 0);
+}
+
+bool Is_Timeout(const Diagnostics& d) {
+  return std::strcmp(d.sql_state, "HYT00") == 0 || std::strcmp(d.sql_state, "HYT01") == 0 ||
+         std::strcmp(d.sql_state, "57014") == 0;
+}
+
 bool Is_Connection_Lost(const Diagnostics& d) {
   if (std::strncmp(d.sql_state, "08", 2) == 0) return true;      // connection exception, any server
   if (std::strcmp(d.sql_state, "57P01") == 0) return true;        // PostgreSQL: the server shut down
@@ -555,6 +590,63 @@ void Set_Debug(bool on) { g_debug = on; }
 void Set_Statement_Rollback_Off(bool off) { g_statement_rollback_off = off; }
 SQLHDBC Connection_Handle() { return g_dbc; }
 
+namespace {
+
+// SQLite has no lock that outlives a statement and leaves the connection free
+// to write, so the lock is a file of its own beside the database, attached
+// and written once in exclusive locking mode: the connection then holds the
+// file's write lock until it closes. A second run's attach or write finds
+// it busy (SQLite's code 5; every SQLite error is HY000) once the data
+// source's busy timeout has passed.
+Target_Lock Lock_Sqlite_Target() {
+  static constexpr Field_Spec kFileField[] = {{"file", 4096}};
+  Record main_file(kFileField);
+  if (Query_Row("SQL_Lock_Target", "SELECT file FROM pragma_database_list WHERE name = 'main'", {}, main_file) !=
+          kSuccess ||
+      main_file.Empty(0)) {
+    return Target_Lock::Failed;
+  }
+  const std::string lock_file = std::string(main_file.View(0)) + "-wendro-lock";
+  Params params;
+  params.Add_Text(lock_file);
+  Execute_Options quiet;
+  quiet.log = false;
+  for (const char* text : {"ATTACH DATABASE ? AS WENDRO_LOCK", "PRAGMA WENDRO_LOCK.journal_mode = MEMORY",
+                           "PRAGMA WENDRO_LOCK.locking_mode = EXCLUSIVE", "PRAGMA WENDRO_LOCK.user_version = 1"}) {
+    const bool attach = text[0] == 'A';
+    if (Execute("SQL_Lock_Target", text, attach ? params : Params{}, quiet) == kSuccess) continue;
+    const Diagnostics& d = Last_Diagnostics();
+    if (std::strcmp(d.sql_state, "HY000") == 0 && d.native == 5) return Target_Lock::Held;
+    Log_Statement_Error("SQL_Lock_Target", d.native);
+    return Target_Lock::Failed;
+  }
+  return Target_Lock::Taken;
+}
+
+}  // namespace
+
+Target_Lock Lock_Target() {
+  // Both locks need no rights beyond a login's, and neither waits. The
+  // PostgreSQL key is "WENDRO" in ASCII; its locks are per database, as is
+  // the target. A MariaDB lock name holds for the whole server, whose
+  // ZCSYSTEM database is the target.
+  const char* text = nullptr;
+  switch (Connected_Server()) {
+    case Server::Postgres:
+      text = "SELECT CASE WHEN pg_try_advisory_lock(95955177460303) THEN 1 ELSE 0 END";
+      break;
+    case Server::Mariadb: text = "SELECT GET_LOCK('Wendro.Zcsystem', 0)"; break;
+    case Server::Sqlite: return Lock_Sqlite_Target();
+    default: return Target_Lock::Unsupported;
+  }
+  static constexpr Field_Spec kTakenField[] = {{"taken", 12}};
+  Record taken(kTakenField);
+  if (Query_Row("SQL_Lock_Target", text, {}, taken) != kSuccess) return Target_Lock::Failed;
+  // MariaDB answers NULL when the lock could not be asked for at all.
+  if (taken.View(0) == "1") return Target_Lock::Taken;
+  return taken.View(0) == "0" ? Target_Lock::Held : Target_Lock::Failed;
+}
+
 int SQL_Delete_Zcs1140Com() {
   Execute_Options options;
   options.number = Logged_Number::Fixed(kFailed);
@@ -573,6 +665,7 @@ void Reset_Connection_State() {
   g_db_system.clear();
   g_connect_failure = Connect_Failure{};
   g_credential_findings.clear();
+  g_timeout_seconds = config::kDefaultTimeoutSeconds;
 }
 
 }  // namespace wendro::db

@@ -80,6 +80,26 @@ bool Charset_Mismatched();
 enum class Server { Other, Sqlite, Postgres, Mariadb };
 Server Connected_Server();
 
+// One import per target at a time: a lock on the target server that ends
+// with the connection, so a run that dies leaves none behind. Taken without
+// waiting; a lock another session holds is Held. Unsupported: the server has
+// no such lock the tool can take.
+enum class Target_Lock { Taken, Held, Failed, Unsupported };
+Target_Lock Lock_Target();
+
+// Seconds a login and each statement may take on the connections made from
+// now on (0: no limit). Drivers that do not honour one of them wait as
+// before: README, servers.
+void Set_Timeout(unsigned long seconds);
+unsigned long Timeout();
+// Gives a statement handle the statement timeout; called where each one is
+// allocated.
+void Apply_Timeout(SQLHSTMT statement);
+// Whether the diagnostics report a statement that ran out of its time: ODBC's
+// timeout states, and PostgreSQL's cancel by statement timeout (psqlODBC
+// enforces the attribute there).
+bool Is_Timeout(const Diagnostics& diagnostics);
+
 // Whether a statement on the current connection failed because its link was
 // gone; cleared by the next connect.
 bool Connection_Lost();

@@ -33,6 +33,7 @@ class Statement_Handle {
       handle_ = SQL_NULL_HSTMT;
       return false;
     }
+    Apply_Timeout(handle_);
     return true;
   }
   SQLHSTMT Get() const { return handle_; }
@@ -258,6 +259,7 @@ class Prepared_Statements {
       entry.handle = SQL_NULL_HSTMT;
       return nullptr;
     }
+    Apply_Timeout(entry.handle);
     entry.text.assign(text.data(), text.size());
     entry.has_attributes = attributes != nullptr;
     if (attributes != nullptr) {

@@ -170,6 +170,7 @@ struct Run_Info {
   bool new_system_source = false;
   bool source_reached = false;
   bool target_reached = false;
+  bool target_unlocked = false;  // the target server has no lock against a second run
   int status = 0;
   int exit_status = 0;  // the status the process ends with (WENDRO_EXIT)
   bool finished = false;     // the run came to its end (or was interrupted and said so)

@@ -600,6 +600,9 @@ std::vector<std::string> Notes() {
     const account::Connection_Info& c = target ? account::Run().target_connection : account::Run().source_connection;
     if (!c.warning.empty()) notes.push_back("Warnung: " + Connection_Side(target) + ": " + c.warning);
   }
+  if (account::Run().target_unlocked) {
+    notes.push_back("Hinweis: Ziel ohne Sperre gegen einen zweiten gleichzeitigen Lauf (Datenbanksystem ohne solche Sperre)");
+  }
   constexpr std::pair<account::Reason, const char*> kByRule[] = {
       {account::Reason::No_Communication, "ohne Kommunikationsparameter (OhneKomm)"},
       {account::Reason::No_Terminal, "keinem Terminal zugeordnet (KeinTerminal)"}};

@@ -144,14 +144,17 @@ void Import_Reader(const transfer::String_List& fields) {
     return;
   }
 
-  // Internal readers sit inside their terminal and take no place on the grid.
-  if (fields[0] == kExternalReaderKind) {
-    Count_If_Failed(SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields),
-                    "SQL_GetPosLes", account::Target::Zcs401Zls);
-    if (reader.Empty(ZlsSei)) {
-      Assign_Free_Position(reader, kReaderGridFields);
-      account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei), Search_Failed());
-    }
+  // Internal readers sit inside their terminal and take no new place on the
+  // grid. A reader of a terminal that stands in both source tables comes
+  // twice, and with two device types once as external and once as internal:
+  // the internal line keeps the place the reader has, or it would clear the
+  // place of the external line and the reader would take a new one on every
+  // run.
+  Count_If_Failed(SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields),
+                  "SQL_GetPosLes", account::Target::Zcs401Zls);
+  if (fields[0] == kExternalReaderKind && reader.Empty(ZlsSei)) {
+    Assign_Free_Position(reader, kReaderGridFields);
+    account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei), Search_Failed());
   }
   account::Work_Values(reader.View(ZlsSei), reader.View(ZlsSpa), reader.View(ZlsZei));
   account::Outcome outcome = account::Outcome::Inserted;

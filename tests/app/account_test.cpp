@@ -69,6 +69,7 @@ TEST(Account, SettingsOutsideTheirValuesAreRefused) {
     std::string message;
   };
   const std::string batch_allowed = "\": erlaubt ist eine Zahl von 1 bis 1000000\n";
+  const std::string timeout_allowed = "\": erlaubt ist eine Zahl von 0 bis 999999999\n";
   const Case cases[] = {
       {"WENDRO_VERIFY=2", "Ungültige Einstellung WENDRO_VERIFY=\"2\": erlaubt sind 0 und 1\n"},
       {"WENDRO_VERIFY=yes", "Ungültige Einstellung WENDRO_VERIFY=\"yes\": erlaubt sind 0 und 1\n"},
@@ -85,6 +86,9 @@ TEST(Account, SettingsOutsideTheirValuesAreRefused) {
       {"WENDRO_VERIFY=a\tb", "Ungültige Einstellung WENDRO_VERIFY=\"a?b\": erlaubt sind 0 und 1\n"},
       {"WENDRO_BATCH=" + std::string(50, '7'),
        "Ungültige Einstellung WENDRO_BATCH=\"" + std::string(40, '7') + "..." + batch_allowed},
+      {"WENDRO_TIMEOUT=-1", "Ungültige Einstellung WENDRO_TIMEOUT=\"-1" + timeout_allowed},
+      {"WENDRO_TIMEOUT=1.5", "Ungültige Einstellung WENDRO_TIMEOUT=\"1.5" + timeout_allowed},
+      {"WENDRO_TIMEOUT=1234567890", "Ungültige Einstellung WENDRO_TIMEOUT=\"1234567890" + timeout_allowed},
   };
   for (const Case& c : cases) {
     test::Tool_Root root;

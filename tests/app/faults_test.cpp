@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,6 +28,7 @@
 #include "support/account_check.h"
 #include "support/test_env.h"
 #include "support/tool_process.h"
+#include "db/connection.h"
 #include "transfer/transfer.h"
 
 namespace wendro {
@@ -377,6 +379,67 @@ TEST_P(Faults, RefusedUpdatesNameTheirRecords) {
   EXPECT_EQ(Target("SELECT ZlsTrm, ZlsTxt FROM Zcs401Zls ORDER BY ZlsTrm"),
             (std::vector<std::string>{"T1|alt", "T2|L2"}));
   test::Expect_Account_Reconciles(root);
+}
+
+// A second run into a target that another run holds ends before it writes
+// there; once the holder's connection ends, a run goes ahead. The holder is
+// this process, with the lock a run takes.
+TEST_P(Faults, TargetHeldByAnotherRun) {
+  std::string target = GetParam().target_dsn;
+  if (target == "WTGT") {
+    // The second run waits out SQLite's busy timeout before it finds the
+    // lock held: a short one here.
+    target = "WTGTHELD";
+    std::ofstream ini(std::getenv("ODBCINI"), std::ios::app);
+    ini << "\n[WTGTHELD]\nDriver=SQLite3\nDatabase=" << test::Sqlite_File("WTGT") << "\nTimeout=300\n\n";
+  }
+  test::Tool_Root root;
+  ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+  ASSERT_EQ(db::Lock_Target(), db::Target_Lock::Taken);
+  const test::Bounded_Result refused =
+      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, target}, {}, kBound);
+  EXPECT_FALSE(refused.timed_out);
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_NE(refused.console.find("Ziel-Datenbank von einem anderen Lauf gesperrt - Lauf beendet, nichts importiert\n"),
+            std::string::npos)
+      << refused.console;
+  EXPECT_EQ(root.Run_Log(), kStartLine + "Ziel-Datenbank von einem anderen Lauf gesperrt -> Lauf beendet, nichts importiert.\n");
+  EXPECT_NE(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#Bilanz.txt").find("ERGEBNIS: Lauf vorzeitig beendet, Status -1"),
+            std::string::npos);
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs401Zls"), std::vector<std::string>{"0"});
+
+  db::Disconnect_Odbc();
+  const test::Bounded_Result after = test::Run_Wendro_Bounded(root, {GetParam().source_dsn, target}, {}, kBound);
+  EXPECT_EQ(after.console.find("gesperrt"), std::string::npos) << after.console;
+  EXPECT_NE(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
+}
+
+// Another session holds the terminal table against writes: each terminal
+// statement fails once its time is up, and the run goes on, naming every
+// terminal that did not arrive with the timeout as its reason. PostgreSQL
+// only: its driver alone enforces the statement timeout.
+TEST_P(Faults, StatementsThatWaitTooLongFailWithATimeout) {
+  if (!GetParam().postgres) GTEST_SKIP() << "the SQLite driver keeps no statement timeout";
+  test::SqlSession holder(GetParam().target_dsn);
+  holder.Exec("BEGIN");
+  holder.Exec("LOCK TABLE Zcs1140Trm IN EXCLUSIVE MODE");
+  test::Tool_Root root;
+  test::Run_Options options;
+  options.extra_env = {"WENDRO_TIMEOUT=1"};
+  const test::Bounded_Result result =
+      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, options, kBound);
+  EXPECT_FALSE(result.timed_out);
+  holder.Exec("COMMIT");
+  const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+  for (const char* terminal : {"T1", "T2"}) {
+    EXPECT_NE(names.find(std::string("Zcs1140Trm\t-\t") + terminal + "\tZeitüberschreitung nach 1 s\n"),
+              std::string::npos)
+        << names;
+  }
+  EXPECT_NE(root.Run_Log().find("canceling statement due to statement timeout"), std::string::npos);
+  EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
+  EXPECT_NE(Target("SELECT COUNT(*) FROM Zcs401Zls"), std::vector<std::string>{"0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Faults, testing::ValuesIn(test::All_Backends()),

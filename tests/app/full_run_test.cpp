@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,33 @@ TEST_P(FullRun, TargetWithoutAKeyIsNamed) {
   // Only that table: every other one has its key.
   const std::string log = root.Run_Log();
   EXPECT_EQ(log.find("Zieltabelle "), log.rfind("Zieltabelle ")) << log;
+}
+
+// A terminal table without its key: a second run finds each terminal by its
+// grid place and updates it, as the warning says, instead of adding rows.
+TEST_P(FullRun, TerminalTableWithoutAKeyTakesASecondRunAsUpdates) {
+  {
+    std::string create = test::Read_File(test::Fixture_Path("schema/target_terminals.sql"));
+    create = create.substr(create.find("CREATE TABLE Zcs1140Trm"));
+    create = create.substr(0, create.find(");") + 1);
+    create.replace(create.find(" NOT NULL PRIMARY KEY"), std::strlen(" NOT NULL PRIMARY KEY"), "");
+    test::SqlSession target(GetParam().target_dsn);
+    target.Exec("DROP TABLE Zcs1140Trm");
+    target.Exec(create);
+  }
+  const auto terminals = [&] {
+    return test::SqlSession(GetParam().target_dsn).Query_Lines("SELECT COUNT(*), COUNT(TrmSei) FROM Zcs1140Trm");
+  };
+  test::Tool_Root first;
+  ASSERT_EQ(test::Run_Wendro(first, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  const std::vector<std::string> after_first = terminals();
+  test::Tool_Root second;
+  ASSERT_EQ(test::Run_Wendro(second, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
+  EXPECT_EQ(terminals(), after_first);
+  const std::string line =
+      "Zieltabelle Zcs1140Trm ohne eindeutigen Schlüssel (TrmNam): ein zweiter Lauf ändert an jedem Terminal mit "
+      "Rasterplatz nur TrmTas und TrmSal und fügt jedes Terminal ohne Rasterplatz noch einmal ein.";
+  EXPECT_NE(second.Run_Log().find("\n" + line + "\n"), std::string::npos) << second.Run_Log();
 }
 
 // With the grid full, terminals stand without a place. One taken only from

@@ -295,9 +295,34 @@ TEST_P(TerminalImportTest, RepeatedReadersAreUpdatedSilently) {
   Import({{kExternalReaderKind, external}, {kInternalReaderKind, internal}, {kExternalReaderKind, added}});
 
   EXPECT_EQ(Reader_In_Target("R", "2"), Reader_Row(external, "4|1|1"));            // keeps its position
-  EXPECT_EQ(Reader_In_Target("R", "1"), Reader_Row(internal, "NULL|NULL|NULL"));  // loses it
+  EXPECT_EQ(Reader_In_Target("R", "1"), Reader_Row(internal, "5|0|0"));            // keeps it too
   EXPECT_EQ(Reader_In_Target("R", "3"), Reader_Row(added, "1|0|0"));
   EXPECT_EQ(root_.Run_Log(), "");
+}
+
+// A terminal in both source tables brings its readers twice, a reader once
+// as external and once as internal where the two rows name different device
+// types: the reader keeps one place, whichever line comes first, and a
+// second run leaves every place as the first left it.
+TEST_P(TerminalImportTest, AReaderBroughtAsExternalAndInternalKeepsOnePlace) {
+  const std::vector<Line> lines = {{kTerminalKind, Terminal("A")},       {kInternalReaderKind, Reader("A", "1")},
+                                   {kTerminalKind, Terminal("B")},       {kExternalReaderKind, Reader("B", "1")},
+                                   {kExternalReaderKind, Reader("A", "1")}, {kInternalReaderKind, Reader("B", "1")}};
+  const auto places = [&] {
+    std::vector<std::string> found =
+        session_->Query_Lines("SELECT TrmNam, TrmSei, TrmSpa, TrmZei FROM Zcs1140Trm ORDER BY TrmNam");
+    for (const std::string& reader :
+         session_->Query_Lines("SELECT ZlsTrm, ZlsLes, ZlsSei, ZlsSpa, ZlsZei FROM Zcs401Zls ORDER BY ZlsTrm")) {
+      found.push_back(reader);
+    }
+    return found;
+  };
+  const std::vector<std::string> expected = {"A|1|0|0", "B|1|1|0", "A|1|1|3|0", "B|1|1|2|0"};
+  Import(lines);
+  EXPECT_EQ(places(), expected);
+  Reset_Grid_Search();
+  Import(lines);
+  EXPECT_EQ(places(), expected);
 }
 
 TEST_P(TerminalImportTest, FullGridLeavesLaterItemsWithoutPositions) {
