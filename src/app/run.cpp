@@ -268,7 +268,7 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
     const char* why = lock == db::Target_Lock::Held ? "von einem anderen Lauf gesperrt" : "Sperre nicht gesetzt";
     log::Console_Printf(stdout, "Ziel-Datenbank %s - Lauf beendet, nichts importiert\n", why);
     log::Log_Printf("Ziel-Datenbank %s -> Lauf beendet, nichts importiert.", why);
-    db::Disconnect_Odbc();
+    static_cast<void>(db::Disconnect_Odbc());
     return kTargetLocked;
   }
 
