@@ -409,7 +409,7 @@ TEST_P(Faults, TargetHeldByAnotherRun) {
   EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
   EXPECT_EQ(Target("SELECT COUNT(*) FROM Zcs401Zls"), std::vector<std::string>{"0"});
 
-  db::Disconnect_Odbc();
+  static_cast<void>(db::Disconnect_Odbc());
   const test::Bounded_Result after = test::Run_Wendro_Bounded(root, {GetParam().source_dsn, target}, {}, kBound);
   EXPECT_EQ(after.console.find("gesperrt"), std::string::npos) << after.console;
   EXPECT_NE(Target("SELECT COUNT(*) FROM Zcs1140Trm"), std::vector<std::string>{"0"});
