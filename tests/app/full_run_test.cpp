@@ -251,13 +251,11 @@ TEST_P(FullRun, TargetWithoutAKeyIsNamed) {
 // grid place and updates it, as the warning says, instead of adding rows.
 TEST_P(FullRun, TerminalTableWithoutAKeyTakesASecondRunAsUpdates) {
   {
-    std::string create = test::Read_File(test::Fixture_Path("schema/target_terminals.sql"));
-    create = create.substr(create.find("CREATE TABLE Zcs1140Trm"));
-    create = create.substr(0, create.find(");") + 1);
-    create.replace(create.find(" NOT NULL PRIMARY KEY"), std::strlen(" NOT NULL PRIMARY KEY"), "");
     test::SqlSession target(GetParam().target_dsn);
+    std::string create = test::Schema_Statements(target.Server(), "target", "Zcs1140Trm");
+    create.replace(create.find(" NOT NULL PRIMARY KEY"), std::strlen(" NOT NULL PRIMARY KEY"), "");
     target.Exec("DROP TABLE Zcs1140Trm");
-    target.Exec(create);
+    target.Exec_Script(create);
   }
   const auto terminals = [&] {
     return test::SqlSession(GetParam().target_dsn).Query_Lines("SELECT COUNT(*), COUNT(TrmSei) FROM Zcs1140Trm");

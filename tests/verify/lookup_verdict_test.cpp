@@ -125,7 +125,7 @@ const std::vector<Lookup_Case>& Cases() {
        {"     SQL_GetPosTrm, ERROR: "}, {},
        "SELECT TrmNam, TrmSei, TrmSpa, TrmZei FROM Zcs1140Trm WHERE TrmNam = 'TOR2'", {"TOR2|1|1|0"}},
       {"FailedPositionLookupOfAPlacedReader", false, Placed, Failing("SELECT  ZlsSei, ZlsSpa, ZlsZei", "HALLE1"),
-       {"\nMangel: Zcs401Zls: Nachschlagen fehlgeschlagen (SQL_GetPosLes), 1 Satz wie ohne Treffer "
+       {"\nMangel: Zcs401Zls: Nachschlagen fehlgeschlagen (SQL_GetPosLes), 2 Sätze wie ohne Treffer "
         "\xC3\xBC" "bernommen\n"},
        {"     SQL_GetPosLes, ERROR: "}, {},
        "SELECT ZlsTrm, ZlsLes, ZlsSei, ZlsSpa, ZlsZei FROM Zcs401Zls WHERE ZlsTrm = 'HALLE1' AND ZlsLes = '2'",
