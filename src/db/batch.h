@@ -97,6 +97,13 @@ bool Refused();
 void Row_Written();
 // Judges the failure whose diagnostics were read last.
 void Statement_Failed();
+// Whether a grouped insert may hold its rows now: the batch's transaction
+// holds every row written so far.
+bool Grouping();
+// A statement of several rows failed (its diagnostics read last): the
+// server does not tell which row it refused, so the transaction counts as
+// lost, or broken when the connection is gone.
+void Group_Failed();
 
 // Ctrl-C between two records: the records of the batch under way are
 // committed, or named as not taken when the commit fails, so that the
