@@ -179,6 +179,7 @@ void Records::Commit() {
     log::Write_Held_Lines();
     log::Write_Held_Names();
     Clear_Batch();
+    Plan_Again();
     return;
   }
   if (g_state.transaction == Transaction::Lost) {
@@ -188,6 +189,19 @@ void Records::Commit() {
   // Why the commit failed is the reason each record of the batch is named for.
   if (g_state.transaction == Transaction::Holding) Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
   Give_Up();
+}
+
+// PostgreSQL plans a kept statement once for all runs after its fifth,
+// from the table's size then: at a phase's start the tables it writes and
+// looks rows up in are nearly empty, and a plan that reads them whole would
+// stay for the phase however they grow. The kept statements are prepared
+// again after the phase's first, second, fourth, ... committed batch, each
+// time planned on the tables as they are then. Statistics of their own
+// (ANALYZE) would need the tables' ownership, which a migration login may
+// lack.
+void Records::Plan_Again() {
+  ++commits_;
+  if (g_state.server == Server::Postgres && (commits_ & (commits_ - 1)) == 0) Free_Prepared_Statements();
 }
 
 // The transaction no longer holds the batch's rows: every line of the batch

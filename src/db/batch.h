@@ -81,6 +81,7 @@ class Records {
   void Start_Batch();
   void Finish_Line();
   void Commit();
+  void Plan_Again();
   void Redo();
   void Give_Up();
   void Name_Lost(const Line& line, const log::account::Pending_Outcome& outcome, const std::string& reason);
@@ -88,6 +89,7 @@ class Records {
 
   Hooks hooks_;
   bool batched_ = false;
+  std::size_t commits_ = 0;  // batches of the phase committed
   std::vector<Line> lines_;
 };
 
