@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures whole migration runs on synthetic installations of growing size,
-# on SQLite and on PostgreSQL, against a set-based SQL baseline, and splits
+# on SQLite, PostgreSQL and MariaDB, against a set-based SQL baseline, and splits
 # the instructions of one small run between the tool's own code and the
 # ODBC layers below it.
 #
@@ -14,13 +14,17 @@
 #   --runs N           runs per size and database (default 3; the median counts)
 #   --durable-runs N   runs per size on postgresql-durable (default: --runs);
 #                      a durable server waits for the disk at every commit
-#   --databases "sqlite postgresql postgresql-durable"
+#   --databases "sqlite postgresql postgresql-durable mariadb-durable"
 #                      postgresql: a server without durability (fsync and
 #                      synchronous_commit off); postgresql-durable: one with
 #                      the server's defaults (both on), as in production;
 #                      mariadb-durable: source and target on two private
 #                      MariaDB servers with the default durability
 #                      (innodb_flush_log_at_trx_commit=1), without a baseline
+#   --no-counts        leave out the extra run per size and build that counts
+#                      statements and round trips per target row (statement
+#                      executions by a preloaded counter, the process's
+#                      socket sends by strace -f -c)
 #   --tenants N        tenants of the target (default 3)
 #   --grid-series "150 300 600 1200"
 #                      terminal-only installations (no balance or keyboard
@@ -72,7 +76,8 @@ scale=0.25
 sizes="1 2 4"
 runs=3
 durable_runs=""
-databases="sqlite postgresql postgresql-durable"
+databases="sqlite postgresql postgresql-durable mariadb-durable"
+counts=1
 tenants=3
 grid_series="150 300 600 1200"
 streaming=0
@@ -96,6 +101,7 @@ while [[ $# -gt 0 ]]; do
     --callgrind-databases) callgrind_databases="$2"; shift 2 ;;
     --batches) batches="$2"; shift 2 ;;
     --no-baseline) baseline=0; shift ;;
+    --no-counts) counts=0; shift ;;
     --no-indexes) indexes=0; shift ;;
     --wendro) wendro_old="$(realpath "$2")"; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -131,6 +137,10 @@ ensure_packages "${WENDRO_BUILD_PACKAGES[@]}" "${WENDRO_DRIVER_PACKAGES[@]}" "${
 # The picture of the scaling and the instruction count only: where they
 # cannot be installed (not root), the figures are measured without them.
 ensure_packages gnuplot-nox || info "going on without the picture of the scaling"
+if [[ "$counts" == 1 ]] && ! ensure_packages strace; then
+  info "going on without the counts of statements and round trips"
+  counts=0
+fi
 if [[ "$callgrind_scale" != 0 ]] && ! ensure_packages valgrind; then
   info "going on without the callgrind run"
   callgrind_scale=0
@@ -142,6 +152,12 @@ run_logged "$build_dir/configure.log" cmake -S "$WENDRO_ROOT" -B "$build_dir" -D
 run_logged "$build_dir/build.log" cmake --build "$build_dir" -j "$WENDRO_JOBS" \
   --target Wendro wendro-encipher sqlrun wendro-generate || exit 1
 info "built $(relative "$wendro"), $(relative "$generate")"
+counter="$build_dir/count_statements.so"
+if [[ "$counts" == 1 ]] && ! run_logged "$build_dir/counter.log" g++ -std=c++20 -O1 -shared -fPIC -o "$counter" \
+  "$WENDRO_ROOT/bench/count_statements.cpp" -ldl; then
+  info "going on without the counts of statements and round trips"
+  counts=0
+fi
 if [[ -n "$wendro_old" ]]; then
   [[ -x "$wendro_old" ]] || { fail "no program $wendro_old"; exit 1; }
   info "side by side with $wendro_old (runs of kind old)"
@@ -482,6 +498,36 @@ result_digest() {
 
 same_results="$bench_dir/same-results.txt"
 : >"$same_results"
+counts_file="$bench_dir/counts.txt"
+: >"$counts_file"
+
+# One run of a build, not timed, that counts its statement executions (every
+# SQLExecute and SQLExecDirect of the process, source and target alike) and
+# the sends of its sockets (sendto and sendmsg, one per message to a server),
+# each over the target rows the run wrote.
+measure_counts() {
+  local db="$1" label="$2" kind="$3" program="$wendro" before after rows executions sends
+  [[ "$kind" == old ]] && program="$wendro_old"
+  fresh_target "$db" tool
+  write_odbc_ini "$db" "$src" "$tgt" "$base"
+  fresh_tool_root "$db"
+  before="$(count_rows BTGT)"
+  rm -f "$bench_dir/executions.txt"
+  (cd "$tool_root/run/work" &&
+    exec strace -f -qq -c -e trace=sendto,sendmsg -o "$bench_dir/strace.txt" \
+      env LD_PRELOAD="$counter" WENDRO_COUNT_FILE="$bench_dir/executions.txt" "$program" BSRC BTGT \
+      >"$bench_dir/console.txt" 2>&1) || { fail "the counted run ended badly ($db, $label, $kind)"; return 1; }
+  after="$(count_rows BTGT)"
+  rows=$((after - before))
+  executions="$(cat "$bench_dir/executions.txt" 2>/dev/null || printf 0)"
+  sends="$(awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 } END { print n + 0 }' "$bench_dir/strace.txt")"
+  local line
+  line="$(awk -v d="$result_db" -v l="$label" -v k="$kind" -v r="$rows" -v e="$executions" -v s="$sends" 'BEGIN {
+    printf "%s %s %s: %d statements, %d sends for %d target rows: %.2f statements and %.2f sends per row",
+      d, l, (k == "old" ? "old" : "new"), e, s, r, (r > 0 ? e / r : 0), (r > 0 ? s / r : 0) }')"
+  info "$line"
+  printf '%s\n' "$line" >>"$counts_file"
+}
 
 measure_baseline() {
   local db="$1" label="$2" scale_text="$3" run="$4"
@@ -563,6 +609,10 @@ run_size() {
     [[ -n "$differing" ]] && verdict="rows differ in $differing"
     info "baseline against tool: $verdict (grid and Uvw columns aside)"
     printf '%s %s: %s\n' "$result_db" "$label" "$verdict" >>"$same_rows"
+  fi
+  if [[ "$counts" == 1 ]]; then
+    [[ -n "$wendro_old" ]] && { measure_counts "$db" "$label" old || return 1; }
+    measure_counts "$db" "$label" tool || return 1
   fi
   local n
   for n in $batches; do
@@ -651,7 +701,7 @@ package_version() {
   printf -- '- Command: `scripts/bench.sh --scale %s --sizes "%s" --runs %s%s --databases "%s" --tenants %s --grid-series "%s" --callgrind-scale %s --callgrind-databases "%s"%s%s%s%s%s`\n' \
     "$scale" "$sizes" "$runs" "${durable_runs:+ --durable-runs $durable_runs}" "$databases" "$tenants" "$grid_series" "$callgrind_scale" "$callgrind_databases" \
     "${batches:+ --batches \"$batches\"}" \
-    "$([[ "$streaming" == 1 ]] && printf ' --streaming')" "$([[ "$baseline" == 0 ]] && printf ' --no-baseline')" \
+    "$([[ "$streaming" == 1 ]] && printf ' --streaming')" "$([[ "$baseline" == 0 ]] && printf ' --no-baseline')$([[ "$counts" == 0 ]] && printf ' --no-counts')" \
     "$([[ "$indexes" == 0 ]] && printf ' --no-indexes')" \
     "$([[ -n "$wendro_old" ]] && printf ' --wendro %s' "$wendro_old")"
   printf -- '- Whole script: %s s\n\n' "$(($(date +%s) - bench_start))"
@@ -662,6 +712,10 @@ package_version() {
   if [[ -s "$same_rows" ]]; then
     printf '\nBaseline check (tool target and baseline target compared row by row, grid and Uvw columns aside):\n\n'
     sed 's/^/- /' "$same_rows"
+  fi
+  if [[ -s "$counts_file" ]]; then
+    printf '\nStatements and round trips per target row (one more run of each build and size, not timed: statement executions of the whole process counted by bench/count_statements.cpp, preloaded; its socket sends, source and target alike, by strace -f -c; SQLite has no server to send to):\n\n'
+    sed 's/^/- /' "$counts_file"
   fi
   if [[ -s "$same_results" ]]; then
     printf '\nOld against new build (the last run of each, compared table by table and file by file):\n\n'

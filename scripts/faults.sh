@@ -59,13 +59,18 @@ FAULT_SOURCE_SIZES=(--terminals 150 --balance-tables 20 --balance-positions 10 -
 FAULT_TENANTS=2
 
 # The moments: name, statement fragment, execution at which the server dies.
+# Keys and positions go out many rows to a statement inside a batch: 1,920
+# keys in 60 statements of 32 rows; 400 positions in statements of a
+# position's copies while lookups stand between them, in 13 of 32 rows
+# where none do. The moment falls inside a statement of several rows on
+# either count.
 FAULT_MOMENTS=(
   "terminals|INSERT INTO Zcsystem.Zcs1140Trm|60"
   "readers|INSERT INTO Zcsystem.Zcs401Zls|150"
   "balance heads|INSERT INTO Zcsystem.Zcs119Mst|13"
-  "positions|INSERT INTO Zcsystem.Zcs119Msd|161"
+  "positions|INSERT INTO Zcsystem.Zcs119Msd|9"
   "keyboard heads|INSERT INTO Zcsystem.Zcs110Ttb|9"
-  "keys|INSERT INTO Zcsystem.Zcs112Tta|1001"
+  "keys|INSERT INTO Zcsystem.Zcs112Tta|31"
   "read-back|FROM ZCSYSTEM.Zcs119Msd WHERE|5"
 )
 
@@ -495,7 +500,7 @@ fault_matrix() {
   fi
   local extra
   for extra in down tool; do
-    if fault_cell postgres positions "INSERT INTO Zcsystem.Zcs119Msd" 161 "$extra"; then
+    if fault_cell postgres positions "INSERT INTO Zcsystem.Zcs119Msd" 9 "$extra"; then
       FAULT_PASSED=$((FAULT_PASSED + 1))
     else
       FAULT_FAILED=$((FAULT_FAILED + 1))

@@ -158,7 +158,7 @@ int SQL_Insert_Zcs119Msd(const db::Record& position) {
   db::Params params;
   db::Add_Columns(params, position, kPositionTargetColumns);
   params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs119Msd", Insert_Position_Text(), params);
+  return db::Execute("SQL_Insert_Zcs119Msd", Insert_Position_Text(), params, {.grouped = true});
 }
 
 int SQL_Update_MsdUvw(const db::Record& position) {

@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "db/not_taken.h"
+#include "db/statement.h"
 #include "log/account.h"
 #include "log/not_taken_file.h"
 #include "log/run_log.h"
@@ -171,11 +172,13 @@ void Records::Finish_Line() {
 }
 
 void Records::Commit() {
+  if (g_state.transaction == Transaction::Holding) Send_Grouped_Rows();
   if (g_state.transaction == Transaction::Holding && End_Transaction(SQL_COMMIT)) {
     account::Batch_Committed();
     log::Write_Held_Lines();
     log::Write_Held_Names();
     Clear_Batch();
+    Plan_Again();
     return;
   }
   if (g_state.transaction == Transaction::Lost) {
@@ -187,9 +190,23 @@ void Records::Commit() {
   Give_Up();
 }
 
+// PostgreSQL plans a kept statement once for all runs after its fifth,
+// from the table's size then: at a phase's start the tables it writes and
+// looks rows up in are nearly empty, and a plan that reads them whole would
+// stay for the phase however they grow. The kept statements are prepared
+// again after the phase's first, second, fourth, ... committed batch, each
+// time planned on the tables as they are then. Statistics of their own
+// (ANALYZE) would need the tables' ownership, which a migration login may
+// lack.
+void Records::Plan_Again() {
+  ++commits_;
+  if (g_state.server == Server::Postgres && (commits_ & (commits_ - 1)) == 0) Free_Prepared_Statements();
+}
+
 // The transaction no longer holds the batch's rows: every line of the batch
 // is done again, as with one commit per row, and each outcome logged then.
 void Records::Redo() {
+  Drop_Grouped_Rows();
   End_Transaction(SQL_ROLLBACK);
   log::Drop_Held_Lines();
   log::Write_Held_Lines();  // nothing left to write: the lines of the redo go out as they come
@@ -214,6 +231,7 @@ void Records::Redo() {
 // written are named, in the run log and in the not-taken file with the
 // failure that lost them, and counted as not taken.
 void Records::Give_Up() {
+  Drop_Grouped_Rows();
   const std::string reason = Failure_Reason();
   End_Transaction(SQL_ROLLBACK);
   log::Write_Held_Lines();
@@ -256,6 +274,14 @@ void Row_Written() {
 void Statement_Failed() {
   if (!g_state.open || g_state.transaction != Transaction::Holding) return;
   g_state.transaction = After_Failure(Last_Diagnostics(), g_state.server);
+}
+
+bool Grouping() { return g_state.open && g_state.transaction == Transaction::Holding; }
+
+void Group_Failed() {
+  if (!g_state.open || g_state.transaction != Transaction::Holding) return;
+  g_state.transaction =
+      Connection_Gone(Last_Diagnostics(), g_state.server) ? Transaction::Broken : Transaction::Lost;
 }
 
 void Settle_Open_Batch() {

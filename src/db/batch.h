@@ -82,6 +82,7 @@ class Records {
   void Start_Batch();
   void Finish_Line();
   void Commit();
+  void Plan_Again();
   void Redo();
   void Give_Up();
   void Name_Lost(const Line& line, const log::account::Pending_Outcome& outcome, const std::string& reason);
@@ -89,6 +90,7 @@ class Records {
 
   Hooks hooks_;
   bool batched_ = false;
+  std::size_t commits_ = 0;  // batches of the phase committed
   std::vector<Line> lines_;
 };
 
@@ -98,6 +100,13 @@ bool Refused();
 void Row_Written();
 // Judges the failure whose diagnostics were read last.
 void Statement_Failed();
+// Whether a grouped insert may hold its rows now: the batch's transaction
+// holds every row written so far.
+bool Grouping();
+// A statement of several rows failed (its diagnostics read last): the
+// server does not tell which row it refused, so the transaction counts as
+// lost, or broken when the connection is gone.
+void Group_Failed();
 
 // Ctrl-C between two records: the records of the batch under way are
 // committed, or named as not taken when the commit fails, so that the

@@ -355,6 +355,125 @@ void Finish_Prepared(const Prepared_Statements::Entry& entry) {
   SQLFreeStmt(entry.handle, SQL_UNBIND);
 }
 
+// The rows of a grouped insert held for one statement of several rows. The
+// values are copied: the parameters point into a record that the next line
+// fills again.
+class Row_Group {
+ public:
+  // Rows a statement of several rows carries. SQLite parses an insert at
+  // every execution, so one parse serves the whole group; the servers take
+  // the group in one round trip. SQLite's older builds accept at most 999
+  // markers in one statement.
+  static constexpr std::size_t kRows = 32;
+  static constexpr std::size_t kMarkers = 999;
+
+  bool Empty() const { return rows_ == 0; }
+  bool Holds(std::string_view text) const { return text_ == text; }
+  bool Full() const { return rows_ >= Capacity(); }
+
+  void Start(const char* operation, std::string_view text, std::size_t columns, const Execute_Options& options) {
+    operation_ = operation;
+    text_.assign(text.data(), text.size());
+    columns_ = columns;
+    options_ = options;
+  }
+
+  void Add(const Params& params) {
+    for (std::size_t i = 0; i < params.Size(); ++i) {
+      const Param& p = params[i];
+      values_.emplace_back(p.length > 0 && p.data != nullptr ? std::string(p.data, static_cast<std::size_t>(p.length))
+                                                              : std::string());
+      lengths_.push_back(p.length);
+    }
+    ++rows_;
+  }
+
+  // Runs the rows held; false when the statement failed (judged, logged
+  // when the connection went with it). Empty afterwards either way.
+  bool Send();
+
+  void Clear() {
+    values_.clear();
+    lengths_.clear();
+    rows_ = 0;
+    text_.clear();
+  }
+
+ private:
+  std::size_t Capacity() const {
+    const std::size_t by_markers = columns_ == 0 ? kRows : kMarkers / columns_;
+    return by_markers < kRows ? (by_markers == 0 ? 1 : by_markers) : kRows;
+  }
+  // The insert's text with its row of markers repeated for every row held.
+  std::string Text_Of_Rows() const {
+    const std::size_t values = text_.rfind(" VALUES ");
+    const std::size_t row = values == std::string::npos ? std::string::npos : text_.find('(', values);
+    if (row == std::string::npos) return text_;
+    std::string text = text_;
+    const std::string markers = text_.substr(row);
+    for (std::size_t k = 1; k < rows_; ++k) text += ", " + markers;
+    return text;
+  }
+  bool Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const;
+
+  const char* operation_ = "";
+  std::string text_;
+  std::size_t columns_ = 0;
+  Execute_Options options_;
+  std::vector<std::string> values_;
+  std::vector<SQLLEN> lengths_;
+  std::size_t rows_ = 0;
+};
+
+Row_Group g_group;
+
+bool Row_Group::Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const {
+  indicators.assign(lengths_.begin(), lengths_.end());
+  // From the last marker to the first, as Bind_Params.
+  for (std::size_t i = values_.size(); i-- > 0;) {
+    const SQLLEN length = lengths_[i];
+    const SQLULEN column_size = length > 0 ? static_cast<SQLULEN>(length) : 1;
+    char* data = length > 0 ? const_cast<char*>(values_[i].data()) : const_cast<char*>(kEmpty);
+    const SQLRETURN rc = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                          SQL_VARCHAR, column_size, 0, data, length > 0 ? length : 0, &indicators[i]);
+    if (!SQL_SUCCEEDED(rc)) return false;
+  }
+  return true;
+}
+
+bool Row_Group::Send() {
+  if (rows_ == 0) return true;
+  // Each number of rows is a text of its own, kept prepared like any other:
+  // full groups share one, the rest of a group at a commit takes another.
+  const std::string text = Text_Of_Rows();
+  std::vector<SQLLEN> indicators;
+  SQLRETURN rc = SQL_SUCCESS;
+  Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
+  g_statement_text = text_;
+  if (statement == nullptr) {
+    Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+  } else {
+    if (rc != SQL_ERROR) rc = Bind(statement->handle, indicators) ? SQLExecute(statement->handle) : SQL_ERROR;
+    if (rc != SQL_ERROR) {
+      SQLFreeStmt(statement->handle, SQL_CLOSE);
+      SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
+      Clear();
+      return true;
+    }
+    Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
+    Prepared().Drop(*statement);
+  }
+  const char* operation = operation_;
+  const Logged_Number number = options_.number;
+  const bool log = options_.log;
+  Clear();
+  batch::Group_Failed();
+  // Done again row by row, each row logs its own failure; only a lost
+  // connection ends the batch here, named by the statement that met it.
+  if (!batch::Refused() && log) Log_Statement_Error(operation, Error_Number(number));
+  return false;
+}
+
 }  // namespace
 
 Param Text_Param(std::string_view text) { return Param{text.data(), static_cast<SQLLEN>(text.size())}; }
@@ -386,6 +505,7 @@ void Log_Statement_Error(const char* operation, long number) {
 int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text, Concurrency concurrency,
                 const Params& params, Logged_Number number) {
   slot = Cursor_Slot{};
+  Send_Grouped_Rows();
   if (batch::Refused()) {
     g_last_cursor_status = -1;
     return g_last_cursor_status;
@@ -462,6 +582,7 @@ namespace {
 Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_view text, std::string_view shown,
                                             const Params& params, Record& image, Columns columns,
                                             const Concurrency* attributes, Logged_Number number) {
+  Send_Grouped_Rows();
   g_statement_text.assign(shown.data(), shown.size());
   if (batch::Refused()) return nullptr;
   SQLRETURN rc = SQL_SUCCESS;
@@ -540,8 +661,16 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
 }
 
 int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options) {
+  if (!g_group.Empty() && !(options.grouped && g_group.Holds(text))) Send_Grouped_Rows();
   g_statement_text.assign(text.data(), text.size());
   if (batch::Refused()) return -1;
+  if (options.grouped && batch::Grouping()) {
+    if (g_group.Empty()) g_group.Start(operation, text, params.Size(), options);
+    g_group.Add(params);
+    batch::Row_Written();
+    if (g_group.Full()) Send_Grouped_Rows();
+    return kSuccess;
+  }
   SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
   if (statement == nullptr) {
@@ -568,7 +697,21 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   return Widen(rc);
 }
 
-void Free_Prepared_Statements() { Prepared().Free_All(); }
+bool Send_Grouped_Rows() {
+  if (g_group.Empty()) return true;
+  if (!batch::Grouping()) {
+    g_group.Clear();
+    return false;
+  }
+  return g_group.Send();
+}
+
+void Drop_Grouped_Rows() { g_group.Clear(); }
+
+void Free_Prepared_Statements() {
+  g_group.Clear();
+  Prepared().Free_All();
+}
 
 std::span<const Cut_Value> Last_Fetch_Cuts() { return g_cuts; }
 

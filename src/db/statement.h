@@ -149,10 +149,21 @@ struct Execute_Options {
   Logged_Number number = Logged_Number::Native();
   bool log = true;                      // false: a failure returns its number silently
   bool quiet_on_duplicate_key = false;  // no log lines for a duplicate key
+  // An insert whose rows may go out together with the next ones of the same
+  // text, while the target's rows are batched (Send_Grouped_Rows).
+  bool grouped = false;
 };
 
 // Kind E. Returns 0, the execution result (100 when an update matched no
 // row), or the error number of the rule.
+//
+// A grouped insert inside a batch is held, its values copied, and returns 0:
+// its rows go out as one statement of several rows once the group is full,
+// and before any other statement of the connection and the batch's commit,
+// so that every statement sees the rows written before it. Whether such a
+// row arrived is only known once its group has run; a group that fails
+// loses the batch's transaction (the batch is done again row by row, each
+// row then its own statement), or the connection.
 [[nodiscard]] int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options = {});
 
 // A value that the last fetch cut to its field's width: more than blanks
@@ -165,6 +176,13 @@ struct Cut_Value {
 // The values the last fetch (kinds B and D) cut, in column order; found from
 // the lengths the driver returns with the row, without asking again.
 std::span<const Cut_Value> Last_Fetch_Cuts();
+
+// Sends the rows held for a grouped insert; true when there were none or the
+// group ran. A failed group is judged by the batch and logged only when the
+// connection is gone: done again row by row, each row logs its own outcome.
+[[nodiscard]] bool Send_Grouped_Rows();
+// Forgets the rows held (the batch is done again, or lost).
+void Drop_Grouped_Rows();
 
 // The result of the last cursor operation (kinds A to C).
 int Last_Cursor_Status();

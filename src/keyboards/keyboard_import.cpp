@@ -102,7 +102,7 @@ int SQL_Insert_Zcs112Tta(const db::Record& item) {
   db::Params params;
   db::Add_Columns(params, item, kItemTargetColumns);
   params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs112Tta", Item_Insert_Text(), params);
+  return db::Execute("SQL_Insert_Zcs112Tta", Item_Insert_Text(), params, {.grouped = true});
 }
 
 int Import_Tastatur() {

@@ -947,7 +947,9 @@ TEST(ServerFaults, TargetStoppedDuringTheImport) {
 }
 
 // The target stops while the first balance position goes in, once the
-// balance heads have met every tenant: the keyboard tables, whose tenant walk
+// balance heads have met every tenant (in batches, inside the statement that
+// carries the position's copies for every tenant): no position arrives, each
+// is named for each tenant, and the keyboard tables, whose tenant walk
 // then cannot open, miss each of their records for each tenant the run
 // knows, and the not-taken file names each copy with the lost connection as
 // the reason.
@@ -990,6 +992,18 @@ TEST(ServerFaults, TargetStoppedAfterTheTenantsWereMetCountsPerTenant) {
     EXPECT_NE(account.find("\nMangel: Verbindung zum Ziel verloren\n"), std::string::npos) << account;
     EXPECT_EQ(account.find("Mandantenliste abgebrochen"), std::string::npos) << account;
     EXPECT_TRUE(test::Account_Row(root, "IMPORT", "Zcs110Ttb", "-").empty()) << account;
+    const Log_Survey log = Survey(root.Run_Log());
+    EXPECT_TRUE(log.Failed("SQL_Insert_Zcs119Msd")) << Show(log);
+    for (const Tenant& t : kTenants) {
+      const std::string tenant = std::string(t.code) + "/" + t.number;
+      EXPECT_TRUE(log.Named("Saldotab. SAL1 Pos. 1 Mandant " + tenant + " : nicht übernommen.")) << Show(log);
+      const std::vector<std::string> positions = test::Account_Row(root, "IMPORT", "Zcs119Msd", tenant);
+      ASSERT_EQ(positions.size(), 8u) << account;
+      // Inserted and updated none; every position read is not taken.
+      EXPECT_EQ(positions[4], "0") << account;
+      EXPECT_EQ(positions[5], "0") << account;
+      EXPECT_EQ(positions[7], positions[2]) << account;
+    }
     for (const Tenant& t : kTenants) {
       const std::string tenant = std::string(t.code) + "/" + t.number;
       for (const auto& [table, records] : {std::pair{"Zcs110Ttb", kTables}, {"Zcs112Tta", kTables * kPositions}}) {

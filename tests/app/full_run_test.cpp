@@ -103,21 +103,27 @@ class FullRun : public test::Installation_Test {
   }
 };
 
-// A trigger that makes the target refuse to insert the terminal name.
-void Refuse_Terminal(test::SqlSession& target, const std::string& target_dsn, const std::string& name) {
-  const std::string function = "refuse_" + name;
+// A trigger that makes the target refuse to insert a row of table for which
+// condition (on NEW) holds.
+void Refuse_Rows(test::SqlSession& target, const std::string& target_dsn, const std::string& function,
+                 const std::string& table, const std::string& condition) {
   if (target_dsn == "WPGTGT") {
     target.Exec("CREATE FUNCTION zcsystem." + function + "() RETURNS trigger LANGUAGE plpgsql AS "
-                "$$ BEGIN IF NEW.TrmNam = '" + name + "' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
-    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON Zcs1140Trm FOR EACH ROW EXECUTE FUNCTION zcsystem." +
+                "$$ BEGIN IF " + condition + " THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
+    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION zcsystem." +
                 function + "()");
   } else if (test::Is_Mariadb_Dsn(target_dsn)) {
-    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON Zcs1140Trm FOR EACH ROW BEGIN IF NEW.TrmNam = '" +
-                name + "' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON " + table + " FOR EACH ROW BEGIN IF " + condition +
+                " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
   } else {
-    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = '" + name +
-                "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    target.Exec("CREATE TRIGGER " + function + " BEFORE INSERT ON " + table + " WHEN " + condition +
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END");
   }
+}
+
+// A trigger that makes the target refuse to insert the terminal name.
+void Refuse_Terminal(test::SqlSession& target, const std::string& target_dsn, const std::string& name) {
+  Refuse_Rows(target, target_dsn, "refuse_" + name, "Zcs1140Trm", "NEW.TrmNam = '" + name + "'");
 }
 
 // Connections that a process drops without disconnecting a MariaDB server
@@ -542,8 +548,10 @@ Run_Outcome Run_Once(const test::Backend& backend, const std::string& target_dsn
 // row: without faults, and with statements that fail inside a batch — a
 // terminal the target holds without a grid position (its insert fails
 // before its full update), a reader that is there already (its insert fails
-// silently before its update) and a trigger that refuses one terminal amid
-// its neighbours. On PostgreSQL also with the driver's protocols that roll
+// silently before its update), a trigger that refuses one terminal amid
+// its neighbours, and triggers that refuse a key and a balance position amid
+// the rows their statement carries (the statement is done again row by
+// row). On PostgreSQL also with the driver's protocols that roll
 // back the whole transaction on an error (7.4-1) or leave it aborted (7.4-0);
 // on a SQLite target also with refusals that roll back the whole transaction
 // (a trigger's RAISE(ROLLBACK) on that terminal and on every balance head of
@@ -573,6 +581,12 @@ TEST_P(FullRun, BatchesGiveTheRunOfOneCommitPerRow) {
       target.Exec("INSERT INTO Zcs401Zls (ZlsTrm, ZlsLes, ZlsTxt) VALUES ('HALLE1', '1', 'alt')");
       if (faults == Faults::Refusals) {
         Refuse_Terminal(target, GetParam().target_dsn, "AUSGABE");
+        // Rows in the middle of the statements that carry several keys and
+        // positions at a time.
+        Refuse_Rows(target, GetParam().target_dsn, "refuse_key", "Zcs112Tta",
+                    "NEW.TtaNum = 'TAST01' AND NEW.TtaPos = '2' AND NEW.TtaMnd = '1'");
+        Refuse_Rows(target, GetParam().target_dsn, "refuse_position", "Zcs119Msd",
+                    "NEW.MsdLfd = '2' AND NEW.MsdMnd = '2'");
         return;
       }
       target.Exec("CREATE TRIGGER refuse_AUSGABE BEFORE INSERT ON Zcs1140Trm WHEN NEW.TrmNam = 'AUSGABE' "
@@ -585,6 +599,12 @@ TEST_P(FullRun, BatchesGiveTheRunOfOneCommitPerRow) {
     if (faults != Faults::None) {
       EXPECT_NE(std::find(one_by_one.log.begin(), one_by_one.log.end(), "Terminal AUSGABE : nicht übernommen."),
                 one_by_one.log.end());
+    }
+    if (faults == Faults::Refusals) {
+      for (const char* named : {"Tasttab. TAST01 Pos. 2 Mandant 01000/1 : nicht übernommen.",
+                                "Saldotab. SALDO2 Pos. 2 Mandant 02000/2 : nicht übernommen."}) {
+        EXPECT_NE(std::find(one_by_one.log.begin(), one_by_one.log.end(), named), one_by_one.log.end()) << named;
+      }
     }
     if (faults == Faults::Rollbacks) {
       EXPECT_NE(std::find(one_by_one.log.begin(), one_by_one.log.end(),
