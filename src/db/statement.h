@@ -180,7 +180,8 @@ std::span<const Cut_Value> Last_Fetch_Cuts();
 // Sends the rows held for a grouped insert; true when there were none or the
 // group ran. A failed group is judged by the batch and logged only when the
 // connection is gone: done again row by row, each row logs its own outcome.
-[[nodiscard]] bool Send_Grouped_Rows();
+// Callers may leave the result unread: the batch has taken the failure in.
+bool Send_Grouped_Rows();
 // Forgets the rows held (the batch is done again, or lost).
 void Drop_Grouped_Rows();
 
