@@ -163,28 +163,39 @@ constexpr SQLSMALLINT kMessageBuffer = 32767;
 // Guards against a driver that never answers SQL_NO_DATA.
 constexpr SQLSMALLINT kMostRecords = 64;
 
+// One buffer for every read, set up once: a run that meets a failure per
+// row reads its diagnostics as often.
+char* Message_Buffer() {
+  static char buffer[kMessageBuffer];
+  buffer[0] = '\0';
+  return buffer;
+}
+
+bool Take_Message(SQLRETURN rc, char* buffer, std::string& message) {
+  if (!SQL_SUCCEEDED(rc)) return false;
+  buffer[kMessageBuffer - 1] = '\0';
+  message = buffer;
+  return true;
+}
+
 // Record number's message through SQLGetDiagRec, whole, with its state and
 // native code; false when the record cannot be read so.
 bool Read_Record(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT number, char* sql_state,
                  SQLINTEGER* native, std::string& message) {
-  std::string buffer(static_cast<std::size_t>(kMessageBuffer), '\0');
+  char* buffer = Message_Buffer();
   SQLSMALLINT length = 0;
   const SQLRETURN rc = SQLGetDiagRec(handle_type, handle, number, reinterpret_cast<SQLCHAR*>(sql_state), native,
-                                     reinterpret_cast<SQLCHAR*>(buffer.data()), kMessageBuffer, &length);
-  if (!SQL_SUCCEEDED(rc)) return false;
-  message = buffer.c_str();
-  return true;
+                                     reinterpret_cast<SQLCHAR*>(buffer), kMessageBuffer, &length);
+  return Take_Message(rc, buffer, message);
 }
 
 // Record number's message through SQLGetDiagField; false when there is none.
 bool Read_Message_Field(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT number, std::string& message) {
-  std::string buffer(static_cast<std::size_t>(kMessageBuffer), '\0');
+  char* buffer = Message_Buffer();
   SQLSMALLINT length = 0;
   const SQLRETURN rc =
-      SQLGetDiagField(handle_type, handle, number, SQL_DIAG_MESSAGE_TEXT, buffer.data(), kMessageBuffer, &length);
-  if (!SQL_SUCCEEDED(rc)) return false;
-  message = buffer.c_str();
-  return true;
+      SQLGetDiagField(handle_type, handle, number, SQL_DIAG_MESSAGE_TEXT, buffer, kMessageBuffer, &length);
+  return Take_Message(rc, buffer, message);
 }
 
 // The MariaDB driver answers SQLGetDiagRec with SQL_NO_DATA when the message
