@@ -109,12 +109,17 @@ run_logged() {
   return "$rc"
 }
 
+# WENDRO_WERROR=1 builds with the compiler's warnings as errors, as
+# scripts/test.sh does; the demo and a build of one's own do not, so that a
+# newer compiler's new warning does not stop them.
+WENDRO_STRICT_FLAGS=(-DWENDRO_WERROR="$([[ "${WENDRO_WERROR:-0}" == 1 ]] && echo ON || echo OFF)")
+
 # Native build: build/Wendro, build/tests/wendro_tests, build/tests/sqlrun.
 build_native() {
   local type="${1:-Release}"
   mkdir -p "$WENDRO_BUILD_DIR"
   run_logged "$WENDRO_BUILD_DIR/configure.log" \
-    cmake -S "$WENDRO_ROOT" -B "$WENDRO_BUILD_DIR" -DCMAKE_BUILD_TYPE="$type" || return 1
+    cmake -S "$WENDRO_ROOT" -B "$WENDRO_BUILD_DIR" -DCMAKE_BUILD_TYPE="$type" "${WENDRO_STRICT_FLAGS[@]}" || return 1
   run_logged "$WENDRO_BUILD_DIR/build.log" cmake --build "$WENDRO_BUILD_DIR" -j "$WENDRO_JOBS" || return 1
   info "built $(relative "$WENDRO_BUILD_DIR")/Wendro"
 }
@@ -128,7 +133,8 @@ build_windows() {
   fi
   mkdir -p "$dir"
   run_logged "$dir/configure.log" \
-    cmake -S "$WENDRO_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" || return 1
+    cmake -S "$WENDRO_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    "${WENDRO_STRICT_FLAGS[@]}" || return 1
   run_logged "$dir/build.log" cmake --build "$dir" -j "$WENDRO_JOBS" || return 1
   info "built $(relative "$dir")/Wendro.exe"
 }
@@ -140,7 +146,7 @@ build_sanitized() {
   mkdir -p "$WENDRO_ASAN_BUILD_DIR"
   run_logged "$WENDRO_ASAN_BUILD_DIR/configure.log" \
     cmake -S "$WENDRO_ROOT" -B "$WENDRO_ASAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER="$WENDRO_CLANG" -DWENDRO_SANITIZE=ON || return 1
+    -DCMAKE_CXX_COMPILER="$WENDRO_CLANG" -DWENDRO_SANITIZE=ON "${WENDRO_STRICT_FLAGS[@]}" || return 1
   run_logged "$WENDRO_ASAN_BUILD_DIR/build.log" cmake --build "$WENDRO_ASAN_BUILD_DIR" -j "$WENDRO_JOBS" || return 1
   info "built $(relative "$WENDRO_ASAN_BUILD_DIR") (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 }
@@ -165,7 +171,7 @@ build_fuzz() {
   mkdir -p "$WENDRO_FUZZ_BUILD_DIR"
   run_logged "$WENDRO_FUZZ_BUILD_DIR/configure.log" \
     cmake -S "$WENDRO_ROOT" -B "$WENDRO_FUZZ_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER="$WENDRO_CLANG" -DWENDRO_FUZZ=ON -DWENDRO_BUILD_TESTS=OFF || return 1
+    -DCMAKE_CXX_COMPILER="$WENDRO_CLANG" -DWENDRO_FUZZ=ON -DWENDRO_BUILD_TESTS=OFF "${WENDRO_STRICT_FLAGS[@]}" || return 1
   run_logged "$WENDRO_FUZZ_BUILD_DIR/build.log" \
     cmake --build "$WENDRO_FUZZ_BUILD_DIR" -j "$WENDRO_JOBS" --target "${targets[@]}" || return 1
   info "built $(relative "$WENDRO_FUZZ_BUILD_DIR")/fuzz: ${targets[*]}"

@@ -32,6 +32,9 @@
 # them too). scripts/fuzz.sh fuzzes for longer.
 set -euo pipefail
 
+# Every build of the checks treats the compiler's warnings as errors
+# (WENDRO_WERROR=0 leaves them warnings).
+export WENDRO_WERROR="${WENDRO_WERROR:-1}"
 # shellcheck source=scripts/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck source=scripts/faults.sh

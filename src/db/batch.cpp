@@ -65,6 +65,18 @@ bool Sqlite_Transaction_Holds() {
   return true;
 }
 
+// A transaction call that failed is named in the run log as a failed
+// statement is, with the connection's diagnostic; a connection found gone
+// by it is counted as a statement's loss is. On a connection found gone
+// before, every call fails: that loss is named once, where it was found.
+void Name_Failed_Call(const char* operation, const char* call) {
+  if (Connection_Lost()) return;
+  Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+  Log_Call_Error(operation, call);
+}
+constexpr const char* kRollback = "SQLEndTran SQL_ROLLBACK";
+constexpr const char* kAutocommitOn = "SQLSetConnectAttr SQL_ATTR_AUTOCOMMIT SQL_AUTOCOMMIT_ON";
+
 bool Connection_Gone(const Diagnostics& d, Server server) {
   if (Is_Connection_Lost(d)) return true;
   if (server == Server::Postgres) return d.native == 35;
@@ -130,7 +142,7 @@ Records::~Records() {
   if (!batched_) return;
   if (!lines_.empty()) Commit();
   g_state.open = false;
-  Set_Autocommit(true);
+  if (!Set_Autocommit(true)) Name_Failed_Call("SQL_Autocommit", kAutocommitOn);
 }
 
 void Records::Run(const Fields& fields) {
@@ -207,12 +219,14 @@ void Records::Plan_Again() {
 // is done again, as with one commit per row, and each outcome logged then.
 void Records::Redo() {
   Drop_Grouped_Rows();
-  End_Transaction(SQL_ROLLBACK);
+  const bool rolled_back = End_Transaction(SQL_ROLLBACK);
   log::Drop_Held_Lines();
   log::Write_Held_Lines();  // nothing left to write: the lines of the redo go out as they come
   log::Drop_Held_Names();
   log::Write_Held_Names();
   account::Batch_Undone();
+  // Named once the batch's own lines and counts are gone, so that it stays.
+  if (!rolled_back) Name_Failed_Call("SQL_Rollback", kRollback);
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
   lines.swap(lines_);
@@ -220,8 +234,21 @@ void Records::Redo() {
   g_state.open = false;
   const bool one_by_one = Set_Autocommit(true);
   for (const Line& line : lines) {
+    if (one_by_one) {
+      hooks_.work(line.fields);
+      continue;
+    }
+    // Autocommit stayed off: each line is a batch of its own, so that a
+    // commit that fails names its records as a batch's does.
+    Start_Batch();
     hooks_.work(line.fields);
-    if (!one_by_one) End_Transaction(SQL_COMMIT);
+    Line again{line.fields, {}, {}, 0};
+    if (!account::Pending().empty()) {
+      again.name = hooks_.name();
+      if (hooks_.key) again.key = hooks_.key();
+    }
+    lines_.push_back(std::move(again));
+    Commit();
   }
   g_state.open = one_by_one && Set_Autocommit(false);
   batched_ = g_state.open;
@@ -233,9 +260,10 @@ void Records::Redo() {
 void Records::Give_Up() {
   Drop_Grouped_Rows();
   const std::string reason = Failure_Reason();
-  End_Transaction(SQL_ROLLBACK);
+  const bool rolled_back = End_Transaction(SQL_ROLLBACK);
   log::Write_Held_Lines();
   log::Write_Held_Names();
+  if (!rolled_back) Name_Failed_Call("SQL_Rollback", kRollback);
   const std::string met_the_loss = account::Reopen_Lost_From();
   const std::vector<account::Pending_Outcome>& pending = account::Pending();
   for (std::size_t i = 0; i < lines_.size(); ++i) {

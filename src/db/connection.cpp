@@ -1,9 +1,11 @@
 #include "db/connection.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "config/credentials.h"
 #include "config/settings.h"
@@ -62,11 +64,11 @@ void Release_Handles(bool disconnect) {
 
 // Replaces every occurrence of secret in text by asterisks, so that a driver
 // message that echoes the login never shows the password.
-void Mask_Secret(char* text, const char* secret) {
+void Mask_Secret(std::string& text, const char* secret) {
   const std::size_t n = std::strlen(secret);
   if (n == 0) return;
-  for (char* hit = std::strstr(text, secret); hit != nullptr; hit = std::strstr(hit + n, secret)) {
-    std::memset(hit, '*', n);
+  for (std::size_t hit = text.find(secret); hit != std::string::npos; hit = text.find(secret, hit + n)) {
+    text.replace(hit, n, n, '*');
   }
 }
 
@@ -165,18 +167,82 @@ int Refuse_Connection(const char* dsn, const char* reason) {
   return kFailed;
 }
 
+// A message is read at once into the largest buffer a message length can
+// describe: psqlODBC cuts a longer message into records of the size the
+// first call offers, and reading it again with a larger buffer does not
+// join them.
+constexpr SQLSMALLINT kMessageBuffer = 32767;
+// Guards against a driver that never answers SQL_NO_DATA.
+constexpr SQLSMALLINT kMostRecords = 64;
+
+// One buffer for every read, set up once: a run that meets a failure per
+// row reads its diagnostics as often.
+char* Message_Buffer() {
+  static char buffer[kMessageBuffer];
+  buffer[0] = '\0';
+  return buffer;
+}
+
+bool Take_Message(SQLRETURN rc, char* buffer, std::string& message) {
+  if (!SQL_SUCCEEDED(rc)) return false;
+  buffer[kMessageBuffer - 1] = '\0';
+  message = buffer;
+  return true;
+}
+
+// Record number's message through SQLGetDiagRec, whole, with its state and
+// native code; false when the record cannot be read so.
+bool Read_Record(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT number, char* sql_state,
+                 SQLINTEGER* native, std::string& message) {
+  char* buffer = Message_Buffer();
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc = SQLGetDiagRec(handle_type, handle, number, reinterpret_cast<SQLCHAR*>(sql_state), native,
+                                     reinterpret_cast<SQLCHAR*>(buffer), kMessageBuffer, &length);
+  return Take_Message(rc, buffer, message);
+}
+
+// Record number's message through SQLGetDiagField; false when there is none.
+bool Read_Message_Field(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT number, std::string& message) {
+  char* buffer = Message_Buffer();
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc =
+      SQLGetDiagField(handle_type, handle, number, SQL_DIAG_MESSAGE_TEXT, buffer, kMessageBuffer, &length);
+  return Take_Message(rc, buffer, message);
+}
+
 // The MariaDB driver answers SQLGetDiagRec with SQL_NO_DATA when the message
 // holds bytes it cannot convert (a duplicate key on "TÜR1" over a latin1
 // connection), although the failure is described: its fields still give the
 // native code, the SQL state and the message one by one.
-void Read_Diagnostic_Fields(SQLSMALLINT handle_type, SQLHANDLE handle) {
-  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+bool Read_Record_Fields(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT number, char* sql_state,
+                        SQLINTEGER* native, std::string& message) {
   SQLSMALLINT length = 0;
-  SQLGetDiagField(handle_type, handle, 1, SQL_DIAG_NATIVE, &g_diagnostics.native, SQL_IS_INTEGER, &length);
-  SQLGetDiagField(handle_type, handle, 1, SQL_DIAG_SQLSTATE, g_diagnostics.sql_state,
-                  sizeof g_diagnostics.sql_state, &length);
-  SQLGetDiagField(handle_type, handle, 1, SQL_DIAG_MESSAGE_TEXT, g_diagnostics.message, sizeof g_diagnostics.message,
-                  &length);
+  SQLGetDiagField(handle_type, handle, number, SQL_DIAG_NATIVE, native, SQL_IS_INTEGER, &length);
+  SQLGetDiagField(handle_type, handle, number, SQL_DIAG_SQLSTATE, sql_state, SQL_SQLSTATE_SIZE + 1, &length);
+  return Read_Message_Field(handle_type, handle, number, message);
+}
+
+void Read_All_Records(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  if (!Read_Record(handle_type, handle, 1, g_diagnostics.sql_state, &g_diagnostics.native, g_diagnostics.message)) {
+    g_diagnostics = Diagnostics{};
+    Read_Record_Fields(handle_type, handle, 1, g_diagnostics.sql_state, &g_diagnostics.native,
+                       g_diagnostics.message);
+  }
+  std::vector<std::string> seen{g_diagnostics.message};
+  for (SQLSMALLINT number = 2; number <= kMostRecords; ++number) {
+    char sql_state[SQL_SQLSTATE_SIZE + 1] = {0};
+    SQLINTEGER native = 0;
+    std::string message;
+    if (!Read_Record(handle_type, handle, number, sql_state, &native, message) &&
+        !Read_Record_Fields(handle_type, handle, number, sql_state, &native, message)) {
+      break;
+    }
+    // Some drivers repeat a record; it is shown once.
+    if (message.empty() || std::find(seen.begin(), seen.end(), message) != seen.end()) continue;
+    seen.push_back(message);
+    g_diagnostics.message += "; ";
+    g_diagnostics.message += message;
+  }
 }
 
 // A value goes into a connect string only when no character of it needs
@@ -187,23 +253,29 @@ bool Plain_Attribute(const char* value) {
   return std::strpbrk(value, ";{}=") == nullptr;
 }
 
+// The diagnostic of a connect that failed, the password masked; with the
+// debug flag on, also on the console.
+void Connect_Failed(SQLSMALLINT handle_type, SQLHANDLE handle, const char* password) {
+  g_connecting = true;
+  Read_Diagnostics(handle_type, handle);
+  g_connecting = false;
+  Mask_Secret(g_diagnostics.message, password);
+  if (g_diagnostics.sql_state[0] != '\0' || !g_diagnostics.message.empty()) {
+    g_connect_failure.text = log::Own_Text("SQLSTATE ") + g_diagnostics.sql_state + ": " + g_diagnostics.message;
+  }
+  if (g_debug) {
+    log::Console_Printf(stdout, "Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n",
+                        static_cast<long>(g_diagnostics.native), g_diagnostics.sql_state, g_diagnostics.message.c_str());
+  }
+}
+
 // Connects the data source the plain way, its settings as they are.
 int Connect_Plain(char* user, char* password, char* dsn) {
   const SQLRETURN rc =
       SQLConnect(g_dbc, reinterpret_cast<SQLCHAR*>(dsn), SQL_NTS, reinterpret_cast<SQLCHAR*>(user), SQL_NTS,
                  reinterpret_cast<SQLCHAR*>(password), SQL_NTS);
   if (rc != SQL_ERROR) return 0;
-  g_connecting = true;
-  Read_Diagnostics(SQL_HANDLE_DBC, g_dbc);
-  g_connecting = false;
-  Mask_Secret(g_diagnostics.message, password);
-  if (g_diagnostics.sql_state[0] != '\0' || g_diagnostics.message[0] != '\0') {
-    g_connect_failure.text = log::Own_Text("SQLSTATE ") + g_diagnostics.sql_state + ": " + g_diagnostics.message;
-  }
-  if (g_debug) {
-    log::Console_Printf(stdout, "Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n",
-                        static_cast<long>(g_diagnostics.native), g_diagnostics.sql_state, g_diagnostics.message);
-  }
+  Connect_Failed(SQL_HANDLE_DBC, g_dbc, password);
   return -1;
 }
 
@@ -266,8 +338,13 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &g_env) == SQL_ERROR) {
     g_env = SQL_NULL_HENV;
     result = -1;
+  } else if (!SQL_SUCCEEDED(SQLSetEnvAttr(g_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                                          SQL_IS_INTEGER))) {
+    // Without ODBC 3 behaviour the states and calls the tool relies on
+    // differ: no connect.
+    Connect_Failed(SQL_HANDLE_ENV, g_env, "");
+    result = -1;
   } else {
-    SQLSetEnvAttr(g_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
     if (SQLAllocHandle(SQL_HANDLE_DBC, g_env, &g_dbc) == SQL_ERROR) {
       g_dbc = SQL_NULL_HDBC;
       result = -1;
@@ -430,15 +507,10 @@ int Disconnect_Odbc() {
 }
 
 void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
-  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+  g_diagnostics = Diagnostics{};
   if (handle == SQL_NULL_HANDLE) return;
-  SQLSMALLINT length = 0;
-  const SQLRETURN rc =
-      SQLGetDiagRec(handle_type, handle, 1, reinterpret_cast<SQLCHAR*>(g_diagnostics.sql_state), &g_diagnostics.native,
-                    reinterpret_cast<SQLCHAR*>(g_diagnostics.message), sizeof g_diagnostics.message, &length);
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) Read_Diagnostic_Fields(handle_type, handle);
+  Read_All_Records(handle_type, handle);
   g_diagnostics.sql_state[sizeof g_diagnostics.sql_state - 1] = '\0';
-  g_diagnostics.message[sizeof g_diagnostics.message - 1] = '\0';
   // psqlODBC's messages carry line breaks; one failure stays one log line.
   for (char& c : g_diagnostics.message) {
     if (c == '\n' || c == '\r') c = ' ';
@@ -464,9 +536,9 @@ int Reconnect_Dsn(char* dsn) {
 const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
 
 void Set_Diagnostics(const char* sql_state, const char* message) {
-  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+  g_diagnostics = Diagnostics{};
   std::snprintf(g_diagnostics.sql_state, sizeof g_diagnostics.sql_state, "%s", sql_state);
-  std::snprintf(g_diagnostics.message, sizeof g_diagnostics.message, "%s", message);
+  g_diagnostics.message = message;
 }
 
 void Set_Timeout(unsigned long seconds) { g_timeout_seconds = seconds; }
@@ -571,7 +643,7 @@ bool Is_Duplicate_Key(const Diagnostics& d) {
   if (std::strcmp(d.sql_state, "23000") == 0 && d.native == 1062) return true;  // MariaDB / MySQL
   // SQLite reports every error as HY000; the constraint error has native 19.
   // Its message comes behind the driver's "[SQLite]" tag.
-  const char* message = d.message;
+  const char* message = d.message.c_str();
   while (*message == '[') {
     const char* close = std::strchr(message, ']');
     if (close == nullptr) break;
@@ -656,7 +728,7 @@ int SQL_Delete_Zcs1140Com() {
 
 void Reset_Connection_State() {
   Release_Handles(/*disconnect=*/true);
-  std::memset(&g_diagnostics, 0, sizeof g_diagnostics);
+  g_diagnostics = Diagnostics{};
   g_schema_qualified = true;
   g_new_system_source = false;
   g_debug = false;

@@ -45,11 +45,14 @@ const std::vector<std::string>& Credential_Findings();
 // savepoints: a failed statement makes them write the batch again.
 void Set_Statement_Rollback_Off(bool off);
 
-// The first diagnostic record of a handle, read into the shared area.
+// The diagnostic records of a handle, read into the shared area: the
+// first record's state and native code, which classify the failure, and
+// every record's message at its full length, the first one's first and
+// each further one behind it ("; "), on one line.
 struct Diagnostics {
   char sql_state[256];
   SQLINTEGER native;
-  char message[1000];
+  std::string message;
 };
 void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
 const Diagnostics& Last_Diagnostics();

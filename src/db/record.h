@@ -10,6 +10,7 @@
 // Column bindings, transfer-file lines and insert parameters are then lists of
 // field indexes into that one description.
 
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -40,7 +41,7 @@ class Record {
   // column bindings made for a record still fit it.
   const Field_Spec* Layout() const { return fields_.data(); }
   const char* Image() const { return image_.data(); }
-  const Field_Spec& Field(int field) const { return fields_[static_cast<std::size_t>(field)]; }
+  const Field_Spec& Field(int field) const { return fields_[Index(field)]; }
   int Width(int field) const { return Field(field).width; }
   // The buffer a fetch fills: the field's width and room for the rest of a
   // character that the field's end would cut, so that the cut can go back to
@@ -48,8 +49,8 @@ class Record {
   static constexpr int kFetchSlack = 3;
   int Fetch_Width(int field) const { return Width(field) + kFetchSlack; }
 
-  char* Text(int field) { return image_.data() + offsets_[static_cast<std::size_t>(field)]; }
-  const char* Text(int field) const { return image_.data() + offsets_[static_cast<std::size_t>(field)]; }
+  char* Text(int field) { return image_.data() + offsets_[Index(field)]; }
+  const char* Text(int field) const { return image_.data() + offsets_[Index(field)]; }
   std::string_view View(int field) const { return Text(field); }
   bool Empty(int field) const { return Text(field)[0] == '\0'; }
 
@@ -70,6 +71,13 @@ class Record {
   void Fill(std::span<const int> fields, const std::vector<std::string>& values, std::size_t first);
 
  private:
+  // A field index is one of the record's own: column lists and records are
+  // paired by hand.
+  std::size_t Index(int field) const {
+    assert(field >= 0 && static_cast<std::size_t>(field) < fields_.size());
+    return static_cast<std::size_t>(field);
+  }
+
   std::span<const Field_Spec> fields_;
   std::vector<std::size_t> offsets_;
   std::vector<char> image_;

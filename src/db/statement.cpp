@@ -1,5 +1,6 @@
 #include "db/statement.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -349,10 +350,22 @@ SQLRETURN Execute_Prepared(Prepared_Statements::Entry& entry, const Params& para
 
 // Ends one run of a kept statement: its result set is closed and its
 // columns unbound (they point into the caller's record), so that the
-// handle is ready for the next row.
-void Finish_Prepared(const Prepared_Statements::Entry& entry) {
-  SQLFreeStmt(entry.handle, SQL_CLOSE);
-  SQLFreeStmt(entry.handle, SQL_UNBIND);
+// handle is ready for the next row. A handle that cannot be made ready
+// fails the statement, as a failed fetch does: its diagnostic is read and
+// the handle goes.
+bool Finish_Prepared(Prepared_Statements::Entry& entry) {
+  if (SQL_SUCCEEDED(SQLFreeStmt(entry.handle, SQL_CLOSE)) && SQL_SUCCEEDED(SQLFreeStmt(entry.handle, SQL_UNBIND))) {
+    return true;
+  }
+  Read_Diagnostics(SQL_HANDLE_STMT, entry.handle);
+  batch::Statement_Failed();
+  Prepared().Drop(entry);
+  return false;
+}
+
+void Log_Error_Lines(const char* operation, long number, const char* text) {
+  log::Log_Printf("     %s, ERROR: %ld, %s", operation, number, Last_Diagnostics().message.c_str());
+  log::Log_Printf("     sqlStmt : %s", text);
 }
 
 // The rows of a grouped insert held for one statement of several rows. The
@@ -488,6 +501,7 @@ Params::Params(std::initializer_list<Param> items) {
 }
 
 Params& Params::Add(Param param) {
+  assert(size_ < kCapacity);  // no statement of the tool has more markers
   if (size_ < kCapacity) items_[size_++] = param;
   return *this;
 }
@@ -498,8 +512,11 @@ Params& Params::Add_Fields_Or_Null(const Record& record, std::span<const int> fi
 }
 
 void Log_Statement_Error(const char* operation, long number) {
-  log::Log_Printf("     %s, ERROR: %ld, %s", operation, number, Last_Diagnostics().message);
-  log::Log_Printf("     sqlStmt : %s", g_statement_text.c_str());
+  Log_Error_Lines(operation, number, g_statement_text.c_str());
+}
+
+void Log_Call_Error(const char* operation, const char* call) {
+  Log_Error_Lines(operation, static_cast<long>(Last_Diagnostics().native), call);
 }
 
 int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text, Concurrency concurrency,
@@ -630,7 +647,10 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
     Fetch_Failed(*statement, operation, options.log_fetch_error);
     return kFailed;
   }
-  Finish_Prepared(*statement);
+  if (!Finish_Prepared(*statement)) {
+    if (options.log_fetch_error) Log_Statement_Error(operation, kFailed);
+    return kFailed;
+  }
   if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     Note_Cuts(image, columns, statement->column_lengths.data());
     image.Terminate_And_Trim();
@@ -656,7 +676,10 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
     on_row(image);
     image.Clear();
   }
-  Finish_Prepared(*statement);
+  if (!Finish_Prepared(*statement)) {
+    Log_Statement_Error(operation, kFailed);
+    return kFailed;
+  }
   return kSuccess;
 }
 
@@ -689,7 +712,10 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
   // The row count belongs to the execution just made: read before the
   // handle is made ready for the next row.
   const bool changed_nothing = SQL_SUCCEEDED(rc) && Changed_Nothing(statement->handle, text);
-  Finish_Prepared(*statement);
+  if (!Finish_Prepared(*statement)) {
+    if (options.log) Log_Statement_Error(operation, Error_Number(options.number));
+    return Error_Status(options.number);
+  }
   if (changed_nothing) return kNoData;
   batch::Row_Written();
   if (Charset_Mismatched()) Count_Umlauts(params);

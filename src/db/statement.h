@@ -23,6 +23,7 @@
 // otherwise a failure value. Only SQL_ERROR is a failure.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -63,7 +64,10 @@ class Params {
   Params& Add_Fields_Or_Null(const Record& record, std::span<const int> fields);
 
   std::size_t Size() const { return size_; }
-  const Param& operator[](std::size_t i) const { return items_[i]; }
+  const Param& operator[](std::size_t i) const {
+    assert(i < size_);
+    return items_[i];
+  }
 
  private:
   std::array<Param, kCapacity> items_{};
@@ -195,6 +199,10 @@ std::string_view Statement_Text();
 // Writes the two run-log lines of a failed statement: the operation's line
 // with number and the diagnostic message, then the statement text.
 void Log_Statement_Error(const char* operation, long number);
+// The same two lines for a failed call that runs no statement text (a
+// commit, a rollback, a connection attribute): the diagnostic's native code,
+// and the call where the statement text would stand.
+void Log_Call_Error(const char* operation, const char* call);
 
 // Back to the start state (tests).
 void Reset_Statement_State();

@@ -1215,7 +1215,8 @@ TEST(ServerFaults, SourceGoneDuringTheExport) {
     // one reached must have been reached.
     int last_reached = 0;
     for (int i = 1; i <= kTerminals; ++i) {
-      const std::string name = "T" + N(i);
+      const std::string number = N(i);  // not "T" + a temporary: gcc 12 warns falsely
+      const std::string name = "T" + number;
       if (exported.terminals.count(name) || log.Named("Terminal " + name + " : nicht übernommen.")) last_reached = i;
     }
     EXPECT_GT(last_reached, 0);

@@ -142,6 +142,22 @@ TEST_P(StatementTest, FailedStatementsWriteTheirTwoLines) {
   EXPECT_NE(log.find("     sqlStmt : SELECT A FROM ZCSYSTEM.Missing\n"), std::string::npos);
 }
 
+// A driver's message is read at its own length, however long: PostgreSQL
+// names the refused value of 1,500 characters in full, and the run-log line
+// carries the whole message. (The SQLite and MariaDB drivers cut their
+// messages to 512 bytes themselves.)
+TEST_P(StatementTest, LongMessagesAreReadWhole) {
+  if (!GetParam().postgres) GTEST_SKIP() << "only PostgreSQL's driver hands on a message this long";
+  const std::string value(1500, 'x');
+  const std::string text = "SELECT CAST('" + value + "' AS INTEGER)";
+  Record image(kProbeFields);
+  EXPECT_EQ(Query_Row("SQL_CheckLong", text, {}, image), -1);
+  const std::string message = Last_Diagnostics().message;
+  EXPECT_NE(message.find('"' + value + '"'), std::string::npos) << message;
+  EXPECT_EQ(root_.Run_Log(), "     SQL_CheckLong, ERROR: " + std::to_string(Last_Diagnostics().native) + ", " +
+                                 message + "\n     sqlStmt : " + text + "\n");
+}
+
 TEST_P(StatementTest, DuplicateKeysAreRecognisedOnEveryDriver) {
   session_->Exec("CREATE TABLE Keyed (K VARCHAR(5) PRIMARY KEY)");
   const char* insert = "INSERT INTO ZCSYSTEM.Keyed (K) VALUES (?)";

@@ -42,7 +42,10 @@ std::string My_Server::Unavailable() {
 
 My_Server::My_Server() {
   static int servers = 0;
-  id_ = "_" + std::to_string(++servers);
+  // Not "_" + std::to_string(...): gcc 12 warns falsely (-Wrestrict) on a
+  // literal joined to a temporary string.
+  const std::string number = std::to_string(++servers);
+  id_ = "_" + number;
   error_ = Unavailable();
   if (!error_.empty()) return;
   const char* tmp = std::getenv("TMPDIR");
@@ -111,7 +114,11 @@ void My_Server::Kill() {
 }
 
 std::string My_Server::Dsn_Section(const std::string& base) const {
-  return "[" + Dsn(base) + "]\nDriver=MariaDB Unicode\nSOCKET=" + dir_ +
+  // In steps: gcc 12 warns falsely (-Wrestrict) on a literal plus a
+  // temporary string.
+  std::string section = "[";
+  section += Dsn(base);
+  return section + "]\nDriver=MariaDB Unicode\nSOCKET=" + dir_ +
          "/socket\nUID=root\nDATABASE=ZCSYSTEM\nCHARSET=latin1\nOPTION=2\n\n";
 }
 

@@ -47,7 +47,10 @@ std::string Pg_Cluster::Unavailable() {
 
 Pg_Cluster::Pg_Cluster() : bin_(Server_Bin()) {
   static int clusters = 0;
-  id_ = "_" + std::to_string(++clusters);
+  // Not "_" + std::to_string(...): gcc 12 warns falsely (-Wrestrict) on a
+  // literal joined to a temporary string.
+  const std::string number = std::to_string(++clusters);
+  id_ = "_" + number;
   const std::string why = Unavailable();
   if (!why.empty()) {
     error_ = why;

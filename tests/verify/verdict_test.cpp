@@ -252,12 +252,15 @@ TEST(ConnectionCharset, MismatchIsAWarning) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + (c.env.empty() ? "" : " " + c.env.front()) + (c.umlaut.empty() ? "" : " umlaut"));
+    // Whether the servers are wanted first: without them the backend is
+    // not among the ones listed.
+    if (c.name == "PostgreSQL") WENDRO_REQUIRE_PG();
+    if (c.name == "MariaDB" || c.name == "SQLiteToMariaDB") WENDRO_REQUIRE_MARIADB();
     test::Backend backend;
     for (const test::Backend& b : test::Whole_Run_Backends()) {
       if (b.name == c.name) backend = b;
     }
     ASSERT_FALSE(backend.name.empty());
-    WENDRO_REQUIRE_SERVERS(backend);
     test::Reset_Databases(backend);
     test::Apply_Schema(backend, "source");
     test::Apply_Schema(backend, "target");
