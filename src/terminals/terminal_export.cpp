@@ -203,7 +203,7 @@ int Clear_Source_Communication() {
   if (deleted != db::kSuccess && deleted != db::kNoData) {
     Deleted_Communication().clear();
     log::Log_Printf("Zcs1140Com der Quelle nicht geleert: Löschen fehlgeschlagen, Fehler: %d, %s", deleted,
-                    db::Last_Diagnostics().message);
+                    db::Last_Diagnostics().message.c_str());
     account::Communication_Kept(name, /*saved=*/true);
     return deleted;
   }

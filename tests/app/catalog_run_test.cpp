@@ -47,7 +47,9 @@ std::string Blind_Target_Section(const test::Backend& backend) {
     const std::size_t at = settings.find(lead);
     if (at != std::string::npos) settings.erase(at, lead.size());
   }
-  return "[" + std::string(kBlindTarget) + "]\n" + settings + "\n";
+  std::string section = "[";  // not "[" + a temporary: gcc 12 warns falsely
+  section += kBlindTarget;
+  return section + "]\n" + settings + "\n";
 }
 
 class BlindCatalogRun : public test::Installation_Test {

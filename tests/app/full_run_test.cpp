@@ -242,7 +242,7 @@ Run_Outcome Run_Once(const test::Backend& backend, const std::string& target_dsn
   const test::Tool_Result result = test::Run_Wendro(root, {backend.source_dsn, target_dsn}, env);
   EXPECT_EQ(result.exit_code, 0) << result.console;
   EXPECT_EQ(result.console, "");
-  Run_Outcome outcome{Log_Lines(root.Run_Log()), {}, Dump_Target(backend.target_dsn), test::Masked_Account(root)};
+  Run_Outcome outcome{Log_Lines(root.Run_Log()), {}, Dump_Target(backend.target_dsn), test::Masked_Account(root), {}};
   for (const char* file : kTransferFiles) outcome.files.push_back(test::Read_File(root.Work_File(file)));
   outcome.names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
   test::Expect_Account_Reconciles(root);

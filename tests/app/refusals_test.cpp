@@ -72,7 +72,7 @@ struct Refusal_Case {
   const char* name;
   std::function<void(const test::Tool_Root&, test::SqlSession& source, test::SqlSession& target)> prepare;
   std::vector<std::string> args;
-  std::vector<std::string> env;
+  std::vector<std::string> env = {};
   int exit_code;
   std::string console;                 // the whole console; on a terminal, a part of it
   std::optional<std::string> run_log;  // the whole run log; none: not checked

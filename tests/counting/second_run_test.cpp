@@ -23,7 +23,6 @@ using test::Log_Lines;
 
 using SecondRun = test::Sample_Run_Test;
 
-<<<<<<< HEAD
 // A second run finds every row of the first: terminals and readers are
 // updated in place, and every balance and keyboard row is refused on its key
 // and found as this run would write it, so it counts as already there and
@@ -155,7 +154,8 @@ TEST_P(SecondRun, TerminalsWithoutAPlaceAreAlreadyThereOnASecondRun) {
     for (int page = 1; page <= 10; ++page) {
       for (int column = 0; column <= 5; ++column) {
         for (int row = 0; row <= 9; ++row) {
-          const std::string name = "P" + std::to_string(page) + "_" + std::to_string(column) + "_" + std::to_string(row);
+          const std::string page_number = std::to_string(page);  // not "P" + a temporary: gcc 12 warns falsely
+          const std::string name = "P" + page_number + "_" + std::to_string(column) + "_" + std::to_string(row);
           target.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmSei, TrmSpa, TrmZei) VALUES ('" + name + "', " +
                       std::to_string(page) + ", " + std::to_string(column) + ", " + std::to_string(row) + ")");
         }
@@ -210,7 +210,6 @@ TEST_P(SecondRunWithoutFoundRows, SecondRunNamesWhatIsAlreadyUpToDate) {
   test::Expect_Account_Reconciles(second);
 }
 
-=======
 
 using TenantCopies = test::Sample_Run_Test;
 
@@ -266,7 +265,6 @@ TEST_P(TenantCopies, TargetWithoutTenantsCountsEveryCopyNotTaken) {
   EXPECT_EQ(*std::max_element(key_columns.begin(), key_columns.end()), 3u) << names;
 }
 
-=======
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SecondRun, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);
 INSTANTIATE_TEST_SUITE_P(Drivers, SecondRunWithoutFoundRows,

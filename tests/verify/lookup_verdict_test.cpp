@@ -147,7 +147,7 @@ void Expect_In_Order(const std::string& text, const std::vector<std::string>& li
 
 TEST_P(Lookup_Verdict, AccountNamesTheFailedLookup) {
   const Lookup_Case& c = GetParam();
-  for (const std::string& name : {"SQLite", "PostgreSQL", "MariaDB"}) {
+  for (const std::string name : {"SQLite", "PostgreSQL", "MariaDB"}) {
     if (c.sqlite_only && name != "SQLite") break;
     SCOPED_TRACE(name);
     test::Backend backend;

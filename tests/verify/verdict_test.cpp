@@ -372,7 +372,9 @@ TEST(SourceRecordsOnOneRow, AreABrokenLinkNamingBoth) {
       EXPECT_NE(found, std::string::npos) << line << "\n" << account;
       if (found != std::string::npos) at = found + line.size();
     }
-    if (c.second.empty()) EXPECT_EQ(account.find("fremder Zeile"), std::string::npos) << account;
+    if (c.second.empty()) {
+      EXPECT_EQ(account.find("fremder Zeile"), std::string::npos) << account;
+    }
     // Each finding once, in the account and in the names file.
     auto count = [](const std::string& text, const std::string& what) {
       std::size_t n = 0;
