@@ -28,14 +28,23 @@ struct State {
   Server server = Server::Other;
   Transaction transaction = Transaction::Holding;
   std::size_t rows = 0;  // written since the last commit
+  bool ended_by_server = false;  // the lost transaction was rolled back by the server itself
 };
 State g_state;
 Records* g_open_records = nullptr;  // the phase whose records are batched now
 
 bool Set_Autocommit(bool on) {
   const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-  return SQL_SUCCEEDED(SQLSetConnectAttr(Connection_Handle(), SQL_ATTR_AUTOCOMMIT,
-                                         reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER));
+  if (SQL_SUCCEEDED(SQLSetConnectAttr(Connection_Handle(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value),
+                                      SQL_IS_UINTEGER))) {
+    return true;
+  }
+  // A driver may fail the switch for the end of a transaction the server
+  // rolled back already, and switch all the same (SQLite's after a
+  // RAISE(ROLLBACK)): the connection tells which mode holds.
+  SQLUINTEGER now = 0;
+  return SQL_SUCCEEDED(SQLGetConnectAttr(Connection_Handle(), SQL_ATTR_AUTOCOMMIT, &now, sizeof now, nullptr)) &&
+         now == value;
 }
 
 bool End_Transaction(SQLSMALLINT how) {
@@ -98,7 +107,9 @@ Transaction After_Failure(const Diagnostics& d, Server server) {
   if (std::strncmp(d.sql_state, "40", 2) == 0) return Transaction::Lost;
   switch (server) {
     case Server::Sqlite:
-      return Sqlite_Transaction_Holds() ? Transaction::Holding : Transaction::Lost;
+      if (Sqlite_Transaction_Holds()) return Transaction::Holding;
+      g_state.ended_by_server = true;
+      return Transaction::Lost;
     case Server::Mariadb:
       return d.native == 1205 ? Transaction::Lost : Transaction::Holding;
     case Server::Postgres:
@@ -226,7 +237,10 @@ void Records::Redo() {
   log::Write_Held_Names();
   account::Batch_Undone();
   // Named once the batch's own lines and counts are gone, so that it stays.
-  if (!rolled_back) Name_Failed_Call("SQL_Rollback", kRollback);
+  // A transaction the server rolled back already leaves the driver nothing
+  // to roll back: its failure to do so is no fault.
+  if (!rolled_back && !g_state.ended_by_server) Name_Failed_Call("SQL_Rollback", kRollback);
+  g_state.ended_by_server = false;
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
   lines.swap(lines_);

@@ -185,7 +185,7 @@ TEST_P(SecondRunWithoutFoundRows, SecondRunNamesWhatIsAlreadyUpToDate) {
   test::Tool_Root first;
   ASSERT_EQ(test::Run_Wendro(first, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
   EXPECT_EQ(Dump_Target(GetParam().target_dsn), test::Read_File(test::Fixture_Path("full_run/target_rows.txt")));
-  const auto terminals_and_readers = [this] {
+  const auto terminals_and_readers = [] {
     test::SqlSession target(GetParam().target_dsn);
     std::vector<std::string> rows = target.Query_Lines(kTargetDump[0]);
     for (const std::string& row : target.Query_Lines(kTargetDump[1])) rows.push_back(row);
