@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@
 #include "balances/balance_records.h"
 #include "db/census.h"
 #include "db/columns.h"
+#include "db/catalog.h"
 #include "db/connection.h"
+#include "db/existing_row.h"
 #include "db/record.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -314,7 +317,8 @@ class Table_Check {
     std::string list = db::Column_List(t_.columns);
     if (t_.tenant_columns != nullptr) list += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
     for (const Constant_Column& c : t_.constants) list += std::string(", ") + c.name;
-    select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
+    select_all_ = "SELECT " + list + " FROM " + t_.name;
+    select_ = select_all_ + " WHERE ";
     for (const db::Column& k : t_.key) {
       for (std::size_t i = 0; i < t_.columns.size(); ++i) {
         if (t_.columns[i].field == k.field) key_index_.push_back(i);
@@ -620,6 +624,7 @@ class Table_Check {
   bool Run_Insert_Only() {
     bool split = false;
     if (!Find_Split_Value(split)) return false;
+    if (Without_First_Key_Index() && !Read_Table_Once()) return false;
     if (!split) {
       // Each write's line is kept where the chunk keeps it; one of the next
       // value starts the next chunk.
@@ -664,6 +669,142 @@ class Table_Check {
     }
     if (by_value.Failed()) return Stop(by_value);
     return Conclude_Chunk();
+  }
+
+  // ---- Insert-only tables on a target without an index that begins with
+  // the first key column: there every query by a first key value reads the
+  // whole table, so the table is read once, and its rows under the values
+  // the run wrote are sorted into a temporary file by the first write of
+  // their value, the order in which the chunks are concluded. Each chunk
+  // then takes its rows from there instead of asking the server.
+
+  // Where the server compares texts by their bytes (SQLite's and
+  // PostgreSQL's default collations), a row's first key value as it reads
+  // back says which chunk it is under. Where the catalog tells nothing, the
+  // check asks the server, as it does on a target with the index.
+  bool Without_First_Key_Index() const {
+    const db::Server server = db::Connected_Server();
+    if (server != db::Server::Sqlite && server != db::Server::Postgres) return false;
+    const db::Table_Facts* facts = db::Known_Target_Table(account::Target_Name(t_.table));
+    return facts != nullptr && facts->found && !db::Has_Index_Led_By(*facts, t_.key[0].name);
+  }
+
+  // The bytes of a value as a collation that ignores letter case or
+  // trailing blanks would compare them.
+  static std::string Folded(std::string_view value) {
+    std::string folded(Trimmed(value));
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+  }
+
+  // Whether no row's first key value ends in a blank, which the value loses
+  // as it is read back (into plain); false when the query failed.
+  bool Without_Blank_Ended_First_Values(bool& plain) const {
+    static constexpr db::Field_Spec kCount[] = {{"count", 21}};
+    db::Record count(kCount);
+    db::Params params;
+    params.Add_Text("% ").Add_Text("%\t");
+    const std::string first = t_.key[0].name;
+    const std::string text =
+        std::string("SELECT COUNT(*) FROM ") + t_.name + " WHERE " + first + " LIKE ? OR " + first + " LIKE ?";
+    if (db::Query_Row("SQL_Check_Blanks", text, params, count) != db::kSuccess) return false;
+    plain = db::Decimal_Value(count.View(0)) == 0;
+    return true;
+  }
+
+  // Reads the table once into table_sort_. A value that a row's bytes
+  // cannot tell apart from another (NULL, trailing blanks, a value that
+  // differs from another one only in letter case), or a row the packed
+  // text cannot hold whole, leaves table_sort_ empty: then the chunks ask
+  // the server. False when the check had to stop.
+  bool Read_Table_Once() {
+    std::unordered_map<std::string, std::uint32_t> first_write;  // per first key value as written
+    std::unordered_set<std::string> folded;                      // the same values, folded
+    bool plain = true;
+    const bool walked = Walk([&](std::size_t k, const account::Journal_Entry&) {
+      const std::string_view value = record_.View(t_.key[0].field);
+      plain = !value.empty() && value == Trimmed(value);
+      if (plain && first_write.try_emplace(std::string(value), static_cast<std::uint32_t>(k)).second) {
+        plain = folded.insert(Folded(value)).second;
+      }
+      return plain;
+    });
+    if (!plain) return true;
+    if (!walked) return false;
+    if (!Without_Blank_Ended_First_Values(plain) || !plain) return plain;
+    auto sort = std::make_unique<Spill_Sort>();
+    const std::size_t first_column = key_index_[0];
+    std::string value;
+    std::uint64_t row = 0;
+    const db::Params none;
+    auto take = [&](const db::Record& found, std::string_view bytes) {
+      if (!plain || sort->Failed()) return;
+      value.assign(found.View(static_cast<int>(first_column)));
+      const auto chunk = first_write.find(value);
+      if (chunk == first_write.end()) {
+        plain = folded.count(Folded(value)) == 0;
+        return;
+      }
+      sort->Add(Sort_Key{chunk->second, row++}, bytes);
+    };
+    int status = db::kSuccess;
+    if (packed_) {
+      status = db::Query_Rows(
+          "SQL_Check_Table", packed_select_all_, none, packed_row_,
+          [&](const db::Record& packed) {
+            if (!plain) return;
+            plain = Unpack(packed.View(0), {}, found_);
+            take(found_, packed.View(0));
+          },
+          db::Columns(kPackedValues));
+    } else {
+      status = db::Query_Rows(
+          "SQL_Check_Table", select_all_, none, found_,
+          [&](const db::Record& found) {
+            bytes_.Clear();
+            for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) bytes_.Text(found.View(static_cast<int>(i)));
+            take(found, bytes_.Bytes());
+          },
+          db::Columns(row_columns_));
+    }
+    if (status != db::kSuccess) return false;
+    if (sort->Failed()) return Stop(*sort);
+    if (!plain) return true;
+    if (!sort->Finish()) return Stop(*sort);
+    table_sort_ = std::move(sort);
+    table_row_ready_ = false;
+    return true;
+  }
+
+  // The rows read once under the chunk's first key value, as the query by
+  // that value would give them: packed into packed_texts_, or else column
+  // by column into table_rows_.
+  bool Take_First_Key_Rows() {
+    table_rows_.clear();
+    packed_texts_.clear();
+    const std::uint64_t chunk = lines_.empty() ? chunk_.front().write : lines_.front().write;
+    for (;;) {
+      if (!table_row_ready_) {
+        if (!table_sort_->Next(table_key_, table_bytes_)) break;
+        table_row_ready_ = true;
+      }
+      if (table_key_.major > chunk) break;
+      table_row_ready_ = false;
+      if (table_key_.major < chunk) continue;
+      if (packed_) {
+        packed_texts_.Add({}).assign(table_bytes_);
+        continue;
+      }
+      Bytes_In in(table_bytes_);
+      for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) {
+        in.Text(value_);
+        found_.Set(static_cast<int>(i), value_);
+      }
+      table_rows_.push_back(found_);
+    }
+    return table_sort_->Failed() ? Stop(*table_sort_) : true;
   }
 
   // Whether a first key value's writes stand in more than one piece: a value
@@ -732,6 +873,7 @@ class Table_Check {
   // packed, into packed_texts_ (taken apart only where a write needs it), or
   // else column by column into table_rows_.
   bool Read_First_Key() {
+    if (table_sort_ != nullptr) return Take_First_Key_Rows();
     if (!packed_) return Read_First_Key_By_Column();
     table_rows_.clear();
     packed_texts_.clear();
@@ -1186,7 +1328,8 @@ class Table_Check {
     const bool sqlite = server == db::Server::Sqlite;
     const std::string list = Packed_List(sqlite);
     separator_ = sqlite ? "," : ", ";
-    packed_select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
+    packed_select_all_ = "SELECT " + list + " FROM " + t_.name;
+    packed_select_ = packed_select_all_ + " WHERE ";
     packed_ = db::Column_Types(packed_select_ + "1 = 0").size() == 1;
     if (packed_) packed_slot_text_ = Slot_Text(list);
   }
@@ -1456,11 +1599,13 @@ class Table_Check {
   std::vector<db::Field_Spec> fetch_fields_;
   db::Record found_;
   db::Record closest_;  // of the rows found under one key
+  std::string select_all_;  // every row of the table
   std::string select_;
   std::string slot_text_;
   // Where the server packs each row into one text: the same queries with the
   // packed list, the row as fetched and the rows of one query taken apart.
   bool packed_ = false;
+  std::string packed_select_all_;
   std::string packed_select_;
   std::string packed_slot_text_;
   std::vector<db::Field_Spec> packed_fields_;
@@ -1492,6 +1637,12 @@ class Table_Check {
   std::vector<std::pair<std::size_t, std::uint32_t>> text_index_;  // packed rows by the hash of their text
   std::string expected_text_;
   std::vector<std::vector<db::Record>> chunk_rows_;
+  // The table read once, by the first write of each row's value; the row
+  // taken out last, while it belongs to a later chunk.
+  std::unique_ptr<Spill_Sort> table_sort_;
+  bool table_row_ready_ = false;
+  Sort_Key table_key_;
+  std::string table_bytes_;
 };
 
 // The check cannot finish without the file that holds what memory does not.
