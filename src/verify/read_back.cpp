@@ -317,8 +317,8 @@ class Table_Check {
     std::string list = db::Column_List(t_.columns);
     if (t_.tenant_columns != nullptr) list += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
     for (const Constant_Column& c : t_.constants) list += std::string(", ") + c.name;
-    select_all_ = "SELECT " + list + " FROM " + t_.name;
-    select_ = select_all_ + " WHERE ";
+    list_ = list;
+    select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
     for (const db::Column& k : t_.key) {
       for (std::size_t i = 0; i < t_.columns.size(); ++i) {
         if (t_.columns[i].field == k.field) key_index_.push_back(i);
@@ -347,6 +347,8 @@ class Table_Check {
  private:
   // Writes read back by one query at most.
   static constexpr std::size_t kBatchRows = 32;
+  // Rows of a table read once, per query.
+  static constexpr std::size_t kSliceRows = 4096;
   // The packed row's one bound column.
   static constexpr int kPackedValues[] = {0};
 
@@ -678,15 +680,18 @@ class Table_Check {
   // their value, the order in which the chunks are concluded. Each chunk
   // then takes its rows from there instead of asking the server.
 
-  // Where the server compares texts by their bytes (SQLite's and
-  // PostgreSQL's default collations), a row's first key value as it reads
-  // back says which chunk it is under. Where the catalog tells nothing, the
-  // check asks the server, as it does on a target with the index.
+  // Where the server compares texts by their bytes (SQLite's default
+  // collation), a row's first key value as it reads back says which chunk
+  // it is under. The table is read in slices by its rowid, which every
+  // SQLite table has unless it is made WITHOUT ROWID, which needs a primary
+  // key: so that the driver, which holds a whole result in memory, holds
+  // one slice. Where the catalog tells nothing, the check asks the server,
+  // as it does on a target with the index.
   bool Without_First_Key_Index() const {
-    const db::Server server = db::Connected_Server();
-    if (server != db::Server::Sqlite && server != db::Server::Postgres) return false;
+    if (db::Connected_Server() != db::Server::Sqlite) return false;
     const db::Table_Facts* facts = db::Known_Target_Table(account::Target_Name(t_.table));
-    return facts != nullptr && facts->found && !db::Has_Index_Led_By(*facts, t_.key[0].name);
+    return facts != nullptr && facts->found && facts->unique_keys.empty() &&
+           !db::Has_Index_Led_By(*facts, t_.key[0].name);
   }
 
   // The bytes of a value as a collation that ignores letter case or
@@ -738,7 +743,6 @@ class Table_Check {
     const std::size_t first_column = key_index_[0];
     std::string value;
     std::uint64_t row = 0;
-    const db::Params none;
     auto take = [&](const db::Record& found, std::string_view bytes) {
       if (!plain || sort->Failed()) return;
       value.assign(found.View(static_cast<int>(first_column)));
@@ -749,27 +753,39 @@ class Table_Check {
       }
       sort->Add(Sort_Key{chunk->second, row++}, bytes);
     };
-    int status = db::kSuccess;
-    if (packed_) {
-      status = db::Query_Rows(
-          "SQL_Check_Table", packed_select_all_, none, packed_row_,
-          [&](const db::Record& packed) {
-            if (!plain) return;
-            plain = Unpack(packed.View(0), {}, found_);
-            take(found_, packed.View(0));
-          },
-          db::Columns(kPackedValues));
-    } else {
-      status = db::Query_Rows(
-          "SQL_Check_Table", select_all_, none, found_,
-          [&](const db::Record& found) {
-            bytes_.Clear();
-            for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) bytes_.Text(found.View(static_cast<int>(i)));
-            take(found, bytes_.Bytes());
-          },
-          db::Columns(row_columns_));
+    // Each slice's rows in the slot column: its rowid.
+    const std::string first_slice = Slice_Text(packed_ ? packed_list_ : list_, false);
+    const std::string next_slice = Slice_Text(packed_ ? packed_list_ : list_, true);
+    const int slot = static_cast<int>(fetch_fields_.size() - 1);
+    std::string last;
+    for (bool first = true;; first = false) {
+      db::Params params;
+      if (!first) params.Add_Text(last);
+      std::size_t rows = 0;
+      int status = db::kSuccess;
+      if (packed_) {
+        status = db::Query_Rows("SQL_Check_Table", first ? first_slice : next_slice, params, packed_row_,
+                                [&](const db::Record& packed) {
+                                  ++rows;
+                                  last.assign(packed.View(1));
+                                  if (!plain) return;
+                                  plain = Unpack(packed.View(0), packed.View(1), found_);
+                                  take(found_, packed.View(0));
+                                });
+      } else {
+        status = db::Query_Rows("SQL_Check_Table", first ? first_slice : next_slice, params, found_,
+                                [&](const db::Record& found) {
+                                  ++rows;
+                                  last.assign(found.View(slot));
+                                  bytes_.Clear();
+                                  for (int i = 0; i < slot; ++i) bytes_.Text(found.View(i));
+                                  take(found, bytes_.Bytes());
+                                });
+      }
+      if (status != db::kSuccess) return false;
+      plain = plain && last.size() < static_cast<std::size_t>(fetch_fields_.back().width - 1);  // a rowid the slot holds whole
+      if (!plain || sort->Failed() || rows < kSliceRows) break;
     }
-    if (status != db::kSuccess) return false;
     if (sort->Failed()) return Stop(*sort);
     if (!plain) return true;
     if (!sort->Finish()) return Stop(*sort);
@@ -1316,6 +1332,13 @@ class Table_Check {
     return text;
   }
 
+  // A slice of the table in the order of its rowid, each row's rowid in the
+  // slot column: the first, or the one after the rowid bound.
+  std::string Slice_Text(const std::string& list, bool after) const {
+    return "SELECT " + list + ", rowid FROM " + t_.name + (after ? " WHERE rowid > ?" : "") + " ORDER BY rowid LIMIT " +
+           std::to_string(kSliceRows);
+  }
+
   // Rows come packed from SQLite and PostgreSQL where every column is a text
   // or an exact number. PostgreSQL's json_build_array takes at most 100
   // arguments; a server without the function refuses the packed query,
@@ -1328,8 +1351,8 @@ class Table_Check {
     const bool sqlite = server == db::Server::Sqlite;
     const std::string list = Packed_List(sqlite);
     separator_ = sqlite ? "," : ", ";
-    packed_select_all_ = "SELECT " + list + " FROM " + t_.name;
-    packed_select_ = packed_select_all_ + " WHERE ";
+    packed_list_ = list;
+    packed_select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
     packed_ = db::Column_Types(packed_select_ + "1 = 0").size() == 1;
     if (packed_) packed_slot_text_ = Slot_Text(list);
   }
@@ -1599,13 +1622,13 @@ class Table_Check {
   std::vector<db::Field_Spec> fetch_fields_;
   db::Record found_;
   db::Record closest_;  // of the rows found under one key
-  std::string select_all_;  // every row of the table
+  std::string list_;  // the select list
   std::string select_;
   std::string slot_text_;
   // Where the server packs each row into one text: the same queries with the
   // packed list, the row as fetched and the rows of one query taken apart.
   bool packed_ = false;
-  std::string packed_select_all_;
+  std::string packed_list_;
   std::string packed_select_;
   std::string packed_slot_text_;
   std::vector<db::Field_Spec> packed_fields_;

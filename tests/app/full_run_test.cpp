@@ -584,7 +584,7 @@ TEST_P(FullRun, BatchesGiveTheRunOfOneCommitPerRow) {
 }
 
 // The balance positions and keyboard tables without their unique keys and
-// indexes: the check reads each of them once, and the run ends as on the
+// indexes: the check reads each of them once (on SQLite), and the run ends as on the
 // target with its keys, a key that a trigger changed and a position that a
 // trigger dropped found alike; only the missing keys are named besides.
 TEST_P(FullRun, TargetWithoutItsKeysIsCheckedAsTheOneWithThem) {

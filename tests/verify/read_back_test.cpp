@@ -366,8 +366,8 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends
 
 // The balance positions and keyboard tables without their unique keys and
 // indexes, as the catalog shows them to the check, which then reads each of
-// them once instead of once per balance or keyboard table: every verdict is
-// the one of the target with its keys.
+// them once on SQLite instead of once per balance or keyboard table: every
+// verdict is the one of the target with its keys.
 class ReadBackWithoutIndexes : public ReadBack {
  protected:
   void SetUp() override {
