@@ -47,6 +47,9 @@
 #   --no-baseline      leave out the set-based baseline
 #   --no-indexes       source and target without the indexes of the schema
 #                      scripts (schemas/), their unique keys kept
+#   --no-keys          the target also without the unique keys of its balance
+#                      and keyboard tables (CONSTRAINT ... UNIQUE), as a
+#                      target without the README's keys has them
 #   --wendro FILE      an earlier build, measured side by side with the one
 #                      just built: each run of the new build is paired with a
 #                      run of FILE on the same fresh target, in alternating
@@ -85,6 +88,7 @@ callgrind_scale=0.05
 callgrind_databases="sqlite"
 baseline=1
 indexes=1
+keys=1
 wendro_old=""
 batches=""
 while [[ $# -gt 0 ]]; do
@@ -103,6 +107,7 @@ while [[ $# -gt 0 ]]; do
     --no-baseline) baseline=0; shift ;;
     --no-counts) counts=0; shift ;;
     --no-indexes) indexes=0; shift ;;
+    --no-keys) keys=0; shift ;;
     --wendro) wendro_old="$(realpath "$2")"; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) fail "unknown option $1 (see --help)"; exit 2 ;;
@@ -271,6 +276,10 @@ schema_script() {
   if [[ "$indexes" == 0 ]]; then
     grep -v '^CREATE INDEX ' "$file" >"$bench_dir/schema-$db-$side.sql"
     file="$bench_dir/schema-$db-$side.sql"
+  fi
+  if [[ "$keys" == 0 && "$side" == target ]]; then
+    perl -0pe 's/,\n\s*CONSTRAINT \w+ UNIQUE \([^)]*\)//g' "$file" >"$bench_dir/schema-$db-$side-nokeys.sql"
+    file="$bench_dir/schema-$db-$side-nokeys.sql"
   fi
   printf '%s' "$file"
 }
@@ -702,7 +711,7 @@ package_version() {
     "$scale" "$sizes" "$runs" "${durable_runs:+ --durable-runs $durable_runs}" "$databases" "$tenants" "$grid_series" "$callgrind_scale" "$callgrind_databases" \
     "${batches:+ --batches \"$batches\"}" \
     "$([[ "$streaming" == 1 ]] && printf ' --streaming')" "$([[ "$baseline" == 0 ]] && printf ' --no-baseline')$([[ "$counts" == 0 ]] && printf ' --no-counts')" \
-    "$([[ "$indexes" == 0 ]] && printf ' --no-indexes')" \
+    "$([[ "$indexes" == 0 ]] && printf ' --no-indexes')$([[ "$keys" == 0 ]] && printf ' --no-keys')" \
     "$([[ -n "$wendro_old" ]] && printf ' --wendro %s' "$wendro_old")"
   printf -- '- Whole script: %s s\n\n' "$(($(date +%s) - bench_start))"
   python3 "$WENDRO_ROOT/bench/report.py" summary "$results"

@@ -137,15 +137,16 @@ void Read_Unique_Keys(Location& where, Table_Facts& facts) {
   auto part = [](std::string& text) { return text.empty() ? nullptr : Chars(text); };
   if (!SQL_SUCCEEDED(SQLStatistics(statement.Get(), part(where.catalog), where.catalog.empty() ? 0 : SQL_NTS,
                                    part(where.schema), where.schema.empty() ? 0 : SQL_NTS, Chars(where.name), SQL_NTS,
-                                   SQL_INDEX_UNIQUE, SQL_QUICK))) {
+                                   SQL_INDEX_ALL, SQL_QUICK))) {
     return;
   }
   std::vector<std::string> index_names;
   while (SQL_SUCCEEDED(SQLFetch(statement.Get()))) {
     if (statement.Number(7) == SQL_TABLE_STAT) continue;
-    if (statement.Number(4) != SQL_FALSE) continue;  // NON_UNIQUE
     const std::string index = statement.Text(6);
     const std::string column = statement.Text(9);
+    if (statement.Number(8) == 1) facts.index_leads.push_back(column);  // ORDINAL_POSITION
+    if (statement.Number(4) != SQL_FALSE) continue;                      // NON_UNIQUE
     const auto known = std::find(index_names.begin(), index_names.end(), index);
     if (known == index_names.end()) {
       index_names.push_back(index);
@@ -181,6 +182,11 @@ bool Has_Unique_Key_Within(const Table_Facts& facts, const std::vector<std::stri
       return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return Same_Name(c, part); });
     });
   });
+}
+
+bool Has_Index_Led_By(const Table_Facts& facts, std::string_view column) {
+  return std::any_of(facts.index_leads.begin(), facts.index_leads.end(),
+                     [&](const std::string& c) { return Same_Name(c, column); });
 }
 
 bool Is_Numeric_Column(const Table_Facts& facts, std::string_view column) {

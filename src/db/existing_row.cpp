@@ -92,6 +92,11 @@ void Know_Target_Table(std::string_view plain_name, const Table_Facts& facts) {
 
 void Forget_Target_Tables() { Facts().clear(); }
 
+const Table_Facts* Known_Target_Table(std::string_view plain_name) {
+  const auto known = Facts().find(plain_name);
+  return known == Facts().end() ? nullptr : &known->second;
+}
+
 int Compare_With_Target(const Row_Shape& shape, const Record& record, std::string_view tenant_code,
                         std::string_view tenant_number, std::span<const int> skipped,
                         std::vector<Differing>& differing) {

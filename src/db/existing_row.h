@@ -38,6 +38,8 @@ struct Differing {
 // numbers; a table without facts is compared byte for byte.
 void Know_Target_Table(std::string_view plain_name, const Table_Facts& facts);
 void Forget_Target_Tables();
+// The facts known about a target table; nullptr where none are.
+const Table_Facts* Known_Target_Table(std::string_view plain_name);
 
 // Reads the target's row under record's key (and the given tenant) and
 // lists every column whose value differs from what the insert writes

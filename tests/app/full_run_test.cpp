@@ -335,6 +335,65 @@ TEST_P(FullRun, BatchesGiveTheRunOfOneCommitPerRow) {
   }
 }
 
+// The balance positions and keyboard tables without their unique keys and
+// indexes: the check reads each of them once (on SQLite), and the run ends as on the
+// target with its keys, a key that a trigger changed and a position that a
+// trigger dropped found alike; only the missing keys are named besides.
+TEST_P(FullRun, TargetWithoutItsKeysIsCheckedAsTheOneWithThem) {
+  const std::string dsn = GetParam().target_dsn;
+  if (test::Is_Mariadb_Dsn(dsn)) GTEST_SKIP() << "a MariaDB trigger cannot drop the row it inserts";
+  const auto prepare = [&](bool keys) {
+    Fresh_Installation();
+    test::SqlSession target(dsn);
+    if (!keys) {
+      for (const char* table : {"Zcs119Msd", "Zcs110Ttb", "Zcs112Tta"}) {
+        std::string ddl = test::Schema_Statements(target.Server(), "target", table);
+        ddl.erase(ddl.find(';'));  // the CREATE TABLE, its CREATE INDEX statements left out
+        const std::size_t key = ddl.find(",\n  CONSTRAINT");
+        ddl.erase(key, ddl.find("\n)", key) - key);
+        // The sample's own rows kept.
+        const std::string kept = std::string(table) + "_Kept";
+        target.Exec("CREATE TABLE " + kept + " AS SELECT * FROM " + table);
+        target.Exec(std::string("DROP TABLE ") + table);
+        target.Exec(ddl);
+        target.Exec("INSERT INTO " + std::string(table) + " SELECT * FROM " + kept);
+        target.Exec("DROP TABLE " + kept);
+      }
+    }
+    if (dsn == "WPGTGT") {
+      target.Exec("CREATE FUNCTION zcsystem.change_key() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                  "IF NEW.ttatxt = 'Tagesgericht' AND NEW.ttamnd = '2' THEN NEW.ttatxt := 'anders'; END IF; "
+                  "RETURN NEW; END $$");
+      target.Exec("CREATE TRIGGER change_key BEFORE INSERT ON Zcs112Tta FOR EACH ROW EXECUTE FUNCTION "
+                  "zcsystem.change_key()");
+      target.Exec("CREATE FUNCTION zcsystem.drop_position() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                  "IF NEW.msdlfd = '2' AND NEW.msdmnd = '2' THEN RETURN NULL; END IF; RETURN NEW; END $$");
+      target.Exec("CREATE TRIGGER drop_position BEFORE INSERT ON Zcs119Msd FOR EACH ROW EXECUTE FUNCTION "
+                  "zcsystem.drop_position()");
+    } else {
+      target.Exec("CREATE TRIGGER change_key AFTER INSERT ON Zcs112Tta WHEN NEW.TtaTxt = 'Tagesgericht' AND "
+                  "NEW.TtaMnd = '2' BEGIN UPDATE Zcs112Tta SET TtaTxt = 'anders' WHERE rowid = NEW.rowid; END");
+      target.Exec("CREATE TRIGGER drop_position AFTER INSERT ON Zcs119Msd WHEN NEW.MsdLfd = '2' AND "
+                  "NEW.MsdMnd = '2' BEGIN DELETE FROM Zcs119Msd WHERE rowid = NEW.rowid; END");
+    }
+  };
+  prepare(true);
+  const Run_Outcome keyed = Run_Once(GetParam(), dsn, {});
+  EXPECT_NE(keyed.account.find("(Satz fehlt)"), std::string::npos) << keyed.account;
+  EXPECT_NE(keyed.account.find("anders"), std::string::npos) << keyed.account;
+  prepare(false);
+  Run_Outcome unkeyed = Run_Once(GetParam(), dsn, {});
+  std::erase_if(unkeyed.log, [](const std::string& line) { return line.rfind("Zieltabelle ", 0) == 0; });
+  const std::size_t named = unkeyed.account.find("ZIELSCHLÜSSEL FEHLEN\n");
+  ASSERT_NE(named, std::string::npos) << unkeyed.account;
+  unkeyed.account.erase(named, unkeyed.account.find("\n\n", named) + 2 - named);
+  EXPECT_EQ(unkeyed.log, keyed.log);
+  EXPECT_EQ(unkeyed.files, keyed.files);
+  EXPECT_EQ(unkeyed.target, keyed.target);
+  EXPECT_EQ(unkeyed.account, keyed.account);
+  EXPECT_EQ(unkeyed.names, keyed.names);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, FullRun, testing::ValuesIn(test::Whole_Run_Backends()), test::Backend_Name);
 
 }  // namespace

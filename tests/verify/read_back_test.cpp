@@ -9,6 +9,8 @@
 
 #include "verify/read_back.h"
 #include "balances/balances.h"
+#include "db/catalog.h"
+#include "db/existing_row.h"
 #include "keyboards/keyboards.h"
 #include "log/account.h"
 #include "log/account_file.h"
@@ -51,12 +53,15 @@ class ReadBack : public test::Target_Test {
 
   // The keyboard keys without their unique key, as a target may have them:
   // then nothing refuses a second write of one key.
-  void Keys_Without_Unique_Key() {
-    std::string ddl = test::Schema_Statements(session_->Server(), "target", "Zcs112Tta");
+  void Keys_Without_Unique_Key() { Without_Keys("Zcs112Tta"); }
+
+  // The table made anew without its unique key and its indexes.
+  void Without_Keys(const std::string& table) {
+    std::string ddl = test::Schema_Statements(session_->Server(), "target", table);
+    ddl.erase(ddl.find(';'));  // the CREATE TABLE, the CREATE INDEX statements after it left out
     const std::size_t key = ddl.find(",\n  CONSTRAINT");
     ddl.erase(key, ddl.find("\n)", key) - key);
-    ddl.erase(ddl.find_last_of(';'));
-    session_->Exec("DROP TABLE Zcs112Tta");
+    session_->Exec("DROP TABLE " + table);
     session_->Exec(ddl);
   }
 
@@ -105,6 +110,31 @@ class ReadBack : public test::Target_Test {
     EXPECT_EQ(account::Check().extra, 0);
   }
 
+  void Changed_Positions_Of_A_Large_Balance_Table();
+  void Changed_Keys_In_Two_Keyboard_Tables();
+  void Row_Beyond_The_Written_Ones();
+
+  // A key of the second tenant's second keyboard table gone after its
+  // insert: it is missing.
+  void Key_Deleted_After_Its_Insert() {
+    Trigger("Zcs112Tta", "IF NEW.ttatxt = 'Kommen' AND NEW.ttamnd = '2' THEN RETURN NULL; END IF;",
+            "DELETE FROM Zcs112Tta WHERE NEW.TtaTxt = 'Kommen' AND NEW.TtaMnd = '2' AND");
+    EXPECT_EQ(Import_And_Check(), std::vector<std::string>{"Zcs112Tta|02000/2|TAST02/0/1|||"});
+    EXPECT_EQ(account::Check().missing, 1);
+    EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 5));
+  }
+
+  // A row the run did not write under a keyboard table's name that differs
+  // from a written one only in letter case: these servers compare names by
+  // their bytes, so it is none of the run's.
+  void Row_Under_A_Name_In_Other_Letter_Case() {
+    session_->Exec("INSERT INTO Zcs112Tta (TtaNum, TtaMnu, TtaPos, TtaTxt, TtaLiz, TtaMnd) VALUES ('tast01', '1', '2', "
+                   "'alt', '02000', '2')");
+    EXPECT_TRUE(Import_And_Check().empty());
+    EXPECT_EQ(account::Check().extra, 0);
+    EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 5));
+  }
+
   test::Tool_Root root_;
 };
 
@@ -148,7 +178,9 @@ TEST_P(ReadBack, ChangedPositionAmongItsTablesPositions) {
 
 // A balance table of 300 positions for 2 tenants takes many queries to read
 // back: a change is found at either end.
-TEST_P(ReadBack, ChangedPositionsOfALargeBalanceTable) {
+TEST_P(ReadBack, ChangedPositionsOfALargeBalanceTable) { Changed_Positions_Of_A_Large_Balance_Table(); }
+
+void ReadBack::Changed_Positions_Of_A_Large_Balance_Table() {
   std::string positions;
   for (int n = 1; n <= 300; ++n) {
     positions += "SALDO2," + std::to_string(n) + ",1," + std::to_string(n) + ",1,2019-03-01 08:00:00,ZCImport,1,,,\n";
@@ -255,7 +287,9 @@ TEST_P(ReadBack, OneRowSatisfiesOneWriteOfTwoPartsOfATable) { Key_Written_Twice_
 
 // A row the run did not write, under a key it wrote (in a table without its
 // unique key, which would refuse the run's row), is counted and listed.
-TEST_P(ReadBack, RowBeyondTheWrittenOnesUnderAWrittenKey) {
+TEST_P(ReadBack, RowBeyondTheWrittenOnesUnderAWrittenKey) { Row_Beyond_The_Written_Ones(); }
+
+void ReadBack::Row_Beyond_The_Written_Ones() {
   Keys_Without_Unique_Key();
   session_->Exec("INSERT INTO Zcs112Tta (TtaNum, TtaMnu, TtaPos, TtaTxt, TtaLiz, TtaMnd) VALUES ('TAST01', '1', '2', "
                  "'alt', '02000', '2')");
@@ -278,7 +312,9 @@ TEST_P(ReadBack, DigitsInATextColumnCompareAsText) {
 // A keyboard table with a changed key is compared column by column; the
 // next table's keys are still compared with what was written for each
 // tenant, and the second tenant's changed key there is found too.
-TEST_P(ReadBack, ChangedKeysInTwoKeyboardTables) {
+TEST_P(ReadBack, ChangedKeysInTwoKeyboardTables) { Changed_Keys_In_Two_Keyboard_Tables(); }
+
+void ReadBack::Changed_Keys_In_Two_Keyboard_Tables() {
   Trigger("Zcs112Tta",
           "IF NEW.ttatxt = 'Tagesgericht' OR (NEW.ttatxt = 'Kommen' AND NEW.ttamnd = '2') THEN "
           "NEW.ttatxt := NEW.ttatxt || 'x'; END IF;",
@@ -323,7 +359,40 @@ TEST_P(ReadBack, ColumnsTheStatementSetsBesideTheLine) {
   EXPECT_EQ(account::Check().differing, 2);
 }
 
+TEST_P(ReadBack, KeyDeletedAfterItsInsertIsMissing) { Key_Deleted_After_Its_Insert(); }
+TEST_P(ReadBack, RowUnderANameInOtherLetterCase) { Row_Under_A_Name_In_Other_Letter_Case(); }
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBack, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
+
+// The balance positions and keyboard tables without their unique keys and
+// indexes, as the catalog shows them to the check, which then reads each of
+// them once on SQLite instead of once per balance or keyboard table: every
+// verdict is the one of the target with its keys.
+class ReadBackWithoutIndexes : public ReadBack {
+ protected:
+  void SetUp() override {
+    ReadBack::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const char* table : {"Zcs119Msd", "Zcs110Ttb", "Zcs112Tta"}) {
+      Without_Keys(table);
+      db::Know_Target_Table(table, db::Describe_Table("ZCSYSTEM", table));
+    }
+  }
+};
+
+TEST_P(ReadBackWithoutIndexes, SampleInstallationReadsBackAsWritten) {
+  EXPECT_TRUE(Import_And_Check().empty());
+  EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 3 + 5));
+  EXPECT_FALSE(account::Check().broken);
+}
+TEST_P(ReadBackWithoutIndexes, ChangedPositionsOfALargeBalanceTable) { Changed_Positions_Of_A_Large_Balance_Table(); }
+TEST_P(ReadBackWithoutIndexes, ChangedKeysInTwoKeyboardTables) { Changed_Keys_In_Two_Keyboard_Tables(); }
+TEST_P(ReadBackWithoutIndexes, KeyDeletedAfterItsInsertIsMissing) { Key_Deleted_After_Its_Insert(); }
+TEST_P(ReadBackWithoutIndexes, OneRowSatisfiesOneWriteOfTwoPartsOfATable) { Key_Written_Twice_Kept_Once(true); }
+TEST_P(ReadBackWithoutIndexes, RowBeyondTheWrittenOnesUnderAWrittenKey) { Row_Beyond_The_Written_Ones(); }
+TEST_P(ReadBackWithoutIndexes, RowUnderANameInOtherLetterCase) { Row_Under_A_Name_In_Other_Letter_Case(); }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ReadBackWithoutIndexes, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
 // The SQLite target with its terminal tables made anew, one column as
 // declared in to instead of from, a scheme tenant, and the tool connected.
