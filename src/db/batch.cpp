@@ -196,6 +196,7 @@ void Records::Redo() {
   log::Drop_Held_Names();
   log::Write_Held_Names();
   account::Batch_Undone();
+  if (hooks_.rolled_back) hooks_.rolled_back();
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
   lines.swap(lines_);
@@ -216,6 +217,7 @@ void Records::Redo() {
 void Records::Give_Up() {
   const std::string reason = Failure_Reason();
   End_Transaction(SQL_ROLLBACK);
+  if (hooks_.rolled_back) hooks_.rolled_back();
   log::Write_Held_Lines();
   log::Write_Held_Names();
   const std::string met_the_loss = account::Reopen_Lost_From();
