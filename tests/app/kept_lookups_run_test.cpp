@@ -1,16 +1,18 @@
-// Whole runs of a generated installation with the balance import's lookup
-// answers kept and with every lookup asked (WENDRO_ASK_EVERY_LOOKUP=1): the
-// same run log, target rows, transfer files, names file and account.
+// Whole runs of a generated installation with the lookup answers kept (the
+// balance import's Uvw lookups, the terminal import's places known taken)
+// and with every lookup asked (WENDRO_ASK_EVERY_LOOKUP=1): the same run log,
+// target rows, transfer files, names file and account.
 //
 // One balance table of the source bears the name of a type balance table
 // (S3527-010), so that its positions, imported first, change what the
 // lookups answer for the tables of that device type after it: the numbers
 // its values get and the highest number in use. Besides the clean run (and
-// a second one over it), a lookup fails for one table throughout, and the
-// target refuses one position in the middle of a table of that type: on
-// SQLite and PostgreSQL the refusal takes the batch's transaction with it,
-// so the batch is done again row by row and its fresh numbers must come
-// from what is really in the target.
+// a second one over it, whose reader updates move rows on the grid), a
+// lookup fails for one table, terminal or grid place throughout, and the
+// target refuses one position or terminal in the middle of a batch: on
+// SQLite and PostgreSQL the refusal takes the batch's transaction with it
+// (on PostgreSQL a failed lookup too), so the batch is done again row by row
+// and what the import kept must be what is really in the target.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,28 +84,29 @@ void Generate(const test::Backend& backend) {
               "'8', '9', '10', '11', '12', '13', '14', '15')");
 }
 
-// The target refuses position 8 of SL0006, taking the transaction with it
-// where the server lets a trigger do so.
-void Refuse_Position(const test::Backend& backend) {
+// The target refuses the rows of table that meet condition, taking the
+// transaction with it where the server lets a trigger do so.
+void Refuse(const test::Backend& backend, const std::string& table, const std::string& condition) {
   test::SqlSession target(backend.target_dsn);
   if (backend.postgres) {
-    target.Exec("CREATE FUNCTION zcsystem.refuse_position() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
-                "NEW.MsdSal = 'SL0006' AND NEW.MsdLfd = '8' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
-    target.Exec("CREATE TRIGGER refuse_position BEFORE INSERT ON Zcs119Msd FOR EACH ROW EXECUTE FUNCTION "
-                "zcsystem.refuse_position()");
+    target.Exec("CREATE FUNCTION zcsystem.refuse_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF " + condition +
+                " THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
+    target.Exec("CREATE TRIGGER refuse_row BEFORE INSERT ON " + table +
+                " FOR EACH ROW EXECUTE FUNCTION zcsystem.refuse_row()");
   } else if (test::Is_Mariadb_Dsn(backend.target_dsn)) {
-    target.Exec("CREATE TRIGGER refuse_position BEFORE INSERT ON Zcs119Msd FOR EACH ROW BEGIN IF NEW.MsdSal = "
-                "'SL0006' AND NEW.MsdLfd = '8' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
+    target.Exec("CREATE TRIGGER refuse_row BEFORE INSERT ON " + table + " FOR EACH ROW BEGIN IF " + condition +
+                " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END");
   } else {
-    target.Exec("CREATE TRIGGER refuse_position BEFORE INSERT ON Zcs119Msd WHEN NEW.MsdSal = 'SL0006' AND "
-                "NEW.MsdLfd = '8' BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+    target.Exec("CREATE TRIGGER refuse_row BEFORE INSERT ON " + table + " WHEN " + condition +
+                " BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
   }
 }
 
 struct Kept_Case {
   const char* name;
   std::vector<std::string> env;
-  bool refuse_position;
+  const char* refused_table;  // with refused_rows, a trigger refuses those rows; none when empty
+  const char* refused_rows;
   bool second_run;
   const char* in_log;  // a line the run log holds, so that the case met its fault
 };
@@ -117,12 +120,21 @@ std::vector<std::string> Failing(const std::string& fragment, const std::string&
 
 const std::vector<Kept_Case>& Cases() {
   static const std::vector<Kept_Case> cases = {
-      {"Clean", {}, false, true, ""},
-      {"DeviceTypeLookupFailsForOneTable", Failing("SELECT  MstTtp  FROM", "SL0008"), false, false,
+      {"Clean", {}, "", "", true, ""},
+      {"DeviceTypeLookupFailsForOneTable", Failing("SELECT  MstTtp  FROM", "SL0008"), "", "", false,
        "     SQL_GetTermTyp, ERROR: "},
-      {"HighestNumberLookupFailsForOneTable", Failing("SELECT  MAX(MsdUvw)", "SL0006"), false, false,
+      {"HighestNumberLookupFailsForOneTable", Failing("SELECT  MAX(MsdUvw)", "SL0006"), "", "", false,
        "     SQL_GetMaxUvw, ERROR: "},
-      {"RefusedPositionInsideABatch", {}, true, false, "Saldotab. SL0006 Pos. 8 Mandant "},
+      {"RefusedPositionInsideABatch", {}, "Zcs119Msd", "NEW.MsdSal = 'SL0006' AND NEW.MsdLfd = '8'", false,
+       "Saldotab. SL0006 Pos. 8 Mandant "},
+      // Every place on page 7 or in row 7 fails its test, and counts as
+      // taken: none of them is handed out, both ways.
+      {"PlaceTestFailsOnSevens", Failing("WHERE  TrmSei = ?", "7"), "", "", false, "     SQL_CheckPos, ERROR: "},
+      // A terminal of both passes whose place cannot be looked up.
+      {"PlaceLookupFailsForOneTerminal", Failing("SELECT  TrmSei, TrmSpa, TrmZei", "TRM000030"), "", "", false,
+       "     SQL_GetPosTrm, ERROR: "},
+      {"RefusedTerminalInsideABatch", {}, "Zcs1140Trm", "NEW.TrmNam = 'TRM000010'", false,
+       "Terminal TRM000010 : nicht "},
   };
   return cases;
 }
@@ -144,7 +156,7 @@ TEST_P(Kept_Lookups, RunAsWithEveryLookupAsked) {
       SCOPED_TRACE(ask_every ? "every lookup asked" : "answers kept");
       Generate(backend);
       if (HasFatalFailure()) return;
-      if (c.refuse_position) Refuse_Position(backend);
+      if (*c.refused_table != '\0') Refuse(backend, c.refused_table, c.refused_rows);
       std::vector<std::string> env = c.env;
       if (ask_every) env.push_back("WENDRO_ASK_EVERY_LOOKUP=1");
       outcomes.push_back(Run_Whole(backend, env));
