@@ -1,6 +1,7 @@
 #include "balances/uvw_lookups.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "balances/balance_import.h"
@@ -158,8 +159,10 @@ void Uvw_Lookups::Written(const db::Record& position, int status) {
   if (!a_type_table) return;
   for (auto& [kept_table, answers] : highest_) {
     if (Concerns(kept_table, table)) continue;  // settled above
-    settle(answers,
-           [&](const std::string& key) { return Concerns(Fold(std::string_view(key).substr(key.find('\0') + 1)), table); });
+    settle(answers, [&](const std::string& key) {
+      const std::string_view type_table = std::string_view(key).substr(key.find('\0') + 1);
+      return Concerns(Fold(type_table), table);
+    });
   }
 }
 

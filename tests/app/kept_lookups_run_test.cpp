@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/account_check.h"
@@ -62,9 +63,8 @@ void Generate(const test::Backend& backend) {
   test::Reset_Databases(backend);
   test::Apply_Schema(backend, "source");
   test::Apply_Schema(backend, "target");
-  const std::vector<std::string> sizes = {"--terminals",     "60", "--balance-tables", "12", "--balance-positions",
-                                          "15",              "--keyboard-tables", "4", "--keyboard-keys", "5",
-                                          "--tenants",       "2"};
+  const std::vector<std::string> sizes = {"--terminals", "60", "--balance-tables", "12", "--balance-positions", "15",
+                                          "--keyboard-tables", "4", "--keyboard-keys", "5", "--tenants", "2"};
   for (const auto& [dsn, side] : {std::pair{backend.source_dsn, "source"}, std::pair{backend.target_dsn, "target"}}) {
     std::vector<std::string> args = {dsn, side};
     args.insert(args.end(), sizes.begin(), sizes.end());
