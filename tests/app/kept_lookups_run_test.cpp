@@ -73,7 +73,10 @@ void Generate(const test::Backend& backend) {
   }
   // SL0003 becomes the type balance table of device type 3527-010, which
   // SL0002, SL0006, SL0008 and SL0011 have; the target's positions of that
-  // table with the same numbers make room for its own.
+  // table with the same numbers make room for its own. One of the type
+  // table's numbers is 95, so that the fresh numbers of that type pass from
+  // two digits to three (where a number column and a text column would
+  // differ on the highest).
   test::SqlSession source(backend.source_dsn);
   source.Exec("UPDATE O2101SalTab SET TslNam = 'S3527-010' WHERE TslNam = 'SL0003'");
   source.Exec("UPDATE G2101SalLst SET TsaSal = 'S3527-010' WHERE TsaSal = 'SL0003'");
@@ -82,6 +85,7 @@ void Generate(const test::Backend& backend) {
   test::SqlSession target(backend.target_dsn);
   target.Exec("DELETE FROM Zcs119Msd WHERE MsdSal = 'S3527-010' AND MsdLfd IN ('1', '2', '3', '4', '5', '6', '7', "
               "'8', '9', '10', '11', '12', '13', '14', '15')");
+  target.Exec("UPDATE Zcs119Msd SET MsdUvw = 95 WHERE MsdSal = 'S3527-010' AND MsdLfd = '20'");
 }
 
 // The target refuses the rows of table that meet condition, taking the
