@@ -8,6 +8,7 @@
 #include "balances/balance_records.h"
 #include "balances/balances.h"
 #include "balances/uvw.h"
+#include "balances/uvw_lookups.h"
 #include "db/batch.h"
 #include "db/columns.h"
 #include "db/existing_row.h"
@@ -100,6 +101,7 @@ int Import_Positions() {
     return transfer::kFileFailed;
   }
   db::Record& position = Position_Record();
+  Uvw_Lookups lookups;
   const auto name = [&] { return std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd); };
   db::batch::Records records({
       .work =
@@ -116,15 +118,25 @@ int Import_Positions() {
             // then) gets this run's.
             const counting::Worked_Out_Column uvw{
                 .field = TsaUvw,
-                .fresh = Work_Out_Uvw(position),
-                .fill = [&] { return SQL_Update_MsdUvw(position); },
+                .fresh = Work_Out_Uvw(position, lookups),
+                .fill =
+                    [&] {
+                      const int status = SQL_Update_MsdUvw(position);
+                      lookups.Written(position, status);
+                      return status;
+                    },
             };
             account::Work_Uvw(position.View(TsaUvw));
             counting::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Msd, name(), kPositionShape, position,
-                                                     &uvw, [&] { return SQL_Insert_Zcs119Msd(position); });
+                                                     &uvw, [&] {
+                                                       const int status = SQL_Insert_Zcs119Msd(position);
+                                                       lookups.Written(position, status);
+                                                       return status;
+                                                     });
           },
       .name = name,
       .key = [&] { return db::Key_Values(kPositionShape, position); },
+      .rolled_back = [&] { lookups.Rows_Rolled_Back(); },
   });
   transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
                           [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Msd); });
@@ -201,9 +213,9 @@ void Count_If_Failed(int status, const char* lookup) {
 // A position of a table without a head row in the target keeps the number
 // its line brought (none, from the export). A number that does not fit the
 // column is not stored: the position goes in without one.
-bool Work_Out_Uvw(db::Record& position) {
+bool Work_Out_Uvw(db::Record& position, Uvw_Lookups& lookups) {
   std::string device_type;
-  const int typed = SQL_GetTermTyp(position.View(TsaSal), device_type);
+  const int typed = lookups.Term_Typ(position.View(TsaSal), device_type);
   if (typed != db::kSuccess) {
     Count_If_Failed(typed, "SQL_GetTermTyp");
     if (typed == db::kNoData) account::Numbered(account::Uvw::From_Line);
@@ -212,11 +224,11 @@ bool Work_Out_Uvw(db::Record& position) {
   const std::string type_table = Type_Balance_Table(device_type);
 
   std::string uvw(position.View(TsaUvw));
-  Count_If_Failed(SQL_GetUvw(type_table, position.View(TsaAus), uvw), "SQL_GetUvw");
+  Count_If_Failed(lookups.Uvw(type_table, position.View(TsaAus), uvw), "SQL_GetUvw");
   const bool fresh = uvw.empty();
   if (fresh) {
     std::string highest;
-    Count_If_Failed(SQL_GetMaxUvw(position.View(TsaSal), type_table, highest), "SQL_GetMaxUvw");
+    Count_If_Failed(lookups.Max_Uvw(position.View(TsaSal), type_table, highest), "SQL_GetMaxUvw");
     uvw = Fresh_Uvw(highest);
     if (Fits_Uvw(uvw)) account::Numbered(account::Uvw::Fresh);
   } else if (Fits_Uvw(uvw)) {

@@ -12,6 +12,8 @@
 
 namespace wendro::balances {
 
+class Uvw_Lookups;
+
 // The target tables the import writes, with the unique keys a second run
 // relies on (checked before the imports).
 std::span<const counting::Keyed_Table> Keyed_Tables();
@@ -33,7 +35,9 @@ int SQL_Insert_Zcs119Msd(const db::Record& position);
 
 // Gives position its Uvw number from the target's balance tables; true when
 // the number is a fresh one (none in the type balance table for its value).
-[[nodiscard]] bool Work_Out_Uvw(db::Record& position);
+// The lookups go through lookups, which may answer them from what the
+// import has already asked and written.
+[[nodiscard]] bool Work_Out_Uvw(db::Record& position, Uvw_Lookups& lookups);
 
 // One split line of SldKopf.dat or SldPos.dat into the record, which is
 // cleared first. False, with the line named in the run log and the record

@@ -241,6 +241,7 @@ void Records::Redo() {
   // to roll back: its failure to do so is no fault.
   if (!rolled_back && !g_state.ended_by_server) Name_Failed_Call("SQL_Rollback", kRollback);
   g_state.ended_by_server = false;
+  if (hooks_.rolled_back) hooks_.rolled_back();
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
   lines.swap(lines_);
@@ -275,6 +276,7 @@ void Records::Give_Up() {
   Drop_Grouped_Rows();
   const std::string reason = Failure_Reason();
   const bool rolled_back = End_Transaction(SQL_ROLLBACK);
+  if (hooks_.rolled_back) hooks_.rolled_back();
   log::Write_Held_Lines();
   log::Write_Held_Names();
   if (!rolled_back) Name_Failed_Call("SQL_Rollback", kRollback);

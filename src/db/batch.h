@@ -61,6 +61,9 @@ class Records {
     // are done again.
     std::function<void()> save = {};
     std::function<void()> restore = {};
+    // The batch's rows are rolled back, before they are done again or given
+    // up: what the import learnt from them is no longer so.
+    std::function<void()> rolled_back = {};
   };
   explicit Records(Hooks hooks);
   ~Records();

@@ -1,6 +1,7 @@
 #include "terminals/grid.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -102,7 +103,54 @@ void Advance(Grid_Position& position) {
   ++position.page;
 }
 
+// The place of a grid position in Known_Places; -1 off the grid.
+int Place_Index(Grid_Position position) {
+  if (position.page < kFirstPage || position.page > kLastPage || position.column < 0 ||
+      position.column > kLastColumn || position.row < 0 || position.row > kLastRow) {
+    return -1;
+  }
+  return (position.page - kFirstPage) * kPlacesPerPage + position.row * kPlacesPerRow + position.column;
+}
+
+// A grid field as the import writes it: a decimal number of at most two
+// digits; -1 for anything else.
+int Grid_Number(std::string_view text) {
+  if (text.empty() || text.size() > 2) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 }  // namespace
+
+Known_Places::Known_Places() {
+  const char* ask_every = std::getenv("WENDRO_ASK_EVERY_LOOKUP");
+  keep_ = ask_every == nullptr || std::string_view(ask_every) != "1";
+}
+
+bool Known_Places::Taken(Grid_Position position) const {
+  const int index = Place_Index(position);
+  return keep_ && index >= 0 && taken_.test(static_cast<std::size_t>(index));
+}
+
+void Known_Places::Note_Taken(Grid_Position position) {
+  const int index = Place_Index(position);
+  if (keep_ && index >= 0) taken_.set(static_cast<std::size_t>(index));
+}
+
+void Known_Places::Note_Written(const db::Record& record, std::span<const int, 3> grid_fields) {
+  const int page = Grid_Number(record.View(grid_fields[0]));
+  const int column = Grid_Number(record.View(grid_fields[1]));
+  const int row = Grid_Number(record.View(grid_fields[2]));
+  if (page < 0 || column < 0 || row < 0) return;
+  Note_Taken(Grid_Position{static_cast<std::int16_t>(page), static_cast<std::int16_t>(column),
+                           static_cast<std::int16_t>(row)});
+}
+
+void Known_Places::Forget() { taken_.reset(); }
 
 void Reset_Grid_Search() {
   g_search = Grid_Position{kFirstPage, 0, 0};
@@ -112,12 +160,17 @@ void Reset_Grid_Search() {
 Grid_Position Grid_Search_State() { return g_search; }
 void Set_Grid_Search_State(Grid_Position position) { g_search = position; }
 
-int GetFreePos() {
+int GetFreePos(Known_Places* known) {
   while (g_search.page <= kLastPage) {
+    if (known != nullptr && known->Taken(g_search)) {
+      Advance(g_search);
+      continue;
+    }
     // A failed test counts as taken, and the search notes it.
     const Place place = Test_Place(g_search.page, g_search.column, g_search.row).place;
     if (place == Place::Free) return db::kSuccess;
     if (place == Place::Failed) g_search_failed = true;
+    if (place == Place::Taken && known != nullptr) known->Note_Taken(g_search);
     Advance(g_search);
   }
   return db::kFailed;
@@ -156,8 +209,8 @@ int SQL_GetPosLes(std::string_view terminal, std::string_view reader, db::Record
   return Get_Position("SQL_GetPosLes", kReaderPosition, params, record, grid_fields);
 }
 
-void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields) {
-  if (GetFreePos() != db::kSuccess) return;
+void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields, Known_Places* known) {
+  if (GetFreePos(known) != db::kSuccess) return;
   record.Set(grid_fields[0], std::to_string(g_search.page));
   record.Set(grid_fields[1], std::to_string(g_search.column));
   record.Set(grid_fields[2], std::to_string(g_search.row));

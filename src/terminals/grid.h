@@ -3,6 +3,7 @@
 // to 9. Terminals and external readers share it; a position is free when no
 // terminal row and no reader row of the target stands on it.
 
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -31,10 +32,36 @@ Grid_Position Grid_Search_State();
 // batch had taken are free again.
 void Set_Grid_Search_State(Grid_Position position);
 
+// The grid places the terminal import knows to be taken, so that a search
+// need not ask for them again: the next search starts on the place the last
+// one handed out, which the import has usually just written. A place is
+// known taken from a test that found it so, or from a row the import wrote
+// on it; an update (which may move a row off its place) or a batch rolled
+// back forgets them all. A failed test teaches nothing.
+// WENDRO_ASK_EVERY_LOOKUP=1 keeps nothing (the tests compare runs both ways).
+class Known_Places {
+ public:
+  Known_Places();
+  Known_Places(const Known_Places&) = delete;
+  Known_Places& operator=(const Known_Places&) = delete;
+
+  bool Taken(Grid_Position position) const;
+  void Note_Taken(Grid_Position position);
+  // A row written on the place its grid fields hold (page, column, row as
+  // decimal texts; none when the page is empty).
+  void Note_Written(const db::Record& record, std::span<const int, 3> grid_fields);
+  void Forget();
+
+ private:
+  bool keep_ = true;
+  std::bitset<kPlaceCount> taken_;
+};
+
 // 0: the search state holds a free position; -1: none is left from the state
 // onwards. Resumes where the previous search stopped, without moving past the
-// position it handed out last.
-[[nodiscard]] int GetFreePos();
+// position it handed out last. Places that known holds are passed over
+// without a test, as a test would find them taken.
+[[nodiscard]] int GetFreePos(Known_Places* known = nullptr);
 
 // Whether a position test failed since the search started: a search that
 // finds no free position then does not show that the grid is full.
@@ -64,6 +91,6 @@ Place_Test Test_Place(std::int16_t page, std::int16_t column, std::int16_t row);
 
 // Gives an item that has no page the next free position, written into its
 // grid fields as decimal texts; the fields stay empty when the grid is full.
-void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields);
+void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields, Known_Places* known = nullptr);
 
 }  // namespace wendro::terminals

@@ -91,7 +91,7 @@ void Count_Terminal(account::Outcome outcome, account::Write write) {
   account::Imported(account::Target::Zcs1140Trm, outcome, db::Tenant_Code(), db::Tenant_Number(), write);
 }
 
-void Import_Terminal(const transfer::String_List& fields) {
+void Import_Terminal(const transfer::String_List& fields, Known_Places& places) {
   db::Record& terminal = Terminal_Record();
   if (!Read_Terminal_Line(fields, terminal)) {
     account::Skipped(account::Target::Zcs1140Trm);
@@ -110,11 +110,12 @@ void Import_Terminal(const transfer::String_List& fields) {
     }
     return;
   }
-  Assign_Free_Position(terminal, kTerminalGridFields);
+  Assign_Free_Position(terminal, kTerminalGridFields, &places);
   account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei), Search_Failed());
   account::Work_Values(terminal.View(TrmSei), terminal.View(TrmSpa), terminal.View(TrmZei));
   const int inserted = SQL_Insert_Trm(terminal);
   if (inserted == db::kSuccess) {
+    places.Note_Written(terminal, kTerminalGridFields);
     Count_Terminal(account::Outcome::Inserted, account::Write::Full);
     return;
   }
@@ -129,15 +130,18 @@ void Import_Terminal(const transfer::String_List& fields) {
     Count_Terminal(outcome, account::Write::Full);
     return;
   }
+  // The update moves the row from whatever place it had.
+  places.Forget();
   if (SQL_Update_Trm(terminal) != db::kSuccess) {
     Terminal_Not_Taken(terminal);
     Count_Terminal(account::Outcome::Not_Taken, account::Write::Update);
   } else {
+    places.Note_Written(terminal, kTerminalGridFields);
     Count_Terminal(account::Outcome::Updated, account::Write::Update);
   }
 }
 
-void Import_Reader(const transfer::String_List& fields) {
+void Import_Reader(const transfer::String_List& fields, Known_Places& places) {
   db::Record& reader = Reader_Record();
   if (!Read_Reader_Line(fields, reader)) {
     account::Skipped(account::Target::Zcs401Zls);
@@ -153,15 +157,18 @@ void Import_Reader(const transfer::String_List& fields) {
   Count_If_Failed(SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields),
                   "SQL_GetPosLes", account::Target::Zcs401Zls);
   if (fields[0] == kExternalReaderKind && reader.Empty(ZlsSei)) {
-    Assign_Free_Position(reader, kReaderGridFields);
+    Assign_Free_Position(reader, kReaderGridFields, &places);
     account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei), Search_Failed());
   }
   account::Work_Values(reader.View(ZlsSei), reader.View(ZlsSpa), reader.View(ZlsZei));
   account::Outcome outcome = account::Outcome::Inserted;
   if (SQL_Insert_Rdr(reader) != db::kSuccess) {
-    // The insert of a reader that is there already fails silently.
+    // The insert of a reader that is there already fails silently. Its
+    // update moves the row from whatever place it had.
+    places.Forget();
     outcome = SQL_Update_Rdr(reader) == db::kSuccess ? account::Outcome::Updated : account::Outcome::Not_Taken;
   }
+  if (outcome != account::Outcome::Not_Taken) places.Note_Written(reader, kReaderGridFields);
   if (outcome == account::Outcome::Not_Taken) {
     log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
     db::Record_Not_Taken(account::Target::Zcs401Zls, "", db::Key_Values(kReaderShape, reader), db::Failure_Reason());
@@ -251,6 +258,7 @@ int Import_Trm() {
     return transfer::kFileFailed;
   }
   Grid_Position search_at_batch_start = Grid_Search_State();
+  Known_Places places;
   bool reader_done = false;
   db::batch::Records records({
       .work =
@@ -258,11 +266,11 @@ int Import_Trm() {
             reader_done = false;
             if (fields[0] == kTerminalKind) {
               account::Line_Read(account::Target::Zcs1140Trm);
-              Import_Terminal(fields);
+              Import_Terminal(fields, places);
             } else if (fields[0] == kInternalReaderKind || fields[0] == kExternalReaderKind) {
               reader_done = true;
               account::Line_Read(account::Target::Zcs401Zls);
-              Import_Reader(fields);
+              Import_Reader(fields, places);
             }
           },
       .name =
@@ -277,6 +285,7 @@ int Import_Trm() {
           },
       .save = [&] { search_at_batch_start = Grid_Search_State(); },
       .restore = [&] { Set_Grid_Search_State(search_at_batch_start); },
+      .rolled_back = [&] { places.Forget(); },
   });
   transfer::For_Each_Line(file, [&](const transfer::String_List& fields) { records.Run(fields); }, Count_Cut_Line);
   file.Close();
