@@ -189,6 +189,7 @@ bool Plain_Attribute(const char* value) {
 
 // Connects the data source the plain way, its settings as they are.
 int Connect_Plain(char* user, char* password, char* dsn) {
+  const Call_Stamp stamp(SQL_NULL_HSTMT, "Verbinden");
   const SQLRETURN rc =
       SQLConnect(g_dbc, reinterpret_cast<SQLCHAR*>(dsn), SQL_NTS, reinterpret_cast<SQLCHAR*>(user), SQL_NTS,
                  reinterpret_cast<SQLCHAR*>(password), SQL_NTS);
@@ -223,6 +224,7 @@ int Connect_Again_With(char* user, char* password, char* dsn, const std::string&
   SQLDisconnect(g_dbc);
   SQLCHAR out[1024];
   SQLSMALLINT out_length = 0;
+  const Call_Stamp stamp(SQL_NULL_HSTMT, "Verbinden");
   const SQLRETURN rc = SQLDriverConnect(g_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
                                         sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
   Wipe(reinterpret_cast<char*>(out), sizeof out);

@@ -1,6 +1,8 @@
 #include "db/statement.h"
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,6 +21,22 @@ int g_last_cursor_status = 0;
 std::string g_statement_text;
 const char kEmpty[] = "";
 std::vector<Cut_Value> g_cuts;
+
+// The call under way, read by the watch on its own thread: the handle and
+// the name are stored before the start and the start is cleared first.
+std::atomic<long long> g_call_began{0};
+std::atomic<SQLHSTMT> g_call_handle{SQL_NULL_HSTMT};
+std::atomic<const char*> g_call_operation{""};
+const char* g_operation = "";  // the operation of the pattern under way
+bool g_last_call_timed_out = false;
+std::atomic<bool> g_refusing{false};
+
+// A statement refused after the timeout fails as one the driver timed out.
+bool Refused_After_Timeout() {
+  if (!g_refusing.load()) return false;
+  Set_Diagnostics("HYT00", "Lauf wegen Zeitüberschreitung beendet");
+  return true;
+}
 
 // Owns a statement handle of kinds D and E, or one being opened as a cursor.
 class Statement_Handle {
@@ -98,6 +116,7 @@ SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Para
   g_statement_text.assign(text.data(), text.size());
   SQLLEN indicators[Params::kCapacity];
   if (!Bind_Params(statement, params, indicators)) return SQL_ERROR;
+  const Call_Stamp stamp(statement, g_operation);
   return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(g_statement_text.data()), SQL_NTS);
 }
 
@@ -267,6 +286,7 @@ class Prepared_Statements {
       Set_Cursor_Attributes(entry.handle, *attributes);
     }
     entry.last_use = clock_;
+    const Call_Stamp stamp(entry.handle, g_operation);
     prepared = SQLPrepare(entry.handle, reinterpret_cast<SQLCHAR*>(entry.text.data()),
                           static_cast<SQLINTEGER>(entry.text.size()));
     return &entry;
@@ -344,6 +364,7 @@ void Count_Umlauts(const Params& params) {
 // cannot be bound fail it as its execution would.
 SQLRETURN Execute_Prepared(Prepared_Statements::Entry& entry, const Params& params) {
   if (!Bind_Params(entry.handle, params, entry.indicators.data())) return SQL_ERROR;
+  const Call_Stamp stamp(entry.handle, g_operation);
   return SQLExecute(entry.handle);
 }
 
@@ -386,7 +407,9 @@ void Log_Statement_Error(const char* operation, long number) {
 int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text, Concurrency concurrency,
                 const Params& params, Logged_Number number) {
   slot = Cursor_Slot{};
-  if (batch::Refused()) {
+  g_operation = operation;
+  g_last_call_timed_out = false;
+  if (batch::Refused() || Refused_After_Timeout()) {
     g_last_cursor_status = -1;
     return g_last_cursor_status;
   }
@@ -431,7 +454,15 @@ int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Column
     Cursor_Failed(slot, operation);
     return kFailed;
   }
-  const SQLRETURN rc = SQLFetch(slot.handle);
+  if (Refused_After_Timeout()) {
+    Cursor_Failed(slot, operation);
+    return kFailed;
+  }
+  SQLRETURN rc = SQL_ERROR;
+  {
+    const Call_Stamp stamp(slot.handle, operation);
+    rc = SQLFetch(slot.handle);
+  }
   const int status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
   if (record_status) g_last_cursor_status = status;
   if (status == kSuccess) {
@@ -463,7 +494,9 @@ Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_
                                             const Params& params, Record& image, Columns columns,
                                             const Concurrency* attributes, Logged_Number number) {
   g_statement_text.assign(shown.data(), shown.size());
-  if (batch::Refused()) return nullptr;
+  g_operation = operation;
+  g_last_call_timed_out = false;
+  if (batch::Refused() || Refused_After_Timeout()) return nullptr;
   SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, attributes, rc);
   if (statement == nullptr) {
@@ -504,7 +537,11 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
   Prepared_Statements::Entry* statement =
       Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
   if (statement == nullptr) return kFailed;
-  const SQLRETURN rc = SQLFetch(statement->handle);
+  SQLRETURN rc = SQL_ERROR;
+  {
+    const Call_Stamp stamp(statement->handle, operation);
+    rc = SQLFetch(statement->handle);
+  }
   if (rc == SQL_ERROR) {
     Fetch_Failed(*statement, operation, options.log_fetch_error);
     return kFailed;
@@ -524,7 +561,11 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
       Start_Kept_Query(operation, text, text, params, image, columns, nullptr, Logged_Number::Native());
   if (statement == nullptr) return kFailed;
   for (;;) {
-    const SQLRETURN rc = SQLFetch(statement->handle);
+    SQLRETURN rc = SQL_ERROR;
+    {
+      const Call_Stamp stamp(statement->handle, operation);
+      rc = SQLFetch(statement->handle);
+    }
     if (rc == SQL_ERROR) {
       Fetch_Failed(*statement, operation, true);
       return kFailed;
@@ -541,7 +582,9 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
 
 int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options) {
   g_statement_text.assign(text.data(), text.size());
-  if (batch::Refused()) return -1;
+  g_operation = operation;
+  g_last_call_timed_out = false;
+  if (batch::Refused() || Refused_After_Timeout()) return -1;
   SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
   if (statement == nullptr) {
@@ -576,7 +619,43 @@ int Last_Cursor_Status() { return g_last_cursor_status; }
 void Set_Last_Cursor_Status(int status) { g_last_cursor_status = status; }
 std::string_view Statement_Text() { return g_statement_text; }
 
+long long Steady_Milliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+Waiting_Call Call_Under_Way() {
+  Waiting_Call call;
+  call.began = g_call_began.load();
+  call.handle = g_call_handle.load();
+  call.operation = g_call_operation.load();
+  return call;
+}
+
+Call_Stamp::Call_Stamp(SQLHSTMT handle, const char* operation) {
+  g_call_handle.store(handle);
+  g_call_operation.store(operation != nullptr ? operation : "");
+  // Never 0, which reads as no call.
+  g_call_began.store(Steady_Milliseconds() | 1);
+}
+
+Call_Stamp::~Call_Stamp() {
+  const long long began = g_call_began.exchange(0);
+  g_call_handle.store(SQL_NULL_HSTMT);
+  const unsigned long limit = Timeout();
+  // Kept until the next statement starts: a rollback after the failure
+  // fails at once on the dropped link and tells nothing of the first one.
+  if (limit > 0 && Steady_Milliseconds() - began >= static_cast<long long>(limit) * 1000) g_last_call_timed_out = true;
+}
+
+bool Last_Call_Timed_Out() { return g_last_call_timed_out; }
+
+void Refuse_After_Timeout() { g_refusing.store(true); }
+bool Refusing_After_Timeout() { return g_refusing.load(); }
+
 void Reset_Statement_State() {
+  g_refusing.store(false);
+  g_last_call_timed_out = false;
   Free_Prepared_Statements();
   g_last_cursor_status = 0;
   g_statement_text.clear();

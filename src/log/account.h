@@ -175,6 +175,10 @@ struct Run_Info {
   int exit_status = 0;  // the status the process ends with (WENDRO_EXIT)
   bool finished = false;     // the run came to its end (or was interrupted and said so)
   bool interrupted = false;  // Ctrl-C: the account holds what was known then
+  // Ended for a call to the server that waited longer than the timeout
+  // (interrupted too): its seconds and the operation that waited.
+  unsigned long timed_out = 0;
+  std::string timed_out_at;
   // The first record that did not arrive because the target connection was
   // gone ("<table> <tenant> <key>"); empty while it held.
   std::string lost_from;

@@ -172,7 +172,12 @@ std::string Run_Section() {
   text += Label_Data("Ende", run.ended);
   text += Label_Number("Laufstatus", run.status);
   text += Label_Number("Exit-Status", Exit_Status(run.exit_status));
-  if (run.interrupted) text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
+  if (run.timed_out > 0) {
+    text += Label_Line("Lauf abgebrochen", "Zeitüberschreitung nach " + std::to_string(run.timed_out) + " s bei " +
+                                               run.timed_out_at + ", Stand beim Abbruch");
+  } else if (run.interrupted) {
+    text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
+  }
   text += Names_Line();
   text += Cuts_Line();
   if (!run.lost_from.empty()) text += Label_Data("Verbindung zum Ziel verloren ab", run.lost_from);
@@ -352,7 +357,8 @@ std::string Check_Section() {
   }
   if (!check.made) {
     const account::Run_Info& run = account::Run();
-    const char* why = run.interrupted       ? "nicht durchgeführt (Lauf mit Strg+C abgebrochen)"
+    const char* why = run.timed_out > 0     ? "nicht durchgeführt (Lauf nach Zeitüberschreitung abgebrochen)"
+                      : run.interrupted     ? "nicht durchgeführt (Lauf mit Strg+C abgebrochen)"
                       : run.target_reached  ? "nicht durchgeführt (WENDRO_VERIFY=0)"
                       : run.source_reached  ? "nicht durchgeführt (Ziel nicht erreicht)"
                                             : "nicht durchgeführt (Quelle nicht erreicht)";
@@ -722,6 +728,8 @@ std::string Cause_Lines() {
 
 }  // namespace
 
+std::string Timed_Out_Words() { return "Zeitüberschreitung nach " + std::to_string(account::Run().timed_out) + " s"; }
+
 bool Verdict_Clean() {
   const account::Run_Info& run = account::Run();
   return !run.interrupted && run.target_reached && Broken_Links().empty();
@@ -741,6 +749,10 @@ std::vector<std::string> Broken_Links() {
 std::string Verdict_Line() {
   Line line;
   line.Words("ERGEBNIS: ");
+  if (account::Run().timed_out > 0) {
+    return line.Words("Lauf nicht beendet (" + Timed_Out_Words() + ") - Stand beim Abbruch oben und in WendroRun#Log.txt.")
+        .End();
+  }
   if (account::Run().interrupted) {
     return line.Words("Lauf nicht beendet (Strg+C) - Stand beim Abbruch oben und in WendroRun#Log.txt.").End();
   }
@@ -791,6 +803,12 @@ std::string Verdict_Text() {
 std::string Console_Verdict() {
   // The account's "oben" is the account's own text; on the console nothing
   // of it stands above.
+  if (account::Run().timed_out > 0) {
+    return Line()
+        .Words("ERGEBNIS: Lauf nicht beendet (" + Timed_Out_Words() +
+               ") - Stand beim Abbruch in WendroRun#Bilanz.txt und WendroRun#Log.txt.")
+        .End();
+  }
   if (account::Run().interrupted) {
     return Line()
         .Words("ERGEBNIS: Lauf nicht beendet (Strg+C) - Stand beim Abbruch in WendroRun#Bilanz.txt und "

@@ -433,7 +433,7 @@ TEST_P(Faults, StatementsThatWaitTooLongFailWithATimeout) {
   holder.Exec("COMMIT");
   const std::string names = test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
   for (const char* terminal : {"T1", "T2"}) {
-    EXPECT_NE(names.find(std::string("Zcs1140Trm\t-\t") + terminal + "\tZeitüberschreitung nach 1 s\n"),
+    EXPECT_NE(names.find(std::string("Zcs1140Trm\t-\t") + terminal + "\t\t\tZeitüberschreitung nach 1 s\n"),
               std::string::npos)
         << names;
   }
