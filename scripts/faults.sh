@@ -419,7 +419,7 @@ fault_server_pids() {
 # where it ended); then the server goes on. Either way the second run is
 # checked as in fault_cell.
 fault_frozen_cell() {
-  local server="$1" held="${2:-}" label="readers (frozen, WENDRO_TIMEOUT=3)" root="$FAULT_WORK/$1-frozen$2"
+  local server="$1" held="${2:-}" label="readers (frozen, WENDRO_TIMEOUT=3)" root="$FAULT_WORK/$1-frozen${2:-}"
   [[ -n "$held" ]] && label="readers (frozen until the run ends, WENDRO_TIMEOUT=3)"
   if ! fault_reference "$server"; then
     printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"

@@ -199,6 +199,10 @@ void On_Timeout(const Timed_Out_Call& call) {
 // files are finished with what is known, as on a second Ctrl-C.
 void Hurry_Timed_Out() {
   if (!log::Try_Take_The_End()) return;
+  // The lines held for the batch under way go with its rows, which the
+  // server rolls back; the run's own line is written at once.
+  log::Drop_Held_Lines();
+  log::Write_Held_Lines();
   Note_Timed_Out();
   Finish_Account(kTimedOutStatus);
   std::_Exit(kTimedOutStatus);
