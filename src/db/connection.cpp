@@ -29,6 +29,7 @@ bool g_new_system_source = false;
 bool g_debug = false;
 bool g_statement_rollback_off = false;
 bool g_connection_lost = false;
+bool g_lost_by_timeout = false;  // the link went in a call that had waited the statement timeout out
 bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
 unsigned long g_timeout_seconds = config::kDefaultTimeoutSeconds;
@@ -449,10 +450,15 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
   if (!g_connecting && g_report_lost != nullptr && Is_Connection_Lost(g_diagnostics)) g_report_lost();
   // A commit that fails on a gone link is a loss as a statement's is.
   const bool of_the_connection = handle_type == SQL_HANDLE_STMT || (handle_type == SQL_HANDLE_DBC && !g_connecting);
-  if (of_the_connection && Is_Connection_Lost(g_diagnostics)) g_connection_lost = true;
+  if (of_the_connection && Is_Connection_Lost(g_diagnostics)) {
+    if (!g_connection_lost) g_lost_by_timeout = Last_Call_Timed_Out();
+    g_connection_lost = true;
+  }
 }
 
 bool Connection_Lost() { return g_connection_lost; }
+
+bool Connection_Lost_By_Timeout() { return g_connection_lost && g_lost_by_timeout; }
 
 void On_Connection_Lost(void (*report)()) { g_report_lost = report; }
 
@@ -664,6 +670,7 @@ void Reset_Connection_State() {
   g_debug = false;
   g_statement_rollback_off = false;
   g_connection_lost = false;
+  g_lost_by_timeout = false;
   g_db_system.clear();
   g_connect_failure = Connect_Failure{};
   g_credential_findings.clear();

@@ -1,16 +1,13 @@
 #include "db/not_taken.h"
 
 #include "db/connection.h"
-#include "db/statement.h"
 #include "log/not_taken_file.h"
 
 namespace wendro::db {
 
 std::string Failure_Reason() {
   const Diagnostics& d = Last_Diagnostics();
-  // MariaDB's connector ends a statement that outlasts its read timeout by
-  // dropping the link: the time it took tells it from a server gone.
-  if (Last_Call_Timed_Out() || (!Connection_Lost() && Is_Timeout(d))) return "Zeitüberschreitung nach " + std::to_string(Timeout()) + " s";
+  if (Connection_Lost_By_Timeout() || (!Connection_Lost() && Is_Timeout(d))) return "Zeitüberschreitung nach " + std::to_string(Timeout()) + " s";
   std::string reason = Connection_Lost() ? "Verbindung verloren (" : "SQL-Fehler (";
   reason += d.sql_state;
   reason += '/';

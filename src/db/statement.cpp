@@ -408,7 +408,6 @@ int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text,
                 const Params& params, Logged_Number number) {
   slot = Cursor_Slot{};
   g_operation = operation;
-  g_last_call_timed_out = false;
   if (batch::Refused() || Refused_After_Timeout()) {
     g_last_cursor_status = -1;
     return g_last_cursor_status;
@@ -495,7 +494,6 @@ Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_
                                             const Concurrency* attributes, Logged_Number number) {
   g_statement_text.assign(shown.data(), shown.size());
   g_operation = operation;
-  g_last_call_timed_out = false;
   if (batch::Refused() || Refused_After_Timeout()) return nullptr;
   SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, attributes, rc);
@@ -583,7 +581,6 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
 int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options) {
   g_statement_text.assign(text.data(), text.size());
   g_operation = operation;
-  g_last_call_timed_out = false;
   if (batch::Refused() || Refused_After_Timeout()) return -1;
   SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
@@ -643,9 +640,7 @@ Call_Stamp::~Call_Stamp() {
   const long long began = g_call_began.exchange(0);
   g_call_handle.store(SQL_NULL_HSTMT);
   const unsigned long limit = Timeout();
-  // Kept until the next statement starts: a rollback after the failure
-  // fails at once on the dropped link and tells nothing of the first one.
-  if (limit > 0 && Steady_Milliseconds() - began >= static_cast<long long>(limit) * 1000) g_last_call_timed_out = true;
+  g_last_call_timed_out = limit > 0 && Steady_Milliseconds() - began >= static_cast<long long>(limit) * 1000;
 }
 
 bool Last_Call_Timed_Out() { return g_last_call_timed_out; }

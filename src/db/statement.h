@@ -201,7 +201,8 @@ class Call_Stamp {
 
 // Whether the last stamped call that returned had waited the statement
 // timeout out: a driver that enforces it by dropping the connection
-// (MariaDB's READ_TIMEOUT) reports a lost link, not a timeout.
+// (MariaDB's READ_TIMEOUT) reports a lost link, not a timeout. Read with the
+// diagnostics of the call, before the next one.
 bool Last_Call_Timed_Out();
 
 // Once the run is being ended for a call that waited too long, statements
