@@ -29,6 +29,8 @@
 #                                         locked and ends with -1
 #   fault_second_run_cell SERVER          a second fault-free run: no grid place
 #                                         moves, the target stays as it was
+#   fault_full_log_cell SERVER            the log folder on a tmpfs of 16 KiB that
+#                                         fills during the run (root only)
 #   fault_frozen_cell SERVER [held]       the target stopped (SIGSTOP) under the
 #                                         import with WENDRO_TIMEOUT=3: MariaDB's
 #                                         read timeout ends the statement; "held"
@@ -357,6 +359,53 @@ fault_second_run_cell() {
   return "$rc"
 }
 
+# The log folder on a tmpfs of 16 KiB (a page of 4 KiB for each of the run's
+# files) that fills during the run, WENDRO_EXIT=ERGEBNIS: every row still
+# arrives, the console names each incomplete file with the lines it lost,
+# the exit status is 2 however clean the import was, and the second run on
+# the roomy folder is checked as in fault_cell. Root only (mount).
+fault_full_log_cell() {
+  local server="$1" label="log folder fills up (16 KiB)" root="$FAULT_WORK/$1-full-log"
+  if [[ "$(id -u)" -ne 0 ]]; then
+    printf '| %s | %s | left out: not root, no tmpfs | | | |\n' "$label" "$server"
+    return 0
+  fi
+  if ! fault_reference "$server"; then
+    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  rm -rf "$root"
+  if ! fault_target "$server" "$root"; then
+    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  local folder="$root/Quorvalis_php/log" rc1=0 problem="" files
+  if ! mount -t tmpfs -o size=16k tmpfs "$folder"; then
+    printf '| %s | %s | no tmpfs mounted | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  fault_run "$root" run1 WENDRO_EXIT=ERGEBNIS || rc1=$?
+  umount "$folder"
+  files="$(LC_ALL=C grep -c $'^Datei .* unvollst\xe4ndig: [0-9]* Zeilen\? nicht geschrieben$' "$root/run1.console" || true)"
+  [[ "$rc1" -eq 2 ]] || problem="exit status $rc1, not 2"
+  [[ -n "$problem" || "$files" -gt 0 ]] || problem="no incomplete file named on the console"
+  fault_dump "$root" "$root/run1.rows"
+  cmp -s "$FAULT_WORK/$server-reference/reference.rows" "$root/run1.rows" || problem="${problem:-rows missing after run 1}"
+  fault_run "$root" run2 || true
+  fault_dump "$root" "$root/run2.rows"
+  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
+    "$root" >"$root/check.txt" 2>&1
+  local rc=$?
+  if [[ -n "$problem" ]]; then
+    printf '| %s | %s | %s | | | no |\n' "$label" "$server" "$problem"
+    sed 's/^/    /' "$root/run1.console" | iconv -f CP1252 -t UTF-8 | head -n 8
+    return 1
+  fi
+  head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, exit 2, $files files named incomplete |/"
+  [[ "$rc" -eq 0 ]] || sed -n '2,40p' "$root/check.txt" | sed 's/^/    /'
+  return "$rc"
+}
+
 # Two runs started at the same moment into one target, each from a working
 # area of its own: one imports, the other finds the target held and ends
 # with -1 before it writes there; the target is the fault-free run's.
@@ -502,7 +551,9 @@ fault_frozen_cell() {
     printf '| %s | %s | %s | | | no |\n' "$label" "$server" "$problem"
     return 1
   fi
-  head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, ended after ${seconds} s |/"
+  local how="failed after"
+  [[ -n "$held" ]] && how="ended after"
+  head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, $how ${seconds} s |/"
   [[ "$rc" -eq 0 ]] || sed -n '2,40p' "$root/check.txt" | sed 's/^/    /'
   return "$rc"
 }
@@ -524,7 +575,7 @@ fault_matrix() {
     done
   done
   for server in postgres mariadb; do
-    for cell in fault_two_runs_cell fault_second_run_cell; do
+    for cell in fault_two_runs_cell fault_second_run_cell fault_full_log_cell; do
       if "$cell" "$server"; then
         FAULT_PASSED=$((FAULT_PASSED + 1))
       else

@@ -154,6 +154,9 @@ void Finish_Account(int status) {
   log::Close_Not_Taken_File();
   log::Close_Cut_Values_File();
   const bool written = log::Write_Account_File();
+  // A run whose own files are incomplete is never clean: the account that
+  // could not be written says nothing of it, nor of the lines lost after.
+  if (status == 0 && g_exit_by_verdict && (!written || !log::Verdict_Clean())) g_exit_status = kNotComplete;
   log::progress::Finish(log::Console_Verdict(), written ? log::kAccountPath : nullptr);
 }
 
@@ -416,6 +419,7 @@ int Run(int argc, char** argv) {
   db::Upper_Case(target.data());
 
   account::Reset_Account();
+  log::Count_Lost_Run_Log_Lines(true);
   db::On_Connection_Lost(&account::Connection_Lost);
   account::Keep_Journal(verify);
   account::Run().source = source.data();

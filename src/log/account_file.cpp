@@ -162,6 +162,26 @@ std::string Cuts_Line() {
   return line.Number(run.cuts_written, 0).Words(run.cuts_written == 1 ? " Wert)" : " Werte)").End();
 }
 
+// The run's files that failed writes left incomplete, with the lines each
+// lost: the run log, the not-taken file, the cut-values file (which only
+// counts once a value was cut).
+struct Incomplete_File {
+  const char* name;
+  const account::Run_Info::Lost_Lines* lost;
+};
+std::vector<Incomplete_File> Incomplete_Files() {
+  const account::Run_Info& run = account::Run();
+  std::vector<Incomplete_File> files;
+  if (run.log_lost.lines > 0) files.push_back({"WendroRun#Log.txt", &run.log_lost});
+  if (run.names_lost.lines > 0) files.push_back({kNotTakenName, &run.names_lost});
+  if (run.cuts_lost.lines > 0 && run.cuts_written > 0) files.push_back({kCutValuesName, &run.cuts_lost});
+  return files;
+}
+
+std::string Lost_Lines_Words(long long lines) {
+  return std::to_string(lines) + (lines == 1 ? " Zeile" : " Zeilen") + " nicht geschrieben";
+}
+
 std::string Run_Section() {
   const account::Run_Info& run = account::Run();
   std::string text = Line().Words("WENDRO-BILANZ").End();
@@ -180,6 +200,10 @@ std::string Run_Section() {
   }
   text += Names_Line();
   text += Cuts_Line();
+  for (const Incomplete_File& file : Incomplete_Files()) {
+    text += Label_Line("Unvollständige Datei", std::string(file.name) + ": " + Lost_Lines_Words(file.lost->lines) +
+                                                   " (" + file.lost->why + ")");
+  }
   if (!run.lost_from.empty()) text += Label_Data("Verbindung zum Ziel verloren ab", run.lost_from);
   return text;
 }
@@ -551,6 +575,12 @@ void Import_Links(std::vector<std::string>& links) {
 }
 
 // Read-back: every row the run meant to leave was found as written.
+void Lost_Lines_Links(std::vector<std::string>& links) {
+  for (const Incomplete_File& file : Incomplete_Files()) {
+    links.push_back(std::string(file.name) + " unvollständig: " + Lost_Lines_Words(file.lost->lines));
+  }
+}
+
 void Check_Links(std::vector<std::string>& links) {
   const account::Check_Counts& check = account::Check();
   if (check.unreachable) links.push_back("Rücklesen nicht durchgeführt: Ziel nach Verbindungsverlust nicht erreichbar");
@@ -743,6 +773,7 @@ std::vector<std::string> Broken_Links() {
   File_Links(links);
   Import_Links(links);
   Check_Links(links);
+  Lost_Lines_Links(links);
   return links;
 }
 
@@ -848,6 +879,15 @@ bool Write_Account_Text(const std::string& text, bool quiet) {
   if (!written && !quiet) {
     Console_Printf(stdout, "Schreiben der Bilanzdatei %s fehlgeschlagen\n", kAccountPath);
     Log_Printf("Schreiben der Bilanzdatei %s fehlgeschlagen", kAccountPath);
+  }
+  if (quiet) return written;
+  // On the console each file the run could not write whole, the account
+  // itself too: it may be all that tells of the others.
+  std::vector<std::pair<std::string, long long>> lost;
+  for (const Incomplete_File& file : Incomplete_Files()) lost.emplace_back(file.name, file.lost->lines);
+  if (!written) lost.emplace_back("WendroRun#Bilanz.txt", static_cast<long long>(std::count(text.begin(), text.end(), '\n')));
+  for (const auto& [name, lines] : lost) {
+    Console_Printf(stdout, "Datei %s unvollständig: %s\n", name.c_str(), Lost_Lines_Words(lines).c_str());
   }
   return written;
 }
