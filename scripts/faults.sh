@@ -386,7 +386,8 @@ fault_full_log_cell() {
   fi
   fault_run "$root" run1 WENDRO_EXIT=ERGEBNIS || rc1=$?
   umount "$folder"
-  files="$(LC_ALL=C grep -c $'^Datei .* unvollst\xe4ndig: [0-9]* Zeilen\? nicht geschrieben$' "$root/run1.console" || true)"
+  # The console speaks the terminal's encoding (UTF-8 here), not the code page.
+  files="$(grep -c '^Datei .* unvollständig: [0-9]* Zeilen\? nicht geschrieben$' "$root/run1.console" || true)"
   [[ "$rc1" -eq 2 ]] || problem="exit status $rc1, not 2"
   [[ -n "$problem" || "$files" -gt 0 ]] || problem="no incomplete file named on the console"
   fault_dump "$root" "$root/run1.rows"
@@ -398,7 +399,7 @@ fault_full_log_cell() {
   local rc=$?
   if [[ -n "$problem" ]]; then
     printf '| %s | %s | %s | | | no |\n' "$label" "$server" "$problem"
-    sed 's/^/    /' "$root/run1.console" | iconv -f CP1252 -t UTF-8 | head -n 8
+    sed 's/^/    /' "$root/run1.console" | head -n 8
     return 1
   fi
   head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, exit 2, $files files named incomplete |/"

@@ -1,7 +1,9 @@
 #include "log/account_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -574,13 +576,14 @@ void Import_Links(std::vector<std::string>& links) {
   }
 }
 
-// Read-back: every row the run meant to leave was found as written.
+// The run's own files: each one that lost lines.
 void Lost_Lines_Links(std::vector<std::string>& links) {
   for (const Incomplete_File& file : Incomplete_Files()) {
     links.push_back(std::string(file.name) + " unvollständig: " + Lost_Lines_Words(file.lost->lines));
   }
 }
 
+// Read-back: every row the run meant to leave was found as written.
 void Check_Links(std::vector<std::string>& links) {
   const account::Check_Counts& check = account::Check();
   if (check.unreachable) links.push_back("Rücklesen nicht durchgeführt: Ziel nach Verbindungsverlust nicht erreichbar");
@@ -885,7 +888,13 @@ bool Write_Account_Text(const std::string& text, bool quiet) {
   // itself too: it may be all that tells of the others.
   std::vector<std::pair<std::string, long long>> lost;
   for (const Incomplete_File& file : Incomplete_Files()) lost.emplace_back(file.name, file.lost->lines);
-  if (!written) lost.emplace_back("WendroRun#Bilanz.txt", static_cast<long long>(std::count(text.begin(), text.end(), '\n')));
+  if (!written) {
+    // The lines that end beyond what reached the disk.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(kAccountPath, error);
+    const std::size_t kept = error || size > text.size() ? 0 : static_cast<std::size_t>(size);
+    lost.emplace_back("WendroRun#Bilanz.txt", static_cast<long long>(std::count(text.begin() + kept, text.end(), '\n')));
+  }
   for (const auto& [name, lines] : lost) {
     Console_Printf(stdout, "Datei %s unvollständig: %s\n", name.c_str(), Lost_Lines_Words(lines).c_str());
   }
