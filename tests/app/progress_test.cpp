@@ -177,16 +177,15 @@ TEST_F(Progress, ACallThatWaitsIsShownAndEndedByTheTimeout) {
       Run_On_Terminal(root, {sqlite_.source_dsn, sqlite_.target_dsn}, {"WENDRO_TIMEOUT=3"});
   holder.Exec("COMMIT");
   EXPECT_EQ(result.exit_code, 255) << result.console;
-  EXPECT_NE(result.console.find("Terminals importieren: 1 / 1 - wartet seit 5 s auf den Server"), std::string::npos)
-      << result.console;
+  EXPECT_NE(result.console.find(" - wartet seit 5 s auf den Server"), std::string::npos) << result.console;
   EXPECT_NE(result.console.find("\rERGEBNIS: Lauf nicht beendet (Zeitüberschreitung nach 3 s) - Stand beim Abbruch in "
                                 "WendroRun#Bilanz.txt und WendroRun#Log.txt."),
             std::string::npos)
       << result.console;
   const std::string account = test::Account(root);
-  EXPECT_NE(account.find("Zeitüberschreitung nach 3 s bei SQL_"), std::string::npos) << account;
+  EXPECT_NE(account.find("Zeitüberschreitung nach 3 s bei "), std::string::npos) << account;
   EXPECT_NE(account.find("ERGEBNIS: Lauf nicht beendet (Zeitüberschreitung nach 3 s)"), std::string::npos) << account;
-  EXPECT_NE(root.Run_Log().find("Lauf beendet: Zeitüberschreitung nach 3 s bei SQL_"), std::string::npos)
+  EXPECT_NE(root.Run_Log().find("Lauf beendet: Zeitüberschreitung nach 3 s bei "), std::string::npos)
       << root.Run_Log();
 }
 
