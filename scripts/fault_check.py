@@ -123,7 +123,10 @@ def main():
     killed = account1.endswith(UNFINISHED) and "\nEXPORT\n" not in account1
     if "(tool killed)" in label and not killed:
         problems.append("the killed run did not leave the account's head: %s" % account1[-200:])
-    if unnamed and not unreachable and not killed:
+    # A run ended for a call that waited too long names the rows before it;
+    # its account says where it ended.
+    timed_out = "ERGEBNIS: Lauf nicht beendet (Zeitüberschreitung nach" in account1
+    if unnamed and not unreachable and not killed and not timed_out:
         problems.append("%d rows missing after run 1 are not named, e.g. %s" % (len(unnamed), unnamed[:3]))
     if missing and CLEAN in account1:
         problems.append("run 1 lost rows and its account is clean")
@@ -180,6 +183,8 @@ def main():
         note = " (check not made: target unreachable)"
     elif killed:
         note = " (account: \"Lauf nicht beendet\")"
+    elif timed_out:
+        note = " (account: timeout)"
     print("| %s | %s | %d | %d%s | %d | %s |" % (label, server, len(missing), named, note, false_alarms, equal))
     for problem in problems:
         print(problem)

@@ -29,8 +29,12 @@
 #                                         locked and ends with -1
 #   fault_second_run_cell SERVER          a second fault-free run: no grid place
 #                                         moves, the target stays as it was
-#   fault_frozen_cell SERVER              the target stopped (SIGSTOP) under the
-#                                         import with WENDRO_TIMEOUT=3 (MariaDB)
+#   fault_full_log_cell SERVER            the log folder on a tmpfs of 16 KiB that
+#                                         fills during the run (root only)
+#   fault_frozen_cell SERVER [held]       the target stopped (SIGSTOP) under the
+#                                         import with WENDRO_TIMEOUT=3: MariaDB's
+#                                         read timeout ends the statement; "held"
+#                                         keeps it stopped until the run has ended
 #   fault_matrix                          every moment on both servers, and the
 #                                         cells above
 #
@@ -360,6 +364,54 @@ fault_second_run_cell() {
   return "$rc"
 }
 
+# The log folder on a tmpfs of 16 KiB (a page of 4 KiB for each of the run's
+# files) that fills during the run, WENDRO_EXIT=ERGEBNIS: every row still
+# arrives, the console names each incomplete file with the lines it lost,
+# the exit status is 2 however clean the import was, and the second run on
+# the roomy folder is checked as in fault_cell. Root only (mount).
+fault_full_log_cell() {
+  local server="$1" label="log folder fills up (16 KiB)" root="$FAULT_WORK/$1-full-log"
+  if [[ "$(id -u)" -ne 0 ]]; then
+    printf '| %s | %s | left out: not root, no tmpfs | | | |\n' "$label" "$server"
+    return 0
+  fi
+  if ! fault_reference "$server"; then
+    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  rm -rf "$root"
+  if ! fault_target "$server" "$root"; then
+    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  local folder="$root/Quorvalis_php/log" rc1=0 problem="" files
+  if ! mount -t tmpfs -o size=16k tmpfs "$folder"; then
+    printf '| %s | %s | no tmpfs mounted | | | no |\n' "$label" "$server"
+    return 1
+  fi
+  fault_run "$root" run1 WENDRO_EXIT=ERGEBNIS || rc1=$?
+  umount "$folder"
+  # The console speaks the terminal's encoding (UTF-8 here), not the code page.
+  files="$(grep -c '^Datei .* unvollständig: [0-9]* Zeilen\? nicht geschrieben$' "$root/run1.console" || true)"
+  [[ "$rc1" -eq 2 ]] || problem="exit status $rc1, not 2"
+  [[ -n "$problem" || "$files" -gt 0 ]] || problem="no incomplete file named on the console"
+  fault_dump "$root" "$root/run1.rows"
+  cmp -s "$FAULT_WORK/$server-reference/reference.rows" "$root/run1.rows" || problem="${problem:-rows missing after run 1}"
+  fault_run "$root" run2 || true
+  fault_dump "$root" "$root/run2.rows"
+  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
+    "$root" >"$root/check.txt" 2>&1
+  local rc=$?
+  if [[ -n "$problem" ]]; then
+    printf '| %s | %s | %s | | | no |\n' "$label" "$server" "$problem"
+    sed 's/^/    /' "$root/run1.console" | head -n 8
+    return 1
+  fi
+  head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, exit 2, $files files named incomplete |/"
+  [[ "$rc" -eq 0 ]] || sed -n '2,40p' "$root/check.txt" | sed 's/^/    /'
+  return "$rc"
+}
+
 # Two runs started at the same moment into one target, each from a working
 # area of its own: one imports, the other finds the target held and ends
 # with -1 before it writes there; the target is the fault-free run's.
@@ -401,14 +453,29 @@ fault_two_runs_cell() {
   return "$rc"
 }
 
-# The target stopped (SIGSTOP) under the reader import with WENDRO_TIMEOUT=3:
-# the statement under way fails within the timeout while the server is still
-# frozen, as a lost connection; the server then goes on (SIGCONT), the check
-# reads back, and the second run is checked as in fault_cell. MariaDB only:
-# PostgreSQL enforces the statement timeout in the server, and a stopped
-# server enforces nothing.
+# The server's processes: PostgreSQL's server and every backend under it,
+# MariaDB's one process.
+fault_server_pids() {
+  local pid
+  pid="$(fault_server_pid "$1")"
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+  printf '%s ' "$pid"
+  [[ "$1" == postgres ]] && ps -o pid= --ppid "$pid" 2>/dev/null | tr -d ' ' | tr '\n' ' '
+  return 0
+}
+
+# The target stopped (SIGSTOP) under the reader import with WENDRO_TIMEOUT=3.
+# Without "held" (MariaDB): the statement under way fails within the timeout
+# while the server is still frozen, as a lost connection named as the
+# timeout; the server then goes on (SIGCONT) and the check reads back. With
+# "held" the server stays frozen until the run has ended: the watch on the
+# waiting call ends it within a bound, with exit status -1 and an account
+# that names the timeout (the rows not reached unnamed, the account naming
+# where it ended); then the server goes on. Either way the second run is
+# checked as in fault_cell.
 fault_frozen_cell() {
-  local server="$1" label="readers (frozen, WENDRO_TIMEOUT=3)" root="$FAULT_WORK/$1-frozen"
+  local server="$1" held="${2:-}" label="readers (frozen, WENDRO_TIMEOUT=3)" root="$FAULT_WORK/$1-frozen${2:-}"
+  [[ -n "$held" ]] && label="readers (frozen until the run ends, WENDRO_TIMEOUT=3)"
   if ! fault_reference "$server"; then
     printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
     return 1
@@ -420,7 +487,7 @@ fault_frozen_cell() {
   fi
   fault_run "$root" run1 WENDRO_TIMEOUT=3 LD_PRELOAD="$FAULT_WORK/statement_pause.so" \
     WENDRO_PAUSE_STATEMENT="INSERT INTO Zcsystem.Zcs401Zls" WENDRO_PAUSE_AT=150 2>/dev/null &
-  local run=$! tool="" waited=0 state="" pid
+  local run=$! tool="" waited=0 state="" pids
   while [[ "$waited" -lt 1200 ]]; do
     [[ -n "$tool" ]] || tool="$(cat "$root/run1.pid" 2>/dev/null || true)"
     state=""
@@ -435,35 +502,64 @@ fault_frozen_cell() {
     printf '| %s | %s | the run never reached the moment | | | no |\n' "$label" "$server"
     return 1
   fi
-  pid="$(fault_server_pid "$server")"
-  kill -STOP "$pid"
+  pids="$(fault_server_pids "$server")"
+  # shellcheck disable=SC2086
+  kill -STOP $pids
   local frozen_at
   frozen_at="$(date +%s)"
   kill -CONT "$tool"
-  # The run log names the failed statement once the timeout has passed.
-  local seconds=-1 log="$root/Quorvalis_php/log/WendroRun#Log.txt"
+  local seconds=-1 log="$root/Quorvalis_php/log/WendroRun#Log.txt" rc1=0 problem=""
   waited=0
-  while [[ "$waited" -lt 300 ]]; do
-    if grep -q ', ERROR: 2013,' "$log" 2>/dev/null; then
-      seconds=$(($(date +%s) - frozen_at))
-      break
+  if [[ -n "$held" ]]; then
+    # The run ends by itself: 3 s, the drivers' grace, the cancel's grace,
+    # and the batch's rows named first.
+    while kill -0 "$run" 2>/dev/null && [[ "$waited" -lt 600 ]]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    if kill -0 "$run" 2>/dev/null; then
+      problem="the run did not end within 60 s of the freeze"
+      kill -9 "$tool" 2>/dev/null || true
     fi
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  kill -CONT "$pid"
-  wait "$run" || true
+    wait "$run" || rc1=$?
+    seconds=$(($(date +%s) - frozen_at))
+    # shellcheck disable=SC2086
+    kill -CONT $pids
+    if [[ -z "$problem" && "$rc1" -ne 255 ]]; then problem="exit status $rc1, not -1"; fi
+    if [[ -z "$problem" ]] && ! LC_ALL=C grep -qF $'ERGEBNIS: Lauf nicht beendet (Zeit\xfcberschreitung nach 3 s)' "$root/run1.account"; then
+      problem="the account does not name the timeout"
+    fi
+  else
+    # The run log names the failed statement once the timeout has passed.
+    while [[ "$waited" -lt 300 ]]; do
+      if grep -q ', ERROR: 2013,' "$log" 2>/dev/null; then
+        seconds=$(($(date +%s) - frozen_at))
+        break
+      fi
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    # shellcheck disable=SC2086
+    kill -CONT $pids
+    wait "$run" || true
+    if [[ "$seconds" -lt 0 ]]; then problem="no statement failed within 30 s of the freeze"; fi
+    if [[ -z "$problem" ]] && ! LC_ALL=C grep -qF $'Zeit\xfcberschreitung nach 3 s' "$root/run1.names"; then
+      problem="no row is named with the timeout"
+    fi
+  fi
   fault_dump "$root" "$root/run1.rows"
   fault_run "$root" run2 || true
   fault_dump "$root" "$root/run2.rows"
   python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
     "$root" >"$root/check.txt" 2>&1
   local rc=$?
-  if [[ "$seconds" -lt 0 ]]; then
-    printf '| %s | %s | no statement failed within 30 s of the freeze | | | no |\n' "$label" "$server"
+  if [[ -n "$problem" ]]; then
+    printf '| %s | %s | %s | | | no |\n' "$label" "$server" "$problem"
     return 1
   fi
-  head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, failed after ${seconds} s |/"
+  local how="failed after"
+  [[ -n "$held" ]] && how="ended after"
+  head -n 1 "$root/check.txt" | sed "s/^| [^|]* |/| $label, $how ${seconds} s |/"
   [[ "$rc" -eq 0 ]] || sed -n '2,40p' "$root/check.txt" | sed 's/^/    /'
   return "$rc"
 }
@@ -485,7 +581,7 @@ fault_matrix() {
     done
   done
   for server in postgres mariadb; do
-    for cell in fault_two_runs_cell fault_second_run_cell; do
+    for cell in fault_two_runs_cell fault_second_run_cell fault_full_log_cell; do
       if "$cell" "$server"; then
         FAULT_PASSED=$((FAULT_PASSED + 1))
       else
@@ -493,11 +589,14 @@ fault_matrix() {
       fi
     done
   done
-  if fault_frozen_cell mariadb; then
-    FAULT_PASSED=$((FAULT_PASSED + 1))
-  else
-    FAULT_FAILED=$((FAULT_FAILED + 1))
-  fi
+  for cell in "mariadb" "mariadb held" "postgres held"; do
+    # shellcheck disable=SC2086
+    if fault_frozen_cell $cell; then
+      FAULT_PASSED=$((FAULT_PASSED + 1))
+    else
+      FAULT_FAILED=$((FAULT_FAILED + 1))
+    fi
+  done
   local extra
   for extra in down tool; do
     if fault_cell postgres positions "INSERT INTO Zcsystem.Zcs119Msd" 9 "$extra"; then

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/watchdog.h"
 #include "verify/read_back.h"
 #include "balances/balance_import.h"
 #include "balances/balances.h"
@@ -153,6 +154,9 @@ void Finish_Account(int status) {
   log::Close_Not_Taken_File();
   log::Close_Cut_Values_File();
   const bool written = log::Write_Account_File();
+  // A run whose own files are incomplete is never clean: the account that
+  // could not be written says nothing of it, nor of the lines lost after.
+  if (status == 0 && g_exit_by_verdict && (!written || !log::Verdict_Clean())) g_exit_status = kNotComplete;
   log::progress::Finish(log::Console_Verdict(), written ? log::kAccountPath : nullptr);
 }
 
@@ -163,9 +167,64 @@ void Log_Interruption() {
   if (!logged.exchange(true)) log::Log_Printf("%s", "Lauf mit Strg+C abgebrochen.");
 }
 
+// Exit status of a run ended for a call to the server that waited longer
+// than WENDRO_TIMEOUT: as a run that cannot reach its server.
+constexpr int kTimedOutStatus = -1;
+
+// The call that waited too long, from the watch's thread: the operation is
+// written before the seconds, which the run's thread reads first.
+std::atomic<unsigned long> g_timed_out_seconds{0};
+std::string g_timed_out_at;
+
+// The account and the run log of a run ended by the timeout; the rows not
+// reached are those after the operation the account names.
+void Note_Timed_Out() {
+  account::Run().interrupted = true;
+  account::Run().timed_out = g_timed_out_seconds.load();
+  account::Run().timed_out_at = g_timed_out_at;
+  static std::atomic<bool> logged{false};
+  if (!logged.exchange(true)) {
+    log::Log_Printf("Lauf beendet: Zeitüberschreitung nach %lu s bei %s.", account::Run().timed_out,
+                    g_timed_out_at.c_str());
+  }
+}
+
+// On the watch's thread: every statement from now on fails at once, and the
+// run ends at its next record as after a Ctrl-C.
+void On_Timeout(const Timed_Out_Call& call) {
+  g_timed_out_at = call.operation;
+  g_timed_out_seconds.store(call.seconds);
+  db::Refuse_After_Timeout();
+  log::Request_End();
+}
+
+// On the watch's thread, when the call is still stuck after the cancel: the
+// files are finished with what is known, as on a second Ctrl-C.
+void Hurry_Timed_Out() {
+  if (!log::Try_Take_The_End()) return;
+  // The lines held for the batch under way go with its rows, which the
+  // server rolls back; the run's own line is written at once.
+  log::Drop_Held_Lines();
+  log::Write_Held_Lines();
+  Note_Timed_Out();
+  Finish_Account(kTimedOutStatus);
+  std::_Exit(kTimedOutStatus);
+}
+
+void Finish_Timed_Out() {
+  // The batch under way is committed when the server answers; a server that
+  // does not is left to the watch.
+  db::batch::Settle_Open_Batch();
+  Note_Timed_Out();
+  static_cast<void>(db::Disconnect_Odbc());
+  Finish_Account(kTimedOutStatus);
+  std::exit(kTimedOutStatus);
+}
+
 // Ctrl-C between two records: the account says what was known then, the
 // batch under way committed first.
 void Finish_Interrupted() {
+  if (g_timed_out_seconds.load() > 0) Finish_Timed_Out();
   account::Run().interrupted = true;
   db::batch::Settle_Open_Batch();
   Log_Interruption();
@@ -360,6 +419,7 @@ int Run(int argc, char** argv) {
   db::Upper_Case(target.data());
 
   account::Reset_Account();
+  log::Count_Lost_Run_Log_Lines(true);
   db::On_Connection_Lost(&account::Connection_Lost);
   account::Keep_Journal(verify);
   account::Run().source = source.data();
@@ -373,7 +433,11 @@ int Run(int argc, char** argv) {
   g_target = &target;
   log::Catch_Interrupt(Finish_Interrupted, Hurry_Interrupted);
   log::progress::Start(progress);
-  const int status = Migrate(source, target, verify);
+  int status = 0;
+  {
+    const Watchdog watch(timeout_seconds, On_Timeout, Hurry_Timed_Out);
+    status = Migrate(source, target, verify);
+  }
   Finish_Account(status);
   log::Release_Interrupt();
   return g_exit_status;

@@ -48,6 +48,7 @@ bool Set_Autocommit(bool on) {
 }
 
 bool End_Transaction(SQLSMALLINT how) {
+  const Call_Stamp stamp(SQL_NULL_HSTMT, "Commit");
   return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, Connection_Handle(), how));
 }
 
@@ -57,6 +58,7 @@ bool Run_Quietly(const char* text) {
   SQLHSTMT statement = SQL_NULL_HSTMT;
   if (SQLAllocHandle(SQL_HANDLE_STMT, Connection_Handle(), &statement) == SQL_ERROR) return false;
   std::string copy(text);
+  const Call_Stamp stamp(statement, "Commit");
   const SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS);
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
   return SQL_SUCCEEDED(rc);

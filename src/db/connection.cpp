@@ -31,6 +31,7 @@ bool g_new_system_source = false;
 bool g_debug = false;
 bool g_statement_rollback_off = false;
 bool g_connection_lost = false;
+bool g_lost_by_timeout = false;  // the link went in a call that had waited the statement timeout out
 bool g_quiet_connect = false;
 bool g_connecting = false;  // diagnostics of a connect under way
 unsigned long g_timeout_seconds = config::kDefaultTimeoutSeconds;
@@ -271,6 +272,7 @@ void Connect_Failed(SQLSMALLINT handle_type, SQLHANDLE handle, const char* passw
 
 // Connects the data source the plain way, its settings as they are.
 int Connect_Plain(char* user, char* password, char* dsn) {
+  const Call_Stamp stamp(SQL_NULL_HSTMT, "Verbinden");
   const SQLRETURN rc =
       SQLConnect(g_dbc, reinterpret_cast<SQLCHAR*>(dsn), SQL_NTS, reinterpret_cast<SQLCHAR*>(user), SQL_NTS,
                  reinterpret_cast<SQLCHAR*>(password), SQL_NTS);
@@ -295,6 +297,7 @@ int Connect_Again_With(char* user, char* password, char* dsn, const std::string&
   SQLDisconnect(g_dbc);
   SQLCHAR out[1024];
   SQLSMALLINT out_length = 0;
+  const Call_Stamp stamp(SQL_NULL_HSTMT, "Verbinden");
   const SQLRETURN rc = SQLDriverConnect(g_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
                                         sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
   Wipe(reinterpret_cast<char*>(out), sizeof out);
@@ -519,10 +522,15 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
   if (!g_connecting && g_report_lost != nullptr && Is_Connection_Lost(g_diagnostics)) g_report_lost();
   // A commit that fails on a gone link is a loss as a statement's is.
   const bool of_the_connection = handle_type == SQL_HANDLE_STMT || (handle_type == SQL_HANDLE_DBC && !g_connecting);
-  if (of_the_connection && Is_Connection_Lost(g_diagnostics)) g_connection_lost = true;
+  if (of_the_connection && Is_Connection_Lost(g_diagnostics)) {
+    if (!g_connection_lost) g_lost_by_timeout = Last_Call_Timed_Out();
+    g_connection_lost = true;
+  }
 }
 
 bool Connection_Lost() { return g_connection_lost; }
+
+bool Connection_Lost_By_Timeout() { return g_connection_lost && g_lost_by_timeout; }
 
 void On_Connection_Lost(void (*report)()) { g_report_lost = report; }
 
@@ -734,6 +742,7 @@ void Reset_Connection_State() {
   g_debug = false;
   g_statement_rollback_off = false;
   g_connection_lost = false;
+  g_lost_by_timeout = false;
   g_db_system.clear();
   g_connect_failure = Connect_Failure{};
   g_credential_findings.clear();

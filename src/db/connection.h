@@ -107,6 +107,11 @@ bool Is_Timeout(const Diagnostics& diagnostics);
 // gone; cleared by the next connect.
 bool Connection_Lost();
 
+// Whether the link went in a call that had waited the statement timeout
+// out: MariaDB's connector ends such a call by dropping the connection, so
+// every record lost with it is lost to the timeout.
+bool Connection_Lost_By_Timeout();
+
 // Installs what is called each time a statement or a commit finds the
 // connection gone (a connect that fails loses no connection): the run counts
 // the loss in its account. The database layer itself keeps no account.

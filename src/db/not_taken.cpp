@@ -7,7 +7,7 @@ namespace wendro::db {
 
 std::string Failure_Reason() {
   const Diagnostics& d = Last_Diagnostics();
-  if (!Connection_Lost() && Is_Timeout(d)) return "Zeitüberschreitung nach " + std::to_string(Timeout()) + " s";
+  if (Connection_Lost_By_Timeout() || (!Connection_Lost() && Is_Timeout(d))) return "Zeitüberschreitung nach " + std::to_string(Timeout()) + " s";
   std::string reason = Connection_Lost() ? "Verbindung verloren (" : "SQL-Fehler (";
   reason += d.sql_state;
   reason += '/';

@@ -1,7 +1,9 @@
 #include "db/statement.h"
 
+#include <atomic>
 #include <cassert>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +22,22 @@ int g_last_cursor_status = 0;
 std::string g_statement_text;
 const char kEmpty[] = "";
 std::vector<Cut_Value> g_cuts;
+
+// The call under way, read by the watch on its own thread: the handle and
+// the name are stored before the start and the start is cleared first.
+std::atomic<long long> g_call_began{0};
+std::atomic<SQLHSTMT> g_call_handle{SQL_NULL_HSTMT};
+std::atomic<const char*> g_call_operation{""};
+const char* g_operation = "";  // the operation of the pattern under way
+bool g_last_call_timed_out = false;
+std::atomic<bool> g_refusing{false};
+
+// A statement refused after the timeout fails as one the driver timed out.
+bool Refused_After_Timeout() {
+  if (!g_refusing.load()) return false;
+  Set_Diagnostics("HYT00", "Lauf wegen Zeitüberschreitung beendet");
+  return true;
+}
 
 // Owns a statement handle of kinds D and E, or one being opened as a cursor.
 class Statement_Handle {
@@ -99,6 +117,7 @@ SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Para
   g_statement_text.assign(text.data(), text.size());
   SQLLEN indicators[Params::kCapacity];
   if (!Bind_Params(statement, params, indicators)) return SQL_ERROR;
+  const Call_Stamp stamp(statement, g_operation);
   return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(g_statement_text.data()), SQL_NTS);
 }
 
@@ -268,6 +287,7 @@ class Prepared_Statements {
       Set_Cursor_Attributes(entry.handle, *attributes);
     }
     entry.last_use = clock_;
+    const Call_Stamp stamp(entry.handle, g_operation);
     prepared = SQLPrepare(entry.handle, reinterpret_cast<SQLCHAR*>(entry.text.data()),
                           static_cast<SQLINTEGER>(entry.text.size()));
     return &entry;
@@ -345,6 +365,7 @@ void Count_Umlauts(const Params& params) {
 // cannot be bound fail it as its execution would.
 SQLRETURN Execute_Prepared(Prepared_Statements::Entry& entry, const Params& params) {
   if (!Bind_Params(entry.handle, params, entry.indicators.data())) return SQL_ERROR;
+  const Call_Stamp stamp(entry.handle, g_operation);
   return SQLExecute(entry.handle);
 }
 
@@ -466,7 +487,12 @@ bool Row_Group::Send() {
   if (statement == nullptr) {
     Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
   } else {
-    if (rc != SQL_ERROR) rc = Bind(statement->handle, indicators) ? SQLExecute(statement->handle) : SQL_ERROR;
+    if (rc != SQL_ERROR && Bind(statement->handle, indicators)) {
+      const Call_Stamp stamp(statement->handle, operation_);
+      rc = SQLExecute(statement->handle);
+    } else {
+      rc = SQL_ERROR;
+    }
     if (rc != SQL_ERROR) {
       SQLFreeStmt(statement->handle, SQL_CLOSE);
       SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
@@ -523,7 +549,8 @@ int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text,
                 const Params& params, Logged_Number number) {
   slot = Cursor_Slot{};
   Send_Grouped_Rows();
-  if (batch::Refused()) {
+  g_operation = operation;
+  if (batch::Refused() || Refused_After_Timeout()) {
     g_last_cursor_status = -1;
     return g_last_cursor_status;
   }
@@ -568,7 +595,15 @@ int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Column
     Cursor_Failed(slot, operation);
     return kFailed;
   }
-  const SQLRETURN rc = SQLFetch(slot.handle);
+  if (Refused_After_Timeout()) {
+    Cursor_Failed(slot, operation);
+    return kFailed;
+  }
+  SQLRETURN rc = SQL_ERROR;
+  {
+    const Call_Stamp stamp(slot.handle, operation);
+    rc = SQLFetch(slot.handle);
+  }
   const int status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
   if (record_status) g_last_cursor_status = status;
   if (status == kSuccess) {
@@ -601,7 +636,8 @@ Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_
                                             const Concurrency* attributes, Logged_Number number) {
   Send_Grouped_Rows();
   g_statement_text.assign(shown.data(), shown.size());
-  if (batch::Refused()) return nullptr;
+  g_operation = operation;
+  if (batch::Refused() || Refused_After_Timeout()) return nullptr;
   SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, attributes, rc);
   if (statement == nullptr) {
@@ -642,7 +678,11 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
   Prepared_Statements::Entry* statement =
       Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
   if (statement == nullptr) return kFailed;
-  const SQLRETURN rc = SQLFetch(statement->handle);
+  SQLRETURN rc = SQL_ERROR;
+  {
+    const Call_Stamp stamp(statement->handle, operation);
+    rc = SQLFetch(statement->handle);
+  }
   if (rc == SQL_ERROR) {
     Fetch_Failed(*statement, operation, options.log_fetch_error);
     return kFailed;
@@ -665,7 +705,11 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
       Start_Kept_Query(operation, text, text, params, image, columns, nullptr, Logged_Number::Native());
   if (statement == nullptr) return kFailed;
   for (;;) {
-    const SQLRETURN rc = SQLFetch(statement->handle);
+    SQLRETURN rc = SQL_ERROR;
+    {
+      const Call_Stamp stamp(statement->handle, operation);
+      rc = SQLFetch(statement->handle);
+    }
     if (rc == SQL_ERROR) {
       Fetch_Failed(*statement, operation, true);
       return kFailed;
@@ -686,7 +730,8 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
 int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options) {
   if (!g_group.Empty() && !(options.grouped && g_group.Holds(text))) Send_Grouped_Rows();
   g_statement_text.assign(text.data(), text.size());
-  if (batch::Refused()) return -1;
+  g_operation = operation;
+  if (batch::Refused() || Refused_After_Timeout()) return -1;
   if (options.grouped && batch::Grouping()) {
     if (g_group.Empty()) g_group.Start(operation, text, params.Size(), options);
     g_group.Add(params);
@@ -745,7 +790,41 @@ int Last_Cursor_Status() { return g_last_cursor_status; }
 void Set_Last_Cursor_Status(int status) { g_last_cursor_status = status; }
 std::string_view Statement_Text() { return g_statement_text; }
 
+long long Steady_Milliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+Waiting_Call Call_Under_Way() {
+  Waiting_Call call;
+  call.began = g_call_began.load();
+  call.handle = g_call_handle.load();
+  call.operation = g_call_operation.load();
+  return call;
+}
+
+Call_Stamp::Call_Stamp(SQLHSTMT handle, const char* operation) {
+  g_call_handle.store(handle);
+  g_call_operation.store(operation != nullptr ? operation : "");
+  // Never 0, which reads as no call.
+  g_call_began.store(Steady_Milliseconds() | 1);
+}
+
+Call_Stamp::~Call_Stamp() {
+  const long long began = g_call_began.exchange(0);
+  g_call_handle.store(SQL_NULL_HSTMT);
+  const unsigned long limit = Timeout();
+  g_last_call_timed_out = limit > 0 && Steady_Milliseconds() - began >= static_cast<long long>(limit) * 1000;
+}
+
+bool Last_Call_Timed_Out() { return g_last_call_timed_out; }
+
+void Refuse_After_Timeout() { g_refusing.store(true); }
+bool Refusing_After_Timeout() { return g_refusing.load(); }
+
 void Reset_Statement_State() {
+  g_refusing.store(false);
+  g_last_call_timed_out = false;
   Free_Prepared_Statements();
   g_last_cursor_status = 0;
   g_statement_text.clear();

@@ -204,6 +204,40 @@ void Log_Statement_Error(const char* operation, long number);
 // and the call where the statement text would stand.
 void Log_Call_Error(const char* operation, const char* call);
 
+// The driver call the run's thread waits in, for a watch on another thread:
+// every call that may wait on the server (prepare, execute, fetch, commit,
+// connect) is stamped with its start while it runs. began is a steady-clock
+// count in milliseconds, 0 while no call waits; handle is the statement's
+// (SQL_NULL_HSTMT for a commit or a connect); operation the run-log name.
+struct Waiting_Call {
+  long long began = 0;
+  SQLHSTMT handle = SQL_NULL_HSTMT;
+  const char* operation = "";
+};
+Waiting_Call Call_Under_Way();
+long long Steady_Milliseconds();
+
+// Stamps one driver call for as long as it lives (the run's thread only).
+class Call_Stamp {
+ public:
+  Call_Stamp(SQLHSTMT handle, const char* operation);
+  Call_Stamp(const Call_Stamp&) = delete;
+  Call_Stamp& operator=(const Call_Stamp&) = delete;
+  ~Call_Stamp();
+};
+
+// Whether the last stamped call that returned had waited the statement
+// timeout out: a driver that enforces it by dropping the connection
+// (MariaDB's READ_TIMEOUT) reports a lost link, not a timeout. Read with the
+// diagnostics of the call, before the next one.
+bool Last_Call_Timed_Out();
+
+// Once the run is being ended for a call that waited too long, statements
+// of the pattern fail at once with a timeout state instead of waiting on the
+// same server again.
+void Refuse_After_Timeout();
+bool Refusing_After_Timeout();
+
 // Back to the start state (tests).
 void Reset_Statement_State();
 

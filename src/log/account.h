@@ -175,9 +175,22 @@ struct Run_Info {
   int exit_status = 0;  // the status the process ends with (WENDRO_EXIT)
   bool finished = false;     // the run came to its end (or was interrupted and said so)
   bool interrupted = false;  // Ctrl-C: the account holds what was known then
+  // Ended for a call to the server that waited longer than the timeout
+  // (interrupted too): its seconds and the operation that waited.
+  unsigned long timed_out = 0;
+  std::string timed_out_at;
   // The first record that did not arrive because the target connection was
   // gone ("<table> <tenant> <key>"); empty while it held.
   std::string lost_from;
+  // Lines a file of the run lost to failed writes (a disk that filled up),
+  // and the system's word for the first failure.
+  struct Lost_Lines {
+    long long lines = 0;
+    std::string why;
+  };
+  Lost_Lines log_lost;    // the run log, from the run's start
+  Lost_Lines names_lost;  // the not-taken file
+  Lost_Lines cuts_lost;   // the cut-values file
   long long names_written = 0;  // lines of the not-taken file
   bool names_failed = false;    // the not-taken file could not be written
   long long cuts_written = 0;   // lines of the cut-values file

@@ -1,7 +1,9 @@
 #include "log/account_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -162,6 +164,26 @@ std::string Cuts_Line() {
   return line.Number(run.cuts_written, 0).Words(run.cuts_written == 1 ? " Wert)" : " Werte)").End();
 }
 
+// The run's files that failed writes left incomplete, with the lines each
+// lost: the run log, the not-taken file, the cut-values file (which only
+// counts once a value was cut).
+struct Incomplete_File {
+  const char* name;
+  const account::Run_Info::Lost_Lines* lost;
+};
+std::vector<Incomplete_File> Incomplete_Files() {
+  const account::Run_Info& run = account::Run();
+  std::vector<Incomplete_File> files;
+  if (run.log_lost.lines > 0) files.push_back({"WendroRun#Log.txt", &run.log_lost});
+  if (run.names_lost.lines > 0) files.push_back({kNotTakenName, &run.names_lost});
+  if (run.cuts_lost.lines > 0 && run.cuts_written > 0) files.push_back({kCutValuesName, &run.cuts_lost});
+  return files;
+}
+
+std::string Lost_Lines_Words(long long lines) {
+  return std::to_string(lines) + (lines == 1 ? " Zeile" : " Zeilen") + " nicht geschrieben";
+}
+
 std::string Run_Section() {
   const account::Run_Info& run = account::Run();
   std::string text = Line().Words("WENDRO-BILANZ").End();
@@ -172,9 +194,18 @@ std::string Run_Section() {
   text += Label_Data("Ende", run.ended);
   text += Label_Number("Laufstatus", run.status);
   text += Label_Number("Exit-Status", Exit_Status(run.exit_status));
-  if (run.interrupted) text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
+  if (run.timed_out > 0) {
+    text += Label_Line("Lauf abgebrochen", "Zeitüberschreitung nach " + std::to_string(run.timed_out) + " s bei " +
+                                               run.timed_out_at + ", Stand beim Abbruch");
+  } else if (run.interrupted) {
+    text += Label_Line("Lauf abgebrochen", "mit Strg+C, Stand beim Abbruch");
+  }
   text += Names_Line();
   text += Cuts_Line();
+  for (const Incomplete_File& file : Incomplete_Files()) {
+    text += Label_Line("Unvollständige Datei", std::string(file.name) + ": " + Lost_Lines_Words(file.lost->lines) +
+                                                   " (" + file.lost->why + ")");
+  }
   if (!run.lost_from.empty()) text += Label_Data("Verbindung zum Ziel verloren ab", run.lost_from);
   return text;
 }
@@ -352,7 +383,8 @@ std::string Check_Section() {
   }
   if (!check.made) {
     const account::Run_Info& run = account::Run();
-    const char* why = run.interrupted       ? "nicht durchgeführt (Lauf mit Strg+C abgebrochen)"
+    const char* why = run.timed_out > 0     ? "nicht durchgeführt (Lauf nach Zeitüberschreitung abgebrochen)"
+                      : run.interrupted     ? "nicht durchgeführt (Lauf mit Strg+C abgebrochen)"
                       : run.target_reached  ? "nicht durchgeführt (WENDRO_VERIFY=0)"
                       : run.source_reached  ? "nicht durchgeführt (Ziel nicht erreicht)"
                                             : "nicht durchgeführt (Quelle nicht erreicht)";
@@ -544,6 +576,13 @@ void Import_Links(std::vector<std::string>& links) {
   }
 }
 
+// The run's own files: each one that lost lines.
+void Lost_Lines_Links(std::vector<std::string>& links) {
+  for (const Incomplete_File& file : Incomplete_Files()) {
+    links.push_back(std::string(file.name) + " unvollständig: " + Lost_Lines_Words(file.lost->lines));
+  }
+}
+
 // Read-back: every row the run meant to leave was found as written.
 void Check_Links(std::vector<std::string>& links) {
   const account::Check_Counts& check = account::Check();
@@ -722,6 +761,8 @@ std::string Cause_Lines() {
 
 }  // namespace
 
+std::string Timed_Out_Words() { return "Zeitüberschreitung nach " + std::to_string(account::Run().timed_out) + " s"; }
+
 bool Verdict_Clean() {
   const account::Run_Info& run = account::Run();
   return !run.interrupted && run.target_reached && Broken_Links().empty();
@@ -735,12 +776,17 @@ std::vector<std::string> Broken_Links() {
   File_Links(links);
   Import_Links(links);
   Check_Links(links);
+  Lost_Lines_Links(links);
   return links;
 }
 
 std::string Verdict_Line() {
   Line line;
   line.Words("ERGEBNIS: ");
+  if (account::Run().timed_out > 0) {
+    return line.Words("Lauf nicht beendet (" + Timed_Out_Words() + ") - Stand beim Abbruch oben und in WendroRun#Log.txt.")
+        .End();
+  }
   if (account::Run().interrupted) {
     return line.Words("Lauf nicht beendet (Strg+C) - Stand beim Abbruch oben und in WendroRun#Log.txt.").End();
   }
@@ -791,6 +837,12 @@ std::string Verdict_Text() {
 std::string Console_Verdict() {
   // The account's "oben" is the account's own text; on the console nothing
   // of it stands above.
+  if (account::Run().timed_out > 0) {
+    return Line()
+        .Words("ERGEBNIS: Lauf nicht beendet (" + Timed_Out_Words() +
+               ") - Stand beim Abbruch in WendroRun#Bilanz.txt und WendroRun#Log.txt.")
+        .End();
+  }
   if (account::Run().interrupted) {
     return Line()
         .Words("ERGEBNIS: Lauf nicht beendet (Strg+C) - Stand beim Abbruch in WendroRun#Bilanz.txt und "
@@ -830,6 +882,21 @@ bool Write_Account_Text(const std::string& text, bool quiet) {
   if (!written && !quiet) {
     Console_Printf(stdout, "Schreiben der Bilanzdatei %s fehlgeschlagen\n", kAccountPath);
     Log_Printf("Schreiben der Bilanzdatei %s fehlgeschlagen", kAccountPath);
+  }
+  if (quiet) return written;
+  // On the console each file the run could not write whole, the account
+  // itself too: it may be all that tells of the others.
+  std::vector<std::pair<std::string, long long>> lost;
+  for (const Incomplete_File& file : Incomplete_Files()) lost.emplace_back(file.name, file.lost->lines);
+  if (!written) {
+    // The lines that end beyond what reached the disk.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(kAccountPath, error);
+    const std::size_t kept = error || size > text.size() ? 0 : static_cast<std::size_t>(size);
+    lost.emplace_back("WendroRun#Bilanz.txt", static_cast<long long>(std::count(text.begin() + kept, text.end(), '\n')));
+  }
+  for (const auto& [name, lines] : lost) {
+    Console_Printf(stdout, "Datei %s unvollständig: %s\n", name.c_str(), Lost_Lines_Words(lines).c_str());
   }
   return written;
 }

@@ -20,6 +20,10 @@ std::string Verdict_Line();
 // and no link of the chain of counts is broken ("Alles übernommen").
 bool Verdict_Clean();
 
+// "Zeitüberschreitung nach N s" of a run ended for a call that waited too
+// long (UTF-8, as the account's own words).
+std::string Timed_Out_Words();
+
 // The broken links, each named in one line of text (UTF-8, the tool's
 // words); none when the chain holds or the run ended before the target.
 std::vector<std::string> Broken_Links();

@@ -88,6 +88,7 @@ void Console_Printf(std::FILE* stream, const char* format, ...) {
   va_end(args);
   // A message never continues the progress line, and the line comes back
   // below a finished message.
+  const auto hold = progress::Hold_Console();
   const bool progress_shown = progress::Make_Room();
   Write_Console(stream, std::string_view(line, length));
   if (progress_shown && length > 0 && line[length - 1] == '\n') {

@@ -1,6 +1,8 @@
 #include "log/cut_values_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,17 @@ std::unique_ptr<std::FILE, File_Closer>& File() {
   return file;
 }
 
+bool g_started = false;  // the run opened the file (or tried to)
+
+// A line that a failed write lost (or that a file never opened cannot
+// take), counted in the account with the system's word for the first one.
+void Count_Lost(int error) {
+  if (!g_started) return;
+  account::Run_Info::Lost_Lines& lost = account::Run().cuts_lost;
+  if (lost.lines == 0) lost.why = error != 0 ? std::strerror(error) : "?";
+  ++lost.lines;
+}
+
 void Append_Value(std::string& line, std::string_view value) {
   for (char c : value) {
     const unsigned char byte = static_cast<unsigned char>(c);
@@ -28,8 +41,13 @@ void Append_Value(std::string& line, std::string_view value) {
 
 void Write_Line(const std::string& line) {
   std::FILE* file = File().get();
-  if (file == nullptr) return;
+  if (file == nullptr) {
+    Count_Lost(0);
+    return;
+  }
+  errno = 0;
   if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fflush(file) != 0) {
+    Count_Lost(errno);
     account::Run().cuts_failed = true;
   }
 }
@@ -37,9 +55,12 @@ void Write_Line(const std::string& line) {
 }  // namespace
 
 void Start_Cut_Values_File() {
+  g_started = true;
+  errno = 0;
   File().reset(std::fopen(kCutValuesPath, "w"));
   if (File() == nullptr) {
     account::Run().cuts_failed = true;
+    Count_Lost(errno);
     return;
   }
   Write_Line(Own_Text("Tabelle\tSchlüssel\tSpalte\tLängeVorher\tLängeNachher\n"));
@@ -63,6 +84,10 @@ void Name_Cut_Value(std::string_view table, std::string_view key, std::string_vi
   Write_Line(line);
 }
 
-void Close_Cut_Values_File() { File().reset(); }
+void Close_Cut_Values_File() {
+  std::FILE* file = File().release();
+  if (file != nullptr && std::fclose(file) != 0) account::Run().cuts_failed = true;
+  g_started = false;
+}
 
 }  // namespace wendro::log

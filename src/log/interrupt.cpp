@@ -125,6 +125,10 @@ bool Take_The_End() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
+void Request_End() { g_pending = 1; }
+
+bool Try_Take_The_End() { return Claim_The_End(); }
+
 void Release_Interrupt() {
 #if !defined(_WIN32)
   if (g_waiter == nullptr) return;

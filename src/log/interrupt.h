@@ -28,6 +28,13 @@ bool Interrupt_Pending();
 // one ends the process.
 bool Take_The_End();
 
+// As a first Ctrl-C, from any thread: the next poll runs finish (the watch
+// of a call that waits too long ends the run this way).
+void Request_End();
+
+// Take_The_End without waiting: false at once when another thread has it.
+bool Try_Take_The_End();
+
 // After the run's own end has taken it and written the files: no second
 // Ctrl-C is waited for any more, and the thread that waited for one (on
 // Linux) has ended before the process does.

@@ -1,6 +1,8 @@
 #include "log/not_taken_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,17 @@ std::unique_ptr<std::FILE, File_Closer>& File() {
   return file;
 }
 
+bool g_started = false;  // the run opened the file (or tried to)
+
+// A line that a failed write lost (or that a file never opened cannot
+// take), counted in the account with the system's word for the first one.
+void Count_Lost(int error) {
+  if (!g_started) return;
+  account::Run_Info::Lost_Lines& lost = account::Run().names_lost;
+  if (lost.lines == 0) lost.why = error != 0 ? std::strerror(error) : "?";
+  ++lost.lines;
+}
+
 void Append_Value(std::string& line, std::string_view value) {
   for (char c : value) {
     const unsigned char byte = static_cast<unsigned char>(c);
@@ -30,8 +43,13 @@ void Append_Value(std::string& line, std::string_view value) {
 void Write_Line(const std::string& line) {
   account::Run_Info& run = account::Run();
   std::FILE* file = File().get();
-  if (file == nullptr) return;
+  if (file == nullptr) {
+    Count_Lost(0);
+    return;
+  }
+  errno = 0;
   if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fflush(file) != 0) {
+    Count_Lost(errno);
     run.names_failed = true;
   }
 }
@@ -56,9 +74,12 @@ void Write_Name(const std::string& line) {
 
 void Start_Not_Taken_File() {
   Held() = Held_Names{};
+  g_started = true;
+  errno = 0;
   File().reset(std::fopen(kNotTakenPath, "w"));
   if (File() == nullptr) {
     account::Run().names_failed = true;
+    Count_Lost(errno);
     return;
   }
   Write_Line(Own_Text("Tabelle\tMandant\tSchlüssel 1\tSchlüssel 2\tSchlüssel 3\tGrund\n"));
@@ -103,6 +124,10 @@ void Write_Held_Names() {
 
 void Drop_Held_Names() { Held().lines.clear(); }
 
-void Close_Not_Taken_File() { File().reset(); }
+void Close_Not_Taken_File() {
+  std::FILE* file = File().release();
+  if (file != nullptr && std::fclose(file) != 0) account::Run().names_failed = true;
+  g_started = false;
+}
 
 }  // namespace wendro::log

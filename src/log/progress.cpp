@@ -27,6 +27,7 @@ struct State {
   const char* phase = "";
   long long total = -1;
   long long done = 0;
+  long long waiting = 0;  // seconds on one call to the server; 0: none
   std::size_t drawn = 0;  // characters of the line on the console
   std::chrono::steady_clock::time_point last{};
 };
@@ -34,6 +35,11 @@ struct State {
 State& S() {
   static State state;
   return state;
+}
+
+std::recursive_mutex& Console_Mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
 }
 
 bool Interactive_Error_Output() {
@@ -74,6 +80,7 @@ void Draw() {
   State& s = S();
   std::string text = std::string(s.phase) + ": " + Grouped(s.done);
   if (s.total >= 0) text += " / " + Grouped(s.total);
+  if (s.waiting > 0) text += " - wartet seit " + std::to_string(s.waiting) + " s auf den Server";
   Overwrite(text);
   s.last = std::chrono::steady_clock::now();
 }
@@ -106,7 +113,10 @@ bool Showing() { return S().showing; }
 
 bool Interactive() { return Interactive_Error_Output(); }
 
+std::unique_lock<std::recursive_mutex> Hold_Console() { return std::unique_lock<std::recursive_mutex>(Console_Mutex()); }
+
 void Phase(const char* name, long long total) {
+  const auto hold = Hold_Console();
   State& s = S();
   if (!s.showing) return;
   s.phase = name;
@@ -117,6 +127,7 @@ void Phase(const char* name, long long total) {
 
 void Step() {
   Poll_Interrupt();
+  const auto hold = Hold_Console();
   State& s = S();
   if (!s.showing || s.phase == nullptr) return;
   ++s.done;
@@ -124,6 +135,7 @@ void Step() {
 }
 
 void Steps_Undone(long long steps) {
+  const auto hold = Hold_Console();
   State& s = S();
   s.done = steps < s.done ? s.done - steps : 0;
 }
@@ -131,12 +143,14 @@ void Steps_Undone(long long steps) {
 void Clear() { Make_Room(); }
 
 void End_Phase() {
+  const auto hold = Hold_Console();
   State& s = S();
   Make_Room();
   s.phase = nullptr;
 }
 
 bool Make_Room() {
+  const auto hold = Hold_Console();
   if (!S().showing || S().drawn == 0) return false;
   Overwrite("");
   Write_Console(stderr, "\r");
@@ -145,10 +159,12 @@ bool Make_Room() {
 }
 
 void Resume() {
+  const auto hold = Hold_Console();
   if (S().showing && S().phase != nullptr) Draw();
 }
 
 void Finish(const std::string& verdict_line, const char* account_path) {
+  const auto hold = Hold_Console();
   State& s = S();
   if (!s.showing) return;
   Overwrite("");
@@ -160,6 +176,17 @@ void Finish(const std::string& verdict_line, const char* account_path) {
   s = State{};
 }
 
-void Reset_Progress() { S() = State{}; }
+void Waiting(long long seconds) {
+  const auto hold = Hold_Console();
+  State& s = S();
+  if (s.waiting == seconds) return;
+  s.waiting = seconds;
+  if (s.showing && s.phase != nullptr && s.drawn > 0) Draw();
+}
+
+void Reset_Progress() {
+  const auto hold = Hold_Console();
+  S() = State{};
+}
 
 }  // namespace wendro::log::progress

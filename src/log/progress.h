@@ -4,6 +4,7 @@
 // the total, where it is known), a few times a second at most. Never shown
 // when standard error goes to a file or a pipe.
 
+#include <mutex>
 #include <string>
 
 namespace wendro::log::progress {
@@ -40,6 +41,16 @@ void Resume();
 // Replaces the line with the account's verdict line and where the account
 // file is; account_path nullptr for an account file that was not written.
 void Finish(const std::string& verdict_line, const char* account_path);
+
+// Seconds the run has been waiting on one call to the server, from the
+// watch on its own thread; 0 once the call returned. The line says so
+// behind its count.
+void Waiting(long long seconds);
+
+// Held around every write to the console: the watch redraws the line from
+// its own thread, and a message with the line blanked before it and drawn
+// after it is one write to the others.
+std::unique_lock<std::recursive_mutex> Hold_Console();
 
 // Off again (tests).
 void Reset_Progress();

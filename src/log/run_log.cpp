@@ -12,6 +12,7 @@
 #include <windows.h>
 #endif
 
+#include "log/account.h"
 #include "log/codepage.h"
 
 namespace wendro::log {
@@ -19,6 +20,7 @@ namespace {
 char g_line[kLogLineCapacity];
 bool g_holding = false;
 std::string g_held;  // every held line with its line end
+bool g_counting_losses = false;
 }
 
 char* Log_Line_Buffer() { return g_line; }
@@ -26,13 +28,29 @@ char* Log_Line_Buffer() { return g_line; }
 namespace {
 // Appends text to the file at path, and a line end when it has none of its
 // own (held lines carry theirs).
+// Lines that do not reach the run log are counted in the account: a full
+// disk otherwise leaves a log that ends mid-line without a word.
+void Count_Lost(const char* text, bool line_end, int error) {
+  long long lines = line_end ? 1 : 0;
+  for (const char* c = text; *c != '\0'; ++c) lines += *c == '\n';
+  account::Run_Info::Lost_Lines& lost = account::Run().log_lost;
+  if (lost.lines == 0) lost.why = error != 0 ? std::strerror(error) : "?";
+  lost.lines += lines;
+}
+
 void Append_Lines(const char* path, const char* text, bool line_end) {
+  const bool counted = g_counting_losses && std::strcmp(path, kRunLogPath) == 0;
+  errno = 0;
   std::FILE* file = std::fopen(path, "a");
-  if (file == nullptr) return;
-  std::fputs(text, file);
-  if (line_end) std::fputc('\n', file);
+  if (file == nullptr) {
+    if (counted) Count_Lost(text, line_end, errno);
+    return;
+  }
+  bool written = std::fputs(text, file) >= 0;
+  if (line_end && std::fputc('\n', file) == EOF) written = false;
   const long size = std::ftell(file);
-  std::fclose(file);
+  if (std::fclose(file) != 0) written = false;
+  if (!written && counted) Count_Lost(text, line_end, errno);
   if (size > kRotationThreshold) {
     std::remove(kRunLogBackupPath);
     std::rename(kRunLogPath, kRunLogBackupPath);
@@ -54,6 +72,8 @@ void Log_Printf(const char* format, ...) {
   }
   Write_Log(kRunLogPath, g_line);
 }
+
+void Count_Lost_Run_Log_Lines(bool on) { g_counting_losses = on; }
 
 void Hold_Lines() { g_holding = true; }
 

@@ -38,6 +38,9 @@ void Log_Printf(const char* format, ...)
 // its records' outcomes are final.
 void Hold_Lines();
 void Write_Held_Lines();
+// From the run's start on (once the log folder was found writable), every
+// run-log line that a failed write loses is counted in the account.
+void Count_Lost_Run_Log_Lines(bool on);
 void Drop_Held_Lines();
 
 // The full path of a file named relative to the working directory, in the

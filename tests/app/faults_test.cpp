@@ -699,6 +699,75 @@ TEST_P(FullDisk, EarlierRunsFileIsNotImported) {
       << account;
 }
 
+// The log folder on a small tmpfs. Each of the run's four files takes a page
+// of 4 KiB when it is first written. On 16 KiB the not-taken file fills up
+// mid-run (every reader refused by a target without its table), and so do
+// the run log and the account; with a filler leaving one page, a run that
+// is otherwise clean writes its not-taken file's head and nothing else. The
+// console names each incomplete file and the lines it lost, and
+// WENDRO_EXIT=ERGEBNIS never exits 0.
+TEST_P(FullDisk, LogFilesThatFillUpAreNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: no tmpfs can be mounted for a disk that fills up: test skipped";
+  struct Case {
+    const char* what;
+    std::size_t filler;  // bytes taken on the disk before the run
+    bool readers_refused;
+    std::vector<std::string> incomplete;  // the files the console names
+  };
+  const Case cases[] = {
+      {"names file fills mid-run", 0, true,
+       {"WendroRun#Log.txt", "WendroRun#NichtUebernommen.txt", "WendroRun#Bilanz.txt"}},
+      {"full from the start", 12 * 1024, false, {"WendroRun#Log.txt", "WendroRun#Bilanz.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto load = [&] {
+      test::Reset_Databases(GetParam());
+      test::Apply_Schema(GetParam(), "source");
+      test::Apply_Schema(GetParam(), "target");
+      test::SqlSession source(GetParam().source_dsn);
+      Load_Source(source, 300);
+      test::SqlSession target(GetParam().target_dsn);
+      Load_Tenants(target);
+      if (c.readers_refused) target.Exec("DROP TABLE Zcs401Zls");
+    };
+    load();
+    test::Tool_Root roomy;
+    test::Run_Wendro_Bounded(roomy, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
+    const std::string all_names = test::Read_File(roomy.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt");
+    load();
+    test::Tool_Root root;
+    const std::string folder = root.Root() + "/Quorvalis_php/log";
+    Small_Disk disk(folder, "16k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs mounted (" << disk.Error() << "): test skipped";
+    if (c.filler > 0) test::Write_File(folder + "/filler", std::string(c.filler, 'x'));
+    test::Run_Options options;
+    options.extra_env = {"WENDRO_EXIT=ERGEBNIS"};
+    const test::Bounded_Result result =
+        test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, options, kBound);
+    EXPECT_EQ(result.exit_code, 2) << result.console;
+    EXPECT_NE(result.console.find("Schreiben der Bilanzdatei ../../Quorvalis_php/log/WendroRun#Bilanz.txt "
+                                  "fehlgeschlagen\n"),
+              std::string::npos)
+        << result.console;
+    for (const std::string& file : c.incomplete) {
+      EXPECT_NE(result.console.find("Datei " + file + " unvollständig: "), std::string::npos) << file << "\n"
+                                                                                               << result.console;
+    }
+    EXPECT_EQ(result.console.find("Datei WendroRun#Gekuerzt.txt"), std::string::npos) << result.console;
+    // What the names file holds whole and what the console says it lost
+    // make up what the roomy run named.
+    const std::string names = test::Read_File(folder + "/WendroRun#NichtUebernommen.txt");
+    const std::string label = "Datei WendroRun#NichtUebernommen.txt unvollständig: ";
+    const std::size_t said = result.console.find(label);
+    const long long lost = said == std::string::npos ? 0 : std::stoll(result.console.substr(said + label.size()));
+    EXPECT_EQ(static_cast<long long>(std::count(names.begin(), names.end(), '\n')) + lost,
+              static_cast<long long>(std::count(all_names.begin(), all_names.end(), '\n')))
+        << result.console;
+    if (c.readers_refused) EXPECT_GT(lost, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, FullDisk, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
 // ---------------------------------------------------------------------------

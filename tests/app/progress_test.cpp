@@ -164,6 +164,31 @@ TEST_F(Progress, SwitchedOffOrRedirectedTheConsoleStaysSilent) {
   EXPECT_NE(test::Account(piped).find("ERGEBNIS: Alles übernommen und geprüft."), std::string::npos);
 }
 
+// Another session holds the SQLite target's write lock, which the driver
+// waits for (its busy timeout is far longer than this run): the progress
+// line says how long the first write has been waiting, and with
+// WENDRO_TIMEOUT=3 the watch ends the run with -1, the account and the run
+// log naming the timeout and the waiting operation.
+TEST_F(Progress, ACallThatWaitsIsShownAndEndedByTheTimeout) {
+  test::Tool_Root root;
+  test::SqlSession holder(sqlite_.target_dsn);
+  holder.Exec("BEGIN IMMEDIATE");
+  const test::Tool_Result result =
+      Run_On_Terminal(root, {sqlite_.source_dsn, sqlite_.target_dsn}, {"WENDRO_TIMEOUT=3"});
+  holder.Exec("COMMIT");
+  EXPECT_EQ(result.exit_code, 255) << result.console;
+  EXPECT_NE(result.console.find(" - wartet seit 5 s auf den Server"), std::string::npos) << result.console;
+  EXPECT_NE(result.console.find("\rERGEBNIS: Lauf nicht beendet (Zeitüberschreitung nach 3 s) - Stand beim Abbruch in "
+                                "WendroRun#Bilanz.txt und WendroRun#Log.txt."),
+            std::string::npos)
+      << result.console;
+  const std::string account = test::Account(root);
+  EXPECT_NE(account.find("Zeitüberschreitung nach 3 s bei "), std::string::npos) << account;
+  EXPECT_NE(account.find("ERGEBNIS: Lauf nicht beendet (Zeitüberschreitung nach 3 s)"), std::string::npos) << account;
+  EXPECT_NE(root.Run_Log().find("Lauf beendet: Zeitüberschreitung nach 3 s bei "), std::string::npos)
+      << root.Run_Log();
+}
+
 TEST_F(Progress, SettingOtherThanZeroOrOneIsRefused) {
   test::Tool_Root root;
   const test::Tool_Result result =
