@@ -764,7 +764,9 @@ TEST_P(FullDisk, LogFilesThatFillUpAreNamed) {
     EXPECT_EQ(static_cast<long long>(std::count(names.begin(), names.end(), '\n')) + lost,
               static_cast<long long>(std::count(all_names.begin(), all_names.end(), '\n')))
         << result.console;
-    if (c.readers_refused) EXPECT_GT(lost, 0);
+    if (c.readers_refused) {
+      EXPECT_GT(lost, 0);
+    }
   }
 }
 
