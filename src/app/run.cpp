@@ -386,13 +386,19 @@ int Run(int argc, char** argv) {
     }
   }
 
-  std::size_t batch_rows = db::batch::kDefaultRows;
-  if (!db::batch::Parse_Rows(config::Setting(config::kBatchSetting), batch_rows)) {
-    config::Refuse_Setting(stdout, config::kBatchSetting,
-                           "erlaubt ist eine Zahl von 1 bis " + std::to_string(db::batch::kLargestRows));
+  unsigned long long batch_rows = db::batch::kDefaultRows;
+  if (!config::Number_Setting(config::kBatchSetting, 1, db::batch::kLargestRows, batch_rows)) {
+    config::Refuse_Setting(stdout, config::kBatchSetting, config::Allowed_Numbers(1, db::batch::kLargestRows));
     return kNotStarted;
   }
-  db::batch::Set_Rows(batch_rows);
+  db::batch::Set_Rows(static_cast<std::size_t>(batch_rows));
+
+  unsigned long long timeout_seconds = config::kDefaultTimeoutSeconds;
+  if (!config::Number_Setting(config::kTimeoutSetting, 0, config::kLongestTimeoutSeconds, timeout_seconds)) {
+    config::Refuse_Setting(stdout, config::kTimeoutSetting, config::Allowed_Numbers(0, config::kLongestTimeoutSeconds));
+    return kNotStarted;
+  }
+  db::Set_Timeout(static_cast<unsigned long>(timeout_seconds));
 
   if (!Exit_Setting()) return kNotStarted;
 
@@ -404,13 +410,6 @@ int Run(int argc, char** argv) {
                         unwritable.folder.c_str(), unwritable.name.c_str(), unwritable.reason.c_str());
     return kNotStarted;
   }
-
-  unsigned long timeout_seconds = config::kDefaultTimeoutSeconds;
-  if (!config::Seconds_Setting(config::kTimeoutSetting, timeout_seconds)) {
-    config::Refuse_Setting(stdout, config::kTimeoutSetting, "erlaubt ist eine Zahl von 0 bis 999999999");
-    return kNotStarted;
-  }
-  db::Set_Timeout(timeout_seconds);
 
   // The data-source names are upper-cased in place by the connect.
   std::vector<char> source(argv[1], argv[1] + std::strlen(argv[1]) + 1);

@@ -91,17 +91,23 @@ bool Switch_Setting(const char* name, bool& on) {
   return true;
 }
 
-bool Seconds_Setting(const char* name, unsigned long& seconds) {
-  const std::string value = Setting(name);
-  if (value.empty()) return true;
-  if (value.size() > 9) return false;
-  unsigned long n = 0;
-  for (char c : value) {
+bool Number_Setting(const char* name, unsigned long long lowest, unsigned long long highest,
+                    unsigned long long& value) {
+  const std::string text = Setting(name);
+  if (text.empty()) return true;
+  unsigned long long number = 0;
+  for (char c : text) {
     if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<unsigned long>(c - '0');
+    number = number * 10 + static_cast<unsigned long long>(c - '0');
+    if (number > highest) return false;  // also before the digits run past the type
   }
-  seconds = n;
+  if (number < lowest) return false;
+  value = number;
   return true;
+}
+
+std::string Allowed_Numbers(unsigned long long lowest, unsigned long long highest) {
+  return "erlaubt ist eine Zahl von " + std::to_string(lowest) + " bis " + std::to_string(highest);
 }
 
 }  // namespace wendro::config

@@ -56,9 +56,13 @@ void Refuse_Setting(std::FILE* console, const char* name, const std::string& all
 // the default. False for any other value, on left alone.
 bool Switch_Setting(const char* name, bool& on);
 
-// A number of seconds from 0; unset or empty keeps the default. False for
-// any other value (a sign, a fraction, more than nine digits), seconds left
-// alone.
-bool Seconds_Setting(const char* name, unsigned long& seconds);
+// A setting that is a whole number from lowest to highest, in digits only;
+// unset or empty keeps the default. False for any other value (a sign, a
+// blank, a fraction, a number beyond highest), value left alone.
+bool Number_Setting(const char* name, unsigned long long lowest, unsigned long long highest,
+                    unsigned long long& value);
+// The refusal's "erlaubt ist eine Zahl von <lowest> bis <highest>".
+std::string Allowed_Numbers(unsigned long long lowest, unsigned long long highest);
+inline constexpr unsigned long long kLongestTimeoutSeconds = 999999999;
 
 }  // namespace wendro::config

@@ -126,19 +126,6 @@ Transaction After_Failure(const Diagnostics& d, Server server) {
 void Set_Rows(std::size_t rows) { g_state.rows_per_batch = rows == 0 ? 1 : rows; }
 std::size_t Rows() { return g_state.rows_per_batch; }
 
-bool Parse_Rows(const std::string& text, std::size_t& rows) {
-  if (text.empty()) return true;
-  std::size_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-    if (value > kLargestRows) return false;
-  }
-  if (value == 0) return false;
-  rows = value;
-  return true;
-}
-
 Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
   if (g_state.rows_per_batch <= 1 || g_state.open || Connection_Handle() == SQL_NULL_HDBC) return;
   if (!Set_Autocommit(false)) return;

@@ -37,10 +37,8 @@ inline constexpr std::size_t kDefaultRows = 256;
 void Set_Rows(std::size_t rows);
 std::size_t Rows();
 
-// Reads a batch size setting: a number from 1 to kLargestRows, or unset or
-// empty for the default. False for anything else, rows left alone.
+// The largest batch size the setting takes.
 inline constexpr std::size_t kLargestRows = 1000000;
-bool Parse_Rows(const std::string& text, std::size_t& rows);
 
 using Fields = std::vector<std::string>;
 
