@@ -10,6 +10,7 @@
 
 #include "support/account_check.h"
 #include "support/pg_cluster.h"
+#include "support/sample_run.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -52,16 +53,8 @@ std::string Blind_Target_Section(const test::Backend& backend) {
   return section + "]\n" + settings + "\n";
 }
 
-class BlindCatalogRun : public test::Installation_Test {
+class BlindCatalogRun : public test::Sample_Run_Test {
  protected:
-  void SetUp() override {
-    test::Installation_Test::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    test::SqlSession source(GetParam().source_dsn);
-    test::Apply_Sample(source, "source");
-    test::SqlSession target(GetParam().target_dsn);
-    test::Apply_Sample(target, "target");
-  }
   test::Tool_Result Run(const test::Tool_Root& root) {
     const test::Scoped_Odbc_Ini ini(Blind_Target_Section(GetParam()));
     return test::Run_Wendro(root, {GetParam().source_dsn, kBlindTarget});

@@ -14,6 +14,7 @@
 #include "config/encipher.h"
 #include "support/account_check.h"
 #include "support/terminal.h"
+#include "support/sample_run.h"
 #include "support/test_env.h"
 #include "support/tool_process.h"
 
@@ -319,15 +320,11 @@ TEST_P(Refusal, SaysWhatStoppedItAndWhere) {
     if (!test::File_Permissions_Enforceable(why)) GTEST_SKIP() << why << ": test skipped";
   }
   const test::Backend sqlite = test::All_Backends().front();
-  test::Reset_Databases(sqlite);
-  test::Apply_Schema(sqlite, "source");
-  test::Apply_Schema(sqlite, "target");
+  test::Load_Sample_Installation(sqlite);
   test::Tool_Root root;
   {
     test::SqlSession source(sqlite.source_dsn);
-    test::Apply_Sample(source, "source");
     test::SqlSession target(sqlite.target_dsn);
-    test::Apply_Sample(target, "target");
     c.prepare(root, source, target);
   }
   test::Tool_Result result;

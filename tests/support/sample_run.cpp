@@ -29,6 +29,16 @@ std::vector<std::string> Log_Lines(const std::string& log) {
   return lines;
 }
 
+void Load_Sample_Installation(const Backend& backend) {
+  Reset_Databases(backend);
+  Apply_Schema(backend, "source");
+  Apply_Schema(backend, "target");
+  SqlSession source(backend.source_dsn);
+  Apply_Sample(source, "source");
+  SqlSession target(backend.target_dsn);
+  Apply_Sample(target, "target");
+}
+
 void Sample_Run_Test::SetUp() {
   Installation_Test::SetUp();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -42,11 +52,6 @@ void Sample_Run_Test::Apply_Samples() {
   Apply_Sample(target, "target");
 }
 
-void Sample_Run_Test::Fresh_Installation() {
-  Reset_Databases(GetParam());
-  Apply_Schema(GetParam(), "source");
-  Apply_Schema(GetParam(), "target");
-  Apply_Samples();
-}
+void Sample_Run_Test::Fresh_Installation() { Load_Sample_Installation(GetParam()); }
 
 }  // namespace wendro::test

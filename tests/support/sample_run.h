@@ -27,6 +27,10 @@ std::string Dump_Target(const std::string& dsn);
 // replaced by "<message>" (messages differ per driver; the rest is exact).
 std::vector<std::string> Log_Lines(const std::string& log);
 
+// Both databases of the backend made afresh: the schema scripts, then the
+// sample installation's rows.
+void Load_Sample_Installation(const Backend& backend);
+
 // Both databases of the backend with the schema and the sample applied.
 class Sample_Run_Test : public Installation_Test {
  protected:

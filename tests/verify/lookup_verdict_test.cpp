@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/account_check.h"
+#include "support/sample_run.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -156,15 +157,11 @@ TEST_P(Lookup_Verdict, AccountNamesTheFailedLookup) {
     }
     if (backend.name.empty()) continue;  // its server is not running here
     WENDRO_REQUIRE_SERVERS(backend);
-    test::Reset_Databases(backend);
-    test::Apply_Schema(backend, "source");
-    test::Apply_Schema(backend, "target");
+    test::Load_Sample_Installation(backend);
     test::Tool_Root root;
     {
       test::SqlSession source(backend.source_dsn);
-      test::Apply_Sample(source, "source");
       test::SqlSession target(backend.target_dsn);
-      test::Apply_Sample(target, "target");
       c.prepare(source, target);
     }
     const test::Tool_Result result = test::Run_Wendro(root, {backend.source_dsn, backend.target_dsn}, c.env);

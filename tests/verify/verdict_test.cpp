@@ -9,6 +9,7 @@
 
 #include "support/account_check.h"
 #include "support/pg_cluster.h"
+#include "support/sample_run.h"
 #include "support/test_env.h"
 
 namespace wendro {
@@ -147,15 +148,11 @@ class Verdict : public testing::TestWithParam<Verdict_Case> {};
 TEST_P(Verdict, AccountShowsItsLines) {
   const Verdict_Case& c = GetParam();
   const test::Backend sqlite = test::All_Backends().front();
-  test::Reset_Databases(sqlite);
-  test::Apply_Schema(sqlite, "source");
-  test::Apply_Schema(sqlite, "target");
+  test::Load_Sample_Installation(sqlite);
   test::Tool_Root root;
   {
     test::SqlSession source(sqlite.source_dsn);
-    test::Apply_Sample(source, "source");
     test::SqlSession target(sqlite.target_dsn);
-    test::Apply_Sample(target, "target");
     c.prepare(source, target, root);
   }
   const test::Tool_Result result = test::Run_Wendro(root, {c.source, c.target});
@@ -343,15 +340,11 @@ TEST(SourceRecordsOnOneRow, AreABrokenLinkNamingBoth) {
     }
     ASSERT_FALSE(backend.name.empty());
     WENDRO_REQUIRE_SERVERS(backend);
-    test::Reset_Databases(backend);
-    test::Apply_Schema(backend, "source");
-    test::Apply_Schema(backend, "target");
+    test::Load_Sample_Installation(backend);
     test::Tool_Root root;
     {
       test::SqlSession source(backend.source_dsn);
-      test::Apply_Sample(source, "source");
       test::SqlSession target(backend.target_dsn);
-      test::Apply_Sample(target, "target");
       if (!c.second.empty()) {
         Copy_Of_Tor2(source, c.first, "TAST01", "Leser eins");
         Copy_Of_Tor2(source, c.second, "TAST02", "Leser zwei");
