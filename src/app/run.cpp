@@ -20,6 +20,7 @@
 #include "counting/target_keys.h"
 #include "db/batch.h"
 #include "db/connection.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "db/text.h"
 #include "keyboards/keyboard_import.h"
@@ -274,12 +275,10 @@ struct Phase_Results {
   Migration_Results imported;
 };
 
-// The migration from the start line to the end line; the run status.
-int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
-  log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
-  terminals::Reset_Grid_Search();
-  Phase_Results results;
-
+// The export on the source's own session, which ends with it; 0, or the
+// status the run ends with when the source cannot be reached.
+int Export_Source(const db::Session_Settings& settings, std::vector<char>& source, Phase_Results& results) {
+  const db::Session source_session(settings);
   const int source_connected = db::Connect_Dsn(source.data());
   account::Run().new_system_source = db::New_System_Source();
   Record_Connect(account::Run().source_connection);
@@ -306,11 +305,20 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
     results.exported.keyboards = keyboards::Export_Tastatur();
   }
   results.source_disconnected = db::Disconnect_Odbc();
+  return db::kSuccess;
+}
 
-  db::Clear_New_System_Source();
-  db::Set_SchemaQualified(true);
+// The migration from the start line to the end line; the run status.
+int Migrate(const db::Session_Settings& settings, std::vector<char>& source, std::vector<char>& target, bool verify) {
+  log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
+  terminals::Reset_Grid_Search();
+  Phase_Results results;
+  const int exported = Export_Source(settings, source, results);
+  if (exported != db::kSuccess) return exported;
 
   log::progress::End_Phase();
+  // The target's session starts schema-qualified, whatever the source was.
+  const db::Session target_session(settings);
   db::Set_Statement_Rollback_Off(db::batch::Rows() > 1);
   const int target_connected = db::Connect_Dsn(target.data());
   db::Set_Statement_Rollback_Off(false);
@@ -370,10 +378,11 @@ int Run(int argc, char** argv) {
     log::Console_Printf(stdout, "Parameterfehler");
     return kNotStarted;
   }
+  db::Session_Settings settings = db::Session_Settings::Defaults();
   if (argc > 3) {
     std::vector<char> option(argv[3], argv[3] + std::strlen(argv[3]) + 1);
     db::Upper_Case(option.data());
-    if (std::strcmp(option.data(), "/D") == 0) db::Set_Debug(true);
+    if (std::strcmp(option.data(), "/D") == 0) settings.debug = true;
   }
 
   bool verify = true;
@@ -391,14 +400,14 @@ int Run(int argc, char** argv) {
     config::Refuse_Setting(stdout, config::kBatchSetting, config::Allowed_Numbers(1, db::batch::kLargestRows));
     return kNotStarted;
   }
-  db::batch::Set_Rows(static_cast<std::size_t>(batch_rows));
+  settings.batch_rows = static_cast<std::size_t>(batch_rows);
 
   unsigned long long timeout_seconds = config::kDefaultTimeoutSeconds;
   if (!config::Number_Setting(config::kTimeoutSetting, 0, config::kLongestTimeoutSeconds, timeout_seconds)) {
     config::Refuse_Setting(stdout, config::kTimeoutSetting, config::Allowed_Numbers(0, config::kLongestTimeoutSeconds));
     return kNotStarted;
   }
-  db::Set_Timeout(static_cast<unsigned long>(timeout_seconds));
+  settings.timeout_seconds = static_cast<unsigned long>(timeout_seconds);
 
   if (!Exit_Setting()) return kNotStarted;
 
@@ -419,7 +428,7 @@ int Run(int argc, char** argv) {
 
   account::Reset_Account();
   log::Count_Lost_Run_Log_Lines(true);
-  db::On_Connection_Lost(&account::Connection_Lost);
+  settings.report_lost = &account::Connection_Lost;
   account::Keep_Journal(verify);
   account::Run().source = source.data();
   account::Run().target = target.data();
@@ -435,7 +444,7 @@ int Run(int argc, char** argv) {
   int status = 0;
   {
     const Watchdog watch(timeout_seconds, On_Timeout, Hurry_Timed_Out);
-    status = Migrate(source, target, verify);
+    status = Migrate(settings, source, target, verify);
   }
   Finish_Account(status);
   log::Release_Interrupt();

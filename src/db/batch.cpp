@@ -5,33 +5,49 @@
 
 #include "db/connection.h"
 #include "db/not_taken.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "log/account.h"
 #include "log/not_taken_file.h"
 #include "log/run_log.h"
 
-namespace wendro::db::batch {
+namespace wendro::db {
+namespace batch {
 namespace {
 
 namespace account = log::account;
 
 // What became of the transaction of the batch under way.
-enum class Transaction {
+enum class Transaction_State {
   Holding,  // it holds every row the batch wrote
   Lost,     // rolled back, or aborted: the batch's rows must be written again
   Broken,   // the connection is gone: nothing of the batch will arrive
 };
 
-struct State {
-  std::size_t rows_per_batch = kDefaultRows;
+}  // namespace
+}  // namespace batch
+
+// The batching of the session's connection.
+struct Batch_State {
+  std::size_t rows_per_batch = batch::kDefaultRows;
   bool open = false;  // autocommit is off, a phase's records are batched
   Server server = Server::Other;
-  Transaction transaction = Transaction::Holding;
+  batch::Transaction_State transaction = batch::Transaction_State::Holding;
   std::size_t rows = 0;  // written since the last commit
   bool ended_by_server = false;  // the lost transaction was rolled back by the server itself
+  batch::Records* open_records = nullptr;  // the phase whose records are batched now
 };
-State g_state;
-Records* g_open_records = nullptr;  // the phase whose records are batched now
+Batch_State* New_Batch_State(const Session_Settings& settings) {
+  Batch_State* state = new Batch_State();
+  state->rows_per_batch = settings.batch_rows == 0 ? 1 : settings.batch_rows;
+  return state;
+}
+void Session_Part_Deleter::operator()(Batch_State* part) const { delete part; }
+
+namespace batch {
+namespace {
+
+Batch_State& B() { return Session::In_Use().Batch(); }
 
 bool Set_Autocommit(bool on) {
   const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
@@ -104,44 +120,43 @@ bool Connection_Gone(const Diagnostics& d, Server server) {
 // transaction: psqlODBC's protocols either roll it all back, leave it
 // aborted, or wrap every statement in a savepoint; the rule that is right
 // for all three is to write the batch again.
-Transaction After_Failure(const Diagnostics& d, Server server) {
-  if (Connection_Gone(d, server)) return Transaction::Broken;
-  if (std::strncmp(d.sql_state, "40", 2) == 0) return Transaction::Lost;
+Transaction_State After_Failure(const Diagnostics& d, Server server) {
+  if (Connection_Gone(d, server)) return Transaction_State::Broken;
+  if (std::strncmp(d.sql_state, "40", 2) == 0) return Transaction_State::Lost;
   switch (server) {
     case Server::Sqlite:
-      if (Sqlite_Transaction_Holds()) return Transaction::Holding;
-      g_state.ended_by_server = true;
-      return Transaction::Lost;
+      if (Sqlite_Transaction_Holds()) return Transaction_State::Holding;
+      B().ended_by_server = true;
+      return Transaction_State::Lost;
     case Server::Mariadb:
-      return d.native == 1205 ? Transaction::Lost : Transaction::Holding;
+      return d.native == 1205 ? Transaction_State::Lost : Transaction_State::Holding;
     case Server::Postgres:
     case Server::Other:
-      return Transaction::Lost;
+      return Transaction_State::Lost;
   }
-  return Transaction::Lost;
+  return Transaction_State::Lost;
 }
 
 }  // namespace
 
-void Set_Rows(std::size_t rows) { g_state.rows_per_batch = rows == 0 ? 1 : rows; }
-std::size_t Rows() { return g_state.rows_per_batch; }
+std::size_t Rows() { return B().rows_per_batch; }
 
 Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
-  if (g_state.rows_per_batch <= 1 || g_state.open || Connection_Handle() == SQL_NULL_HDBC) return;
+  if (B().rows_per_batch <= 1 || B().open || Connection_Handle() == SQL_NULL_HDBC) return;
   if (!Set_Autocommit(false)) return;
   batched_ = true;
-  g_open_records = this;
-  g_state.open = true;
-  g_state.server = Connected_Server();
-  g_state.transaction = Transaction::Holding;
-  g_state.rows = 0;
+  B().open_records = this;
+  B().open = true;
+  B().server = Connected_Server();
+  B().transaction = Transaction_State::Holding;
+  B().rows = 0;
 }
 
 Records::~Records() {
-  if (g_open_records == this) g_open_records = nullptr;
+  if (B().open_records == this) B().open_records = nullptr;
   if (!batched_) return;
   if (!lines_.empty()) Commit();
-  g_state.open = false;
+  B().open = false;
   if (!Set_Autocommit(true)) Name_Failed_Call("SQL_Autocommit", kAutocommitOn);
 }
 
@@ -167,7 +182,7 @@ void Records::Commit_Lines_Done() {
 }
 
 void Records::Start_Batch() {
-  if (g_state.server == Server::Sqlite) Run_Quietly(kBatchSavepoint);
+  if (B().server == Server::Sqlite) Run_Quietly(kBatchSavepoint);
   account::Begin_Batch();
   log::Hold_Lines();
   log::Hold_Names();
@@ -175,17 +190,17 @@ void Records::Start_Batch() {
 }
 
 void Records::Finish_Line() {
-  switch (g_state.transaction) {
-    case Transaction::Lost: Redo(); return;
-    case Transaction::Broken: Give_Up(); return;
-    case Transaction::Holding: break;
+  switch (B().transaction) {
+    case Transaction_State::Lost: Redo(); return;
+    case Transaction_State::Broken: Give_Up(); return;
+    case Transaction_State::Holding: break;
   }
-  if (g_state.rows >= g_state.rows_per_batch) Commit();
+  if (B().rows >= B().rows_per_batch) Commit();
 }
 
 void Records::Commit() {
-  if (g_state.transaction == Transaction::Holding) Send_Grouped_Rows();
-  if (g_state.transaction == Transaction::Holding && End_Transaction(SQL_COMMIT)) {
+  if (B().transaction == Transaction_State::Holding) Send_Grouped_Rows();
+  if (B().transaction == Transaction_State::Holding && End_Transaction(SQL_COMMIT)) {
     account::Batch_Committed();
     log::Write_Held_Lines();
     log::Write_Held_Names();
@@ -193,12 +208,12 @@ void Records::Commit() {
     Plan_Again();
     return;
   }
-  if (g_state.transaction == Transaction::Lost) {
+  if (B().transaction == Transaction_State::Lost) {
     Redo();
     return;
   }
   // Why the commit failed is the reason each record of the batch is named for.
-  if (g_state.transaction == Transaction::Holding) Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+  if (B().transaction == Transaction_State::Holding) Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
   Give_Up();
 }
 
@@ -212,7 +227,7 @@ void Records::Commit() {
 // lack.
 void Records::Plan_Again() {
   ++commits_;
-  if (g_state.server == Server::Postgres && (commits_ & (commits_ - 1)) == 0) Free_Prepared_Statements();
+  if (B().server == Server::Postgres && (commits_ & (commits_ - 1)) == 0) Free_Prepared_Statements();
 }
 
 // The transaction no longer holds the batch's rows: every line of the batch
@@ -228,14 +243,14 @@ void Records::Redo() {
   // Named once the batch's own lines and counts are gone, so that it stays.
   // A transaction the server rolled back already leaves the driver nothing
   // to roll back: its failure to do so is no fault.
-  if (!rolled_back && !g_state.ended_by_server) Name_Failed_Call("SQL_Rollback", kRollback);
-  g_state.ended_by_server = false;
+  if (!rolled_back && !B().ended_by_server) Name_Failed_Call("SQL_Rollback", kRollback);
+  B().ended_by_server = false;
   if (hooks_.rolled_back) hooks_.rolled_back();
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
   lines.swap(lines_);
   Clear_Batch();
-  g_state.open = false;
+  B().open = false;
   const bool one_by_one = Set_Autocommit(true);
   for (const Line& line : lines) {
     if (one_by_one) {
@@ -254,8 +269,8 @@ void Records::Redo() {
     lines_.push_back(std::move(again));
     Commit();
   }
-  g_state.open = one_by_one && Set_Autocommit(false);
-  batched_ = g_state.open;
+  B().open = one_by_one && Set_Autocommit(false);
+  batched_ = B().open;
 }
 
 // Nothing of the batch arrived: the records its statements reported as
@@ -294,31 +309,31 @@ void Records::Name_Lost(const Line& line, const account::Pending_Outcome& outcom
 
 void Records::Clear_Batch() {
   lines_.clear();
-  g_state.rows = 0;
-  g_state.transaction = Transaction::Holding;
+  B().rows = 0;
+  B().transaction = Transaction_State::Holding;
 }
 
-bool Refused() { return g_state.open && g_state.transaction == Transaction::Lost; }
+bool Refused() { return B().open && B().transaction == Transaction_State::Lost; }
 
 void Row_Written() {
-  if (g_state.open) ++g_state.rows;
+  if (B().open) ++B().rows;
 }
 
 void Statement_Failed() {
-  if (!g_state.open || g_state.transaction != Transaction::Holding) return;
-  g_state.transaction = After_Failure(Last_Diagnostics(), g_state.server);
+  if (!B().open || B().transaction != Transaction_State::Holding) return;
+  B().transaction = After_Failure(Last_Diagnostics(), B().server);
 }
 
-bool Grouping() { return g_state.open && g_state.transaction == Transaction::Holding; }
+bool Grouping() { return B().open && B().transaction == Transaction_State::Holding; }
 
 void Group_Failed() {
-  if (!g_state.open || g_state.transaction != Transaction::Holding) return;
-  g_state.transaction =
-      Connection_Gone(Last_Diagnostics(), g_state.server) ? Transaction::Broken : Transaction::Lost;
+  if (!B().open || B().transaction != Transaction_State::Holding) return;
+  B().transaction =
+      Connection_Gone(Last_Diagnostics(), B().server) ? Transaction_State::Broken : Transaction_State::Lost;
 }
 
 void Settle_Open_Batch() {
-  if (g_open_records != nullptr) g_open_records->Commit_Lines_Done();
+  if (Session::Any_In_Use() && B().open_records != nullptr) B().open_records->Commit_Lines_Done();
   // A batch stopped at its first line has nothing to commit, but it has
   // begun to hold the run log's lines and the not-taken names: they go out
   // now, or the run would end with them held.
@@ -326,9 +341,5 @@ void Settle_Open_Batch() {
   log::Write_Held_Names();
 }
 
-void Reset_Batch_State() {
-  g_state = State{};
-  g_open_records = nullptr;
-}
-
-}  // namespace wendro::db::batch
+}  // namespace batch
+}  // namespace wendro::db

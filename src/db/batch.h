@@ -32,9 +32,9 @@
 
 namespace wendro::db::batch {
 
-// The rows a batch holds; 1 commits every row on its own.
+// The rows a batch holds; 1 commits every row on its own. The session's
+// settings give the number.
 inline constexpr std::size_t kDefaultRows = 256;
-void Set_Rows(std::size_t rows);
 std::size_t Rows();
 
 // The largest batch size the setting takes.
@@ -113,8 +113,5 @@ void Group_Failed();
 // committed, or named as not taken when the commit fails, so that the
 // account the run ends with tells what arrived.
 void Settle_Open_Batch();
-
-// Back to the start state (tests).
-void Reset_Batch_State();
 
 }  // namespace wendro::db::batch

@@ -238,7 +238,4 @@ bool Last_Call_Timed_Out();
 void Refuse_After_Timeout();
 bool Refusing_After_Timeout();
 
-// Back to the start state (tests).
-void Reset_Statement_State();
-
 }  // namespace wendro::db

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/record.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "log/run_log.h"
 
@@ -14,17 +15,6 @@ namespace {
 enum Tenant_Field : int { WENDRO_TENANT_FIELDS(WENDRO_FIELD_ENUM) };
 constexpr Field_Spec kTenantFields[] = {WENDRO_TENANT_FIELDS(WENDRO_FIELD_SPEC)};
 
-Record& Current() {
-  static Record tenant(kTenantFields);
-  return tenant;
-}
-Record& Fetched() {
-  static Record image(kTenantFields);
-  return image;
-}
-
-Cursor_Slot g_tenant_cursor;
-
 // The tenants of the open import phase, as the cursor delivered them.
 struct Phase_Tenants {
   bool open = false;      // a phase is open
@@ -32,7 +22,31 @@ struct Phase_Tenants {
   bool complete = false;  // a walk reached the last tenant
   std::vector<Record> tenants;
 };
-Phase_Tenants g_phase;
+
+}  // namespace
+
+// The session's current tenant, its cursor over all tenants and the
+// tenants of the open phase.
+struct Tenant_State {
+  Tenant_State() = default;
+  Tenant_State(const Tenant_State&) = delete;
+  Tenant_State& operator=(const Tenant_State&) = delete;
+  // A cursor left open is released on the session's connection.
+  ~Tenant_State() { static_cast<void>(Close_Cursor(cursor)); }
+
+  Record current{kTenantFields};
+  Record fetched{kTenantFields};
+  Cursor_Slot cursor;
+  Phase_Tenants phase;
+};
+Tenant_State* New_Tenant_State() { return new Tenant_State(); }
+void Session_Part_Deleter::operator()(Tenant_State* part) const { delete part; }
+
+namespace {
+
+Tenant_State& T() { return Session::In_Use().Tenants(); }
+Record& Current() { return T().current; }
+Record& Fetched() { return T().fetched; }
 
 constexpr const char* kSchemeTenantQuery =
     "SELECT  MNDLIZ, MNDNUM  FROM  ZCSYSTEM.ZCS112MND  WHERE UPPER(MNDSCH) = 'QUORVALIS'";
@@ -41,27 +55,27 @@ constexpr const char* kAllTenantsQuery = "SELECT  MNDLIZ, MNDNUM  FROM  ZCSYSTEM
 // Keeps what a fetch of the walk being kept delivered; a failed fetch
 // ends the keeping.
 void Keep_Fetched_Tenant(int status) {
-  if (!g_phase.reading) return;
+  if (!T().phase.reading) return;
   if (status == 0) {
-    g_phase.tenants.push_back(Fetched());
+    T().phase.tenants.push_back(Fetched());
     return;
   }
-  g_phase.reading = false;
-  g_phase.complete = status == kNoData;
-  if (!g_phase.complete) g_phase.tenants.clear();
+  T().phase.reading = false;
+  T().phase.complete = status == kNoData;
+  if (!T().phase.complete) T().phase.tenants.clear();
 }
 
 }  // namespace
 
 Tenant_Phase::Tenant_Phase() {
-  g_phase = Phase_Tenants{};
-  g_phase.open = true;
+  T().phase = Phase_Tenants{};
+  T().phase.open = true;
 }
-Tenant_Phase::~Tenant_Phase() { g_phase = Phase_Tenants{}; }
+Tenant_Phase::~Tenant_Phase() { T().phase = Phase_Tenants{}; }
 
-bool Tenants_Kept() { return g_phase.open && g_phase.complete; }
-std::size_t Kept_Tenant_Count() { return g_phase.tenants.size(); }
-void Make_Kept_Tenant_Current(std::size_t index) { Current() = g_phase.tenants[index]; }
+bool Tenants_Kept() { return T().phase.open && T().phase.complete; }
+std::size_t Kept_Tenant_Count() { return T().phase.tenants.size(); }
+void Make_Kept_Tenant_Current(std::size_t index) { Current() = T().phase.tenants[index]; }
 
 void End_Kept_Tenant_Walk() {
   Current().Clear();
@@ -86,21 +100,21 @@ void Ensure_Tenant_Number() {
 }
 
 int SQL_Open_MndNumAll() {
-  g_phase.reading = g_phase.open && !g_phase.complete;
-  if (g_phase.reading) g_phase.tenants.clear();
-  return Open_Cursor(g_tenant_cursor, "SQL_Open_MndNumAll", kAllTenantsQuery, Concurrency::Lock, {},
+  T().phase.reading = T().phase.open && !T().phase.complete;
+  if (T().phase.reading) T().phase.tenants.clear();
+  return Open_Cursor(T().cursor, "SQL_Open_MndNumAll", kAllTenantsQuery, Concurrency::Lock, {},
                      Logged_Number::Native());
 }
 
 int SQL_Fetch_MndNumAll() {
   Current().Clear();
-  const int status = Fetch_Cursor(g_tenant_cursor, "SQL_Fetch_MndNumAll", Fetched(), {}, /*record_status=*/false);
+  const int status = Fetch_Cursor(T().cursor, "SQL_Fetch_MndNumAll", Fetched(), {}, /*record_status=*/false);
   if (status == 0) Current() = Fetched();
   Keep_Fetched_Tenant(status);
   return status;
 }
 
-int SQL_Close_MndNumAll() { return Close_Cursor(g_tenant_cursor); }
+int SQL_Close_MndNumAll() { return Close_Cursor(T().cursor); }
 
 bool Repeated_Tenant(std::vector<std::string>& seen) {
   std::string tenant(Tenant_Code());
@@ -120,12 +134,6 @@ void Log_Not_Taken(std::string_view record, bool for_current_tenant) {
   } else {
     log::Log_Printf("%s : nicht übernommen.", name.c_str());
   }
-}
-
-void Reset_Tenant_State() {
-  static_cast<void>(Close_Cursor(g_tenant_cursor));
-  g_phase = Phase_Tenants{};
-  Current().Clear();
 }
 
 }  // namespace wendro::db

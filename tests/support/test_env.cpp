@@ -23,6 +23,7 @@
 #include "db/connection.h"
 #include "db/existing_row.h"
 #include "db/odbc.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "keyboards/keyboard_export.h"
@@ -145,7 +146,7 @@ class Environment : public testing::Environment {
  public:
   void SetUp() override { Test_Dir(); }
   void TearDown() override {
-    db::Reset_Connection_State();
+    End_Tool_Session();
     Drop_Pg_Databases();
     std::error_code ec;
     if (!g_dir.empty()) fs::remove_all(g_dir, ec);
@@ -399,7 +400,7 @@ std::vector<Backend> Statement_Backends() {
 std::string Backend_Name(const testing::TestParamInfo<Backend>& info) { return info.param.name; }
 
 void Reset_Databases(const Backend& backend) {
-  db::Reset_Connection_State();
+  New_Tool_Session();
   if (backend.mariadb) {
     if (!Mariadb_Available()) return;
     for (const char* server : {"SOURCE", "TARGET"}) {
@@ -548,15 +549,34 @@ Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& ar
   return Run_Program(WENDRO_EXE, args, root.Work(), extra_env);
 }
 
+namespace {
+std::optional<db::Session> g_tool_session;
+}  // namespace
+
+db::Session& Tool_Session() {
+  if (!g_tool_session) g_tool_session.emplace();
+  return *g_tool_session;
+}
+
+void New_Tool_Session(const db::Session_Settings& settings) {
+  g_tool_session.reset();
+  g_tool_session.emplace(settings);
+}
+
+void End_Tool_Session() { g_tool_session.reset(); }
+
+db::Session_Settings Batched(std::size_t rows) {
+  db::Session_Settings settings = db::Session_Settings::Defaults();
+  settings.batch_rows = rows;
+  return settings;
+}
+
 void Reset_Tool_State() {
   balances::Reset_Balance_State();
   keyboards::Reset_Keyboard_State();
   terminals::Reset_Export_Cursors();
   config::Reset_Credential_State();
-  db::Reset_Tenant_State();
-  db::Reset_Connection_State();
-  db::Reset_Statement_State();
-  db::batch::Reset_Batch_State();
+  New_Tool_Session();
   db::Forget_Target_Tables();
   terminals::Reset_Grid_Search();
   log::account::Reset_Account();
@@ -598,5 +618,8 @@ Scoped_Cwd::~Scoped_Cwd() {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new wendro::test::Environment);
+  // The tool's statements of every in-process test run on a session; a
+  // fixture that needs a fresh one makes it.
+  wendro::test::New_Tool_Session();
   return RUN_ALL_TESTS();
 }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/session.h"
+
 namespace wendro::test {
 
 // The folder of this test process; removed at exit.
@@ -163,7 +165,17 @@ Tool_Result Run_Program(const std::string& program, const std::vector<std::strin
 Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& args,
                        const std::vector<std::string>& extra_env = {});
 
-// Resets every module-level state of the tool (for in-process tests).
+// The tool's session of an in-process test: the connection, its kept
+// statements, batch and tenants. New_Tool_Session ends the one before and
+// makes a fresh one, not yet connected; End_Tool_Session ends it.
+db::Session& Tool_Session();
+void New_Tool_Session(const db::Session_Settings& settings = db::Session_Settings::Defaults());
+void End_Tool_Session();
+// The default settings with rows target rows per commit.
+db::Session_Settings Batched(std::size_t rows);
+
+// A fresh tool session, and every other state of the tool back at its start
+// (for in-process tests).
 void Reset_Tool_State();
 
 // Connect_Dsn on a copy of the name (the connect upper-cases it in place).
