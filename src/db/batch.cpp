@@ -139,12 +139,39 @@ Transaction_State After_Failure(const Diagnostics& d, Server server) {
 
 }  // namespace
 
+Transaction::~Transaction() {
+  if (!open_) return;
+  // Only a batch that ends without its commit holds rows here: they go.
+  if (uncommitted_) static_cast<void>(End_Transaction(SQL_ROLLBACK));
+  if (!Set_Autocommit(true)) Name_Failed_Call("SQL_Autocommit", kAutocommitOn);
+}
+
+bool Transaction::Open() {
+  open_ = Set_Autocommit(false);
+  return open_;
+}
+
+bool Transaction::Close() {
+  open_ = false;
+  return Set_Autocommit(true);
+}
+
+bool Transaction::Commit() {
+  if (!End_Transaction(SQL_COMMIT)) return false;
+  uncommitted_ = false;
+  return true;
+}
+
+bool Transaction::Roll_Back() {
+  uncommitted_ = false;
+  return End_Transaction(SQL_ROLLBACK);
+}
+
 std::size_t Rows() { return B().rows_per_batch; }
 
 Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
   if (B().rows_per_batch <= 1 || B().open || Connection_Handle() == SQL_NULL_HDBC) return;
-  if (!Set_Autocommit(false)) return;
-  batched_ = true;
+  if (!transaction_.Open()) return;
   B().open_records = this;
   B().open = true;
   B().server = Connected_Server();
@@ -154,14 +181,15 @@ Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
 
 Records::~Records() {
   if (B().open_records == this) B().open_records = nullptr;
-  if (!batched_) return;
+  if (!transaction_.Is_Open()) return;
   if (!lines_.empty()) Commit();
   B().open = false;
-  if (!Set_Autocommit(true)) Name_Failed_Call("SQL_Autocommit", kAutocommitOn);
+  // The transaction ends after this, and gives the connection its
+  // autocommit back.
 }
 
 void Records::Run(const Fields& fields) {
-  if (!batched_) {
+  if (!transaction_.Is_Open()) {
     hooks_.work(fields);
     return;
   }
@@ -178,10 +206,11 @@ void Records::Run(const Fields& fields) {
 }
 
 void Records::Commit_Lines_Done() {
-  if (batched_ && !lines_.empty()) Commit();
+  if (transaction_.Is_Open() && !lines_.empty()) Commit();
 }
 
 void Records::Start_Batch() {
+  transaction_.Work_Begun();
   if (B().server == Server::Sqlite) Run_Quietly(kBatchSavepoint);
   account::Begin_Batch();
   log::Hold_Lines();
@@ -200,7 +229,7 @@ void Records::Finish_Line() {
 
 void Records::Commit() {
   if (B().transaction == Transaction_State::Holding) Send_Grouped_Rows();
-  if (B().transaction == Transaction_State::Holding && End_Transaction(SQL_COMMIT)) {
+  if (B().transaction == Transaction_State::Holding && transaction_.Commit()) {
     account::Batch_Committed();
     log::Write_Held_Lines();
     log::Write_Held_Names();
@@ -234,7 +263,7 @@ void Records::Plan_Again() {
 // is done again, as with one commit per row, and each outcome logged then.
 void Records::Redo() {
   Drop_Grouped_Rows();
-  const bool rolled_back = End_Transaction(SQL_ROLLBACK);
+  const bool rolled_back = transaction_.Roll_Back();
   log::Drop_Held_Lines();
   log::Write_Held_Lines();  // nothing left to write: the lines of the redo go out as they come
   log::Drop_Held_Names();
@@ -251,7 +280,7 @@ void Records::Redo() {
   lines.swap(lines_);
   Clear_Batch();
   B().open = false;
-  const bool one_by_one = Set_Autocommit(true);
+  const bool one_by_one = transaction_.Close();
   for (const Line& line : lines) {
     if (one_by_one) {
       hooks_.work(line.fields);
@@ -269,8 +298,7 @@ void Records::Redo() {
     lines_.push_back(std::move(again));
     Commit();
   }
-  B().open = one_by_one && Set_Autocommit(false);
-  batched_ = B().open;
+  B().open = one_by_one && transaction_.Open();
 }
 
 // Nothing of the batch arrived: the records its statements reported as
@@ -279,7 +307,7 @@ void Records::Redo() {
 void Records::Give_Up() {
   Drop_Grouped_Rows();
   const std::string reason = Failure_Reason();
-  const bool rolled_back = End_Transaction(SQL_ROLLBACK);
+  const bool rolled_back = transaction_.Roll_Back();
   if (hooks_.rolled_back) hooks_.rolled_back();
   log::Write_Held_Lines();
   log::Write_Held_Names();
