@@ -17,6 +17,7 @@
 #include "balances/balance_import.h"
 #include "balances/balances.h"
 #include "config/settings.h"
+#include "counting/account_reports.h"
 #include "counting/target_keys.h"
 #include "db/batch.h"
 #include "db/connection.h"
@@ -369,6 +370,9 @@ int Migrate(const db::Session_Settings& settings, std::vector<char>& source, std
 constexpr int kNotStarted = -1;
 
 int Run(int argc, char** argv) {
+  // The run's account, from its start to its end: the finish that a second
+  // Ctrl-C or the watch makes on another thread reads it up to the exit.
+  account::Account the_account;
   // Every text the run writes is in the installation's code page, so it is
   // settled before the first one.
   if (!config::Select_Code_Page_Setting(stdout)) return kNotStarted;
@@ -426,9 +430,9 @@ int Run(int argc, char** argv) {
   db::Upper_Case(source.data());
   db::Upper_Case(target.data());
 
-  account::Reset_Account();
   log::Count_Lost_Run_Log_Lines(true);
-  settings.report_lost = &account::Connection_Lost;
+  counting::Account_Reports reports(the_account);
+  settings.reports = &reports;
   account::Keep_Journal(verify);
   account::Run().source = source.data();
   account::Run().target = target.data();

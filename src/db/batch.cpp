@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "db/not_taken.h"
+#include "db/reports.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "log/account.h"
@@ -48,6 +49,7 @@ namespace batch {
 namespace {
 
 Batch_State& B() { return Session::In_Use().Batch(); }
+Run_Reports& Reports() { return Session::In_Use().Reports(); }
 
 bool Set_Autocommit(bool on) {
   const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
@@ -194,10 +196,10 @@ void Records::Run(const Fields& fields) {
     return;
   }
   if (lines_.empty()) Start_Batch();
-  const std::size_t first_outcome = account::Pending().size();
+  const std::size_t first_outcome = Reports().Pending().size();
   hooks_.work(fields);
   Line line{fields, {}, {}, first_outcome};
-  if (account::Pending().size() > first_outcome) {
+  if (Reports().Pending().size() > first_outcome) {
     line.name = hooks_.name();
     if (hooks_.key) line.key = hooks_.key();
   }
@@ -212,7 +214,7 @@ void Records::Commit_Lines_Done() {
 void Records::Start_Batch() {
   transaction_.Work_Begun();
   if (B().server == Server::Sqlite) Run_Quietly(kBatchSavepoint);
-  account::Begin_Batch();
+  Reports().Batch_Begun();
   log::Hold_Lines();
   log::Hold_Names();
   if (hooks_.save) hooks_.save();
@@ -230,7 +232,7 @@ void Records::Finish_Line() {
 void Records::Commit() {
   if (B().transaction == Transaction_State::Holding) Send_Grouped_Rows();
   if (B().transaction == Transaction_State::Holding && transaction_.Commit()) {
-    account::Batch_Committed();
+    Reports().Batch_Committed();
     log::Write_Held_Lines();
     log::Write_Held_Names();
     Clear_Batch();
@@ -268,7 +270,7 @@ void Records::Redo() {
   log::Write_Held_Lines();  // nothing left to write: the lines of the redo go out as they come
   log::Drop_Held_Names();
   log::Write_Held_Names();
-  account::Batch_Undone();
+  Reports().Batch_Undone();
   // Named once the batch's own lines and counts are gone, so that it stays.
   // A transaction the server rolled back already leaves the driver nothing
   // to roll back: its failure to do so is no fault.
@@ -291,7 +293,7 @@ void Records::Redo() {
     Start_Batch();
     hooks_.work(line.fields);
     Line again{line.fields, {}, {}, 0};
-    if (!account::Pending().empty()) {
+    if (!Reports().Pending().empty()) {
       again.name = hooks_.name();
       if (hooks_.key) again.key = hooks_.key();
     }
@@ -312,21 +314,21 @@ void Records::Give_Up() {
   log::Write_Held_Lines();
   log::Write_Held_Names();
   if (!rolled_back) Name_Failed_Call("SQL_Rollback", kRollback);
-  const std::string met_the_loss = account::Reopen_Lost_From();
-  const std::vector<account::Pending_Outcome>& pending = account::Pending();
+  const std::string met_the_loss = Reports().Reopen_Lost_From();
+  const std::vector<account::Pending_Outcome>& pending = Reports().Pending();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::size_t end = i + 1 < lines_.size() ? lines_[i + 1].first_outcome : pending.size();
     for (std::size_t k = lines_[i].first_outcome; k < end; ++k) Name_Lost(lines_[i], pending[k], reason);
   }
-  if (account::Run().lost_from.empty()) account::Lost_From(met_the_loss);
-  account::Batch_Lost();
+  Reports().Lost_From(met_the_loss);
+  Reports().Batch_Lost();
   Clear_Batch();
 }
 
 void Records::Name_Lost(const Line& line, const account::Pending_Outcome& outcome, const std::string& reason) {
   std::string tenant;
   if (account::Per_Tenant(outcome.table)) {
-    const account::Tenant_Key& key = account::Tenants()[outcome.tenant];
+    const account::Tenant_Key& key = Reports().Tenant(outcome.tenant);
     tenant = key.code + "/" + key.number;
     log::Log_Printf("%s Mandant %s : nicht übernommen.", line.name.c_str(), tenant.c_str());
   } else {

@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "db/census.h"
 #include "db/record.h"
+#include "db/reports.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "db/text.h"
@@ -28,7 +29,7 @@ namespace {
 // Disconnect_Odbc, and at the latest until the session ends.
 struct Connection_State {
   explicit Connection_State(const Session_Settings& settings)
-      : timeout_seconds(settings.timeout_seconds), debug(settings.debug), report_lost(settings.report_lost) {}
+      : timeout_seconds(settings.timeout_seconds), debug(settings.debug) {}
   Connection_State(const Connection_State&) = delete;
   Connection_State& operator=(const Connection_State&) = delete;
   ~Connection_State() {
@@ -47,7 +48,6 @@ struct Connection_State {
   bool new_system_source = false;
   unsigned long timeout_seconds;
   bool debug;
-  void (*report_lost)();
   bool statement_rollback_off = false;
   bool connection_lost = false;
   bool lost_by_timeout = false;  // the link went in a call that had waited the statement timeout out
@@ -545,7 +545,7 @@ void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   // A connect that fails is no connection lost.
-  if (!C().connecting && C().report_lost != nullptr && Is_Connection_Lost(C().diagnostics)) C().report_lost();
+  if (!C().connecting && Is_Connection_Lost(C().diagnostics)) Session::In_Use().Reports().Connection_Lost();
   // A commit that fails on a gone link is a loss as a statement's is.
   const bool of_the_connection = handle_type == SQL_HANDLE_STMT || (handle_type == SQL_HANDLE_DBC && !C().connecting);
   if (of_the_connection && Is_Connection_Lost(C().diagnostics)) {

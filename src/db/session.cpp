@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "db/batch.h"
 #include "db/connection.h"
+#include "db/reports.h"
 
 namespace wendro::db {
 
@@ -15,6 +16,7 @@ Session_Settings Session_Settings::Defaults() {
 
 Session::Session(const Session_Settings& settings)
     : previous_(in_use_),
+      reports_(settings.reports != nullptr ? *settings.reports : No_Reports()),
       connection_(New_Connection_State(settings)),
       statements_(New_Statement_State()),
       tenants_(New_Tenant_State()),

@@ -17,14 +17,16 @@
 
 namespace wendro::db {
 
+class Run_Reports;
+
 // What the run settles once from its settings for every connection it makes.
 struct Session_Settings {
   unsigned long timeout_seconds = 0;  // a login's and each statement's limit (0: none)
   std::size_t batch_rows = 1;         // target rows per commit (1: each row on its own)
   bool debug = false;                 // a failed connect also shows the driver's message
-  // Called each time a statement or a commit finds the connection gone: the
-  // run counts the loss in its account. The database layer keeps no account.
-  void (*report_lost)() = nullptr;
+  // Whoever keeps the run's account, told what the session's statements and
+  // batches come to (reports.h); none: nobody keeps one. Outlives the session.
+  Run_Reports* reports = nullptr;
 
   // The settings a run starts from before it reads its own.
   static Session_Settings Defaults();
@@ -62,6 +64,7 @@ class Session {
   Statement_State& Statements() { return *statements_; }
   Tenant_State& Tenants() { return *tenants_; }
   Batch_State& Batch() { return *batch_; }
+  Run_Reports& Reports() { return reports_; }
 
  private:
   template <typename Part>
@@ -71,6 +74,7 @@ class Session {
   static inline Session* in_use_ = nullptr;
 
   Session* previous_;
+  Run_Reports& reports_;
   // Released in the reverse order: the batch, the tenants' cursor, the
   // kept statements, then the connection they belong to.
   Owned<Connection_State> connection_;

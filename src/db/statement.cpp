@@ -11,8 +11,8 @@
 
 #include "db/batch.h"
 #include "db/connection.h"
+#include "db/reports.h"
 #include "db/session.h"
-#include "log/account.h"
 #include "log/codepage.h"
 #include "log/run_log.h"
 
@@ -362,7 +362,7 @@ void Count_Umlauts(const Params& params) {
     if (p.data == nullptr || p.length <= 0) continue;
     for (SQLLEN k = 0; k < p.length; ++k) {
       if (static_cast<unsigned char>(p.data[k]) > 127) {
-        log::account::Umlaut_Written();
+        Session::In_Use().Reports().Umlaut_Written();
         break;
       }
     }

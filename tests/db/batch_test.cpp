@@ -122,7 +122,7 @@ TEST_P(BatchTest, FailedStatementInsideABatchFailsAlone) {
   for (const Connection& connection : connections) {
     SCOPED_TRACE(connection.dsn + (connection.rollback_off ? " (the tool's own connection)" : ""));
     session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
-    account::Reset_Account();
+    test::New_Tool_Account();
     std::remove(root_.Run_Log_Path().c_str());
     log::Start_Not_Taken_File();
     test::New_Tool_Session(test::Batched(4));
@@ -203,7 +203,7 @@ TEST_P(SqliteBatchTest, RefusalThatRollsBackTheTransactionIsDoneAgainRecordByRec
       session_->Exec("DROP TRIGGER IF EXISTS refuse_t3");
       for (const std::string& statement : refusal.schema) session_->Exec(statement);
       session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
-      account::Reset_Account();
+      test::New_Tool_Account();
       std::remove(root_.Run_Log_Path().c_str());
       log::Start_Not_Taken_File();
       test::New_Tool_Session(test::Batched(rows));

@@ -22,6 +22,7 @@
 #include "db/batch.h"
 #include "db/connection.h"
 #include "db/existing_row.h"
+#include "counting/account_reports.h"
 #include "db/odbc.h"
 #include "db/session.h"
 #include "db/statement.h"
@@ -142,11 +143,19 @@ void Drop_Pg_Databases() {
   for (const char* dsn : {"WPGSRC", "WPGTGT"}) admin.Exec("DROP DATABASE IF EXISTS " + Pg_Database(dsn), true);
 }
 
+// The account is made afresh in its place, so the reports bound to it
+// reach every account the process makes.
+std::optional<log::account::Account> g_tool_account;
+std::optional<counting::Account_Reports> g_tool_reports;
+std::optional<db::Session> g_tool_session;
+
 class Environment : public testing::Environment {
  public:
   void SetUp() override { Test_Dir(); }
   void TearDown() override {
     End_Tool_Session();
+    g_tool_reports.reset();
+    g_tool_account.reset();
     Drop_Pg_Databases();
     std::error_code ec;
     if (!g_dir.empty()) fs::remove_all(g_dir, ec);
@@ -549,14 +558,21 @@ Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& ar
   return Run_Program(WENDRO_EXE, args, root.Work(), extra_env);
 }
 
-namespace {
-std::optional<db::Session> g_tool_session;
-}  // namespace
+log::account::Account& Tool_Account() { return *g_tool_account; }
 
-db::Session& Tool_Session() {
-  if (!g_tool_session) g_tool_session.emplace();
-  return *g_tool_session;
+void New_Tool_Account() {
+  g_tool_account.reset();
+  g_tool_account.emplace();
+  if (!g_tool_reports) g_tool_reports.emplace(*g_tool_account);
 }
+
+db::Session_Settings Tool_Settings() {
+  db::Session_Settings settings = db::Session_Settings::Defaults();
+  settings.reports = &*g_tool_reports;
+  return settings;
+}
+
+db::Session& Tool_Session() { return *g_tool_session; }
 
 void New_Tool_Session(const db::Session_Settings& settings) {
   g_tool_session.reset();
@@ -566,7 +582,7 @@ void New_Tool_Session(const db::Session_Settings& settings) {
 void End_Tool_Session() { g_tool_session.reset(); }
 
 db::Session_Settings Batched(std::size_t rows) {
-  db::Session_Settings settings = db::Session_Settings::Defaults();
+  db::Session_Settings settings = Tool_Settings();
   settings.batch_rows = rows;
   return settings;
 }
@@ -579,7 +595,7 @@ void Reset_Tool_State() {
   New_Tool_Session();
   db::Forget_Target_Tables();
   terminals::Reset_Grid_Search();
-  log::account::Reset_Account();
+  New_Tool_Account();
   log::progress::Reset_Progress();
 }
 
@@ -620,6 +636,7 @@ int main(int argc, char** argv) {
   testing::AddGlobalTestEnvironment(new wendro::test::Environment);
   // The tool's statements of every in-process test run on a session; a
   // fixture that needs a fresh one makes it.
+  wendro::test::New_Tool_Account();
   wendro::test::New_Tool_Session();
   return RUN_ALL_TESTS();
 }
