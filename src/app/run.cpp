@@ -34,6 +34,7 @@
 #include "log/not_taken_file.h"
 #include "log/progress.h"
 #include "log/run_log.h"
+#include "terminals/grid.h"
 #include "terminals/terminal_import.h"
 #include "terminals/terminals.h"
 
@@ -312,7 +313,6 @@ int Export_Source(const db::Session_Settings& settings, std::vector<char>& sourc
 // The migration from the start line to the end line; the run status.
 int Migrate(const db::Session_Settings& settings, std::vector<char>& source, std::vector<char>& target, bool verify) {
   log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
-  terminals::Reset_Grid_Search();
   Phase_Results results;
   const int exported = Export_Source(settings, source, results);
   if (exported != db::kSuccess) return exported;
@@ -347,7 +347,8 @@ int Migrate(const db::Session_Settings& settings, std::vector<char>& source, std
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
-  results.imported.terminals = terminals::Import_Trm();
+  terminals::Grid_Search grid;
+  results.imported.terminals = terminals::Import_Trm(grid);
   log::progress::Phase("Saldotabellen importieren",
                        Lines_Written({account::Source::O2101SalTab, account::Source::G2101SalLst}));
   results.imported.balances = balances::Import_Saldo();

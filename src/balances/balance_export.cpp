@@ -23,9 +23,6 @@ namespace {
 
 namespace account = log::account;
 
-db::Cursor_Slot g_head_cursor;
-db::Cursor_Slot g_position_cursor;
-
 constexpr auto kHeadFetchFields = db::Fields_Of(kHeadCursorColumns);
 constexpr auto kPositionFetchFields = db::Fields_Of(kPositionCursorColumns);
 
@@ -43,17 +40,17 @@ db::Concurrency Source_Concurrency() {
   return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only;
 }
 
-void Export_Positions(const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
-  static_cast<void>(SQL_Open_SldPosAlt(head));  // a failed open (logged) makes the first fetch fail
+void Export_Positions(Balance_Source& source, const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
+  static_cast<void>(source.SQL_Open_SldPosAlt(head));  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
-  while ((status = SQL_Fetch_SldPosAlt(position)) == db::kSuccess) {
+  while ((status = source.SQL_Fetch_SldPosAlt(position)) == db::kSuccess) {
     account::Read(account::Source::G2101SalLst);
     position.Set(TsaErf, kOriginMarker);
     positions.Write_Record(position, kPositionLineFields);
     transfer::Name_Changed_Key("Saldotab.", position.View(TsaSal), " Pos. ", position.View(TsaLfd));
     account::Written(account::Source::G2101SalLst);
   }
-  static_cast<void>(SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
+  static_cast<void>(source.SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     account::Cursor_Broken(account::Source::G2101SalLst);
     // The cursor's error lines do not say whose positions were left unread.
@@ -64,7 +61,7 @@ void Export_Positions(const db::Record& head, db::Record& position, transfer::Tr
 // A table that no terminal uses has no place in the new system. The rules
 // give a failed lookup the same run-log line, but the table is then lost,
 // not left out: it is named with the lookup's reason.
-void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Writer& heads,
+void Export_Table(Balance_Source& source, db::Record& head, db::Record& position, transfer::Transfer_Writer& heads,
                   transfer::Transfer_Writer& positions) {
   const int used = terminals::SQL_GetTerm(head.View(TslNam), head.Text(TsmTyp), kTerminalBalanceColumn);
   if (used != db::kSuccess) {
@@ -81,19 +78,21 @@ void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Wri
   heads.Write_Record(head, kHeadLineFields);
   transfer::Name_Changed_Key("Saldotab.", head.View(TslNam));
   account::Written(account::Source::O2101SalTab);
-  Export_Positions(head, position, positions);
+  Export_Positions(source, head, position, positions);
 }
 
 }  // namespace
 
-int SQL_Open_SldKopfAlt() {
-  return db::Open_Cursor(g_head_cursor, "SQL_Open_SldKopfAlt", Head_Query(), Source_Concurrency(), {},
+Balance_Source::Balance_Source() : head_image_(kHeadFields), position_image_(kPositionFields) {}
+
+int Balance_Source::SQL_Open_SldKopfAlt() {
+  return db::Open_Cursor(head_cursor_, "SQL_Open_SldKopfAlt", Head_Query(), Source_Concurrency(), {},
                          db::Logged_Number::Fixed(db::kFailed));
 }
 
-int SQL_Fetch_SldKopfAlt(db::Record& head) {
-  static db::Record image(kHeadFields);
-  const int status = db::Fetch_Cursor(g_head_cursor, "SQL_Fetch_SldKopfAlt", image, kHeadFetchFields);
+int Balance_Source::SQL_Fetch_SldKopfAlt(db::Record& head) {
+  db::Record& image = head_image_;
+  const int status = db::Fetch_Cursor(head_cursor_, "SQL_Fetch_SldKopfAlt", image, kHeadFetchFields);
   if (status != db::kSuccess) return status;
   image.Set(TslTxt, image.View(TslTxtBuf));
   db::Trim_Right(image.Text(TslTxt));
@@ -103,16 +102,16 @@ int SQL_Fetch_SldKopfAlt(db::Record& head) {
   return db::kSuccess;
 }
 
-int SQL_Close_SldKopfAlt() { return db::Close_Cursor(g_head_cursor); }
+int Balance_Source::SQL_Close_SldKopfAlt() { return db::Close_Cursor(head_cursor_); }
 
-int SQL_Open_SldPosAlt(const db::Record& head) {
-  return db::Open_Cursor(g_position_cursor, "SQL_Open_SldPosAlt", Position_Query(), Source_Concurrency(),
+int Balance_Source::SQL_Open_SldPosAlt(const db::Record& head) {
+  return db::Open_Cursor(position_cursor_, "SQL_Open_SldPosAlt", Position_Query(), Source_Concurrency(),
                          db::Params{db::Text_Param(head.View(TslNam))}, db::Logged_Number::Fixed(db::kFailed));
 }
 
-int SQL_Fetch_SldPosAlt(db::Record& position) {
-  static db::Record image(kPositionFields);
-  const int status = db::Fetch_Cursor(g_position_cursor, "SQL_Fetch_SldPosAlt", image, kPositionFetchFields);
+int Balance_Source::SQL_Fetch_SldPosAlt(db::Record& position) {
+  db::Record& image = position_image_;
+  const int status = db::Fetch_Cursor(position_cursor_, "SQL_Fetch_SldPosAlt", image, kPositionFetchFields);
   if (status != db::kSuccess) return status;
   db::Name_Cut_Values("G2101SalLst", kPositionCursorColumns, image,
                       std::string(image.View(TsaSal)) + "/" + std::string(image.View(TsaLfd)));
@@ -120,7 +119,7 @@ int SQL_Fetch_SldPosAlt(db::Record& position) {
   return status;
 }
 
-int SQL_Close_SldPosAlt() { return db::Close_Cursor(g_position_cursor); }
+int Balance_Source::SQL_Close_SldPosAlt() { return db::Close_Cursor(position_cursor_); }
 
 int Export_Saldo() {
   counting::Count_Held(account::Source::O2101SalTab);
@@ -138,25 +137,24 @@ int Export_Saldo() {
 
   db::Record& head = Head_Record();
   db::Record& position = Position_Record();
-  static_cast<void>(SQL_Open_SldKopfAlt());  // a failed open (logged) makes the first fetch fail
+  Balance_Source source;
+  static_cast<void>(source.SQL_Open_SldKopfAlt());  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
   for (;;) {
     head.Clear();
     position.Clear();
-    if ((status = SQL_Fetch_SldKopfAlt(head)) != db::kSuccess) break;
+    if ((status = source.SQL_Fetch_SldKopfAlt(head)) != db::kSuccess) break;
     account::Read(account::Source::O2101SalTab);
-    Export_Table(head, position, heads, positions);
+    Export_Table(source, head, position, heads, positions);
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::O2101SalTab);
-  static_cast<void>(SQL_Close_SldKopfAlt());  // a release gives the run nothing to act on
+  static_cast<void>(source.SQL_Close_SldKopfAlt());  // a release gives the run nothing to act on
   heads.Close();
   positions.Close();
   return db::kSuccess;
 }
 
 void Reset_Balance_State() {
-  static_cast<void>(SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
-  static_cast<void>(SQL_Close_SldKopfAlt());  // a release gives the run nothing to act on
   Head_Record().Clear();
   Position_Record().Clear();
 }

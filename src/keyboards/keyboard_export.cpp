@@ -87,9 +87,6 @@ const std::string& Item_Query() {
   return text;
 }
 
-db::Cursor_Slot g_header_cursor;
-db::Cursor_Slot g_item_cursor;
-
 db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only; }
 
 // The text columns arrive whole in their fetch buffer; the new system keeps
@@ -146,11 +143,11 @@ void Prepare_Header(db::Record& header) {
   header.Set(TttErf, kOriginMarker);
 }
 
-void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
+void Export_Items(Keyboard_Source& source, const db::Record& header, transfer::Transfer_Writer& items) {
   db::Record& item = Item_Record();
-  static_cast<void>(SQL_Open_TstPosAlt(header));  // a failed open (logged) makes the first fetch fail
+  static_cast<void>(source.SQL_Open_TstPosAlt(header));  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
-  while ((status = SQL_Fetch_TstPosAlt(item)) == db::kSuccess) {
+  while ((status = source.SQL_Fetch_TstPosAlt(item)) == db::kSuccess) {
     account::Read(account::Source::O2108Tta);
     item.Set(TtaAps, item.View(TtaPos));
     if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
@@ -160,7 +157,7 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
     transfer::Name_Changed_Key("Tasttab.", item.View(TtaNum), " Pos. ", item.View(TtaPos));
     account::Written(account::Source::O2108Tta);
   }
-  static_cast<void>(SQL_Close_TstPosAlt());  // a release gives the run nothing to act on
+  static_cast<void>(source.SQL_Close_TstPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     account::Cursor_Broken(account::Source::O2108Tta);
     // The cursor's error lines do not say whose keys were left unread.
@@ -170,33 +167,34 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
 
 }  // namespace
 
-int SQL_Open_TstKopfAlt() {
-  return db::Open_Cursor(g_header_cursor, "SQL_Open_TstKopfAlt", Header_Query(), By_Mode(), {},
+Keyboard_Source::Keyboard_Source()
+    : header_image_(kKeyboardHeaderFields), item_image_(kKeyboardItemFields) {}
+
+int Keyboard_Source::SQL_Open_TstKopfAlt() {
+  return db::Open_Cursor(header_cursor_, "SQL_Open_TstKopfAlt", Header_Query(), By_Mode(), {},
                          db::Logged_Number::Fixed(db::kFailed));
 }
 
-int SQL_Fetch_TstKopfAlt(db::Record& header) {
-  static db::Record image(kKeyboardHeaderFields);
+int Keyboard_Source::SQL_Fetch_TstKopfAlt(db::Record& header) {
   static constexpr int kKey[] = {TttNam};
-  return Fetch_Into(g_header_cursor, "SQL_Fetch_TstKopfAlt", "O2100TastTab", image, kHeaderColumns, kHeaderFetchFields,
+  return Fetch_Into(header_cursor_, "SQL_Fetch_TstKopfAlt", "O2100TastTab", header_image_, kHeaderColumns, kHeaderFetchFields,
                     TttTxt, TttTxtFetch, kKey, header);
 }
 
-int SQL_Close_TstKopfAlt() { return db::Close_Cursor(g_header_cursor); }
+int Keyboard_Source::SQL_Close_TstKopfAlt() { return db::Close_Cursor(header_cursor_); }
 
-int SQL_Open_TstPosAlt(const db::Record& header) {
-  return db::Open_Cursor(g_item_cursor, "SQL_Open_TstPosAlt", Item_Query(), By_Mode(),
+int Keyboard_Source::SQL_Open_TstPosAlt(const db::Record& header) {
+  return db::Open_Cursor(item_cursor_, "SQL_Open_TstPosAlt", Item_Query(), By_Mode(),
                          db::Params{db::Text_Param(header.View(TttNam))}, db::Logged_Number::Fixed(db::kFailed));
 }
 
-int SQL_Fetch_TstPosAlt(db::Record& item) {
-  static db::Record image(kKeyboardItemFields);
+int Keyboard_Source::SQL_Fetch_TstPosAlt(db::Record& item) {
   static constexpr int kKey[] = {TtaNum, TtaPos};
-  return Fetch_Into(g_item_cursor, "SQL_Fetch_TstPosAlt", "O2108Tta", image, kItemColumns, kItemFetchFields, TtaTxt,
+  return Fetch_Into(item_cursor_, "SQL_Fetch_TstPosAlt", "O2108Tta", item_image_, kItemColumns, kItemFetchFields, TtaTxt,
                     TtaTxtFetch, kKey, item);
 }
 
-int SQL_Close_TstPosAlt() { return db::Close_Cursor(g_item_cursor); }
+int Keyboard_Source::SQL_Close_TstPosAlt() { return db::Close_Cursor(item_cursor_); }
 
 int Export_Tastatur() {
   counting::Count_Held(account::Source::O2100TastTab);
@@ -212,26 +210,25 @@ int Export_Tastatur() {
     return transfer::kFileFailed;
   }
   db::Record& header = Header_Record();
+  Keyboard_Source source;
   // A failed open leaves no cursor, so the first fetch ends the loop.
-  static_cast<void>(SQL_Open_TstKopfAlt());  // a failed open (logged) makes the first fetch fail
+  static_cast<void>(source.SQL_Open_TstKopfAlt());  // a failed open (logged) makes the first fetch fail
   int status = db::kSuccess;
-  while ((status = SQL_Fetch_TstKopfAlt(header)) == db::kSuccess) {
+  while ((status = source.SQL_Fetch_TstKopfAlt(header)) == db::kSuccess) {
     account::Read(account::Source::O2100TastTab);
     if (!Used_By_Terminal(header)) continue;
     Prepare_Header(header);
     headers.Write_Record(header, kHeaderLineFields);
     transfer::Name_Changed_Key("Tasttab.", header.View(TttNam));
     account::Written(account::Source::O2100TastTab);
-    Export_Items(header, items);
+    Export_Items(source, header, items);
   }
   if (status != db::kNoData) account::Cursor_Broken(account::Source::O2100TastTab);
-  static_cast<void>(SQL_Close_TstKopfAlt());  // a release gives the run nothing to act on
+  static_cast<void>(source.SQL_Close_TstKopfAlt());  // a release gives the run nothing to act on
   return db::kSuccess;
 }
 
 void Reset_Keyboard_State() {
-  static_cast<void>(db::Close_Cursor(g_header_cursor));  // a release gives the run nothing to act on
-  static_cast<void>(db::Close_Cursor(g_item_cursor));  // a release gives the run nothing to act on
   Header_Record().Clear();
   Item_Record().Clear();
 }

@@ -12,10 +12,6 @@
 namespace wendro::terminals {
 namespace {
 
-db::Cursor_Slot g_terminal_cursor;
-db::Cursor_Slot g_reader_cursor;
-db::Cursor_Slot g_terminal_type_cursor;
-
 // A source statement that names its table with the schema while the source
 // is an older installation and without it while the new system itself is
 // the source.
@@ -111,28 +107,19 @@ constexpr db::Column kColumns[] = {WENDRO_SAVED_COMMUNICATION_FIELDS(WENDRO_SAVE
 constexpr auto kFetchFields = db::Fields_Of(kColumns);
 }  // namespace saved
 
-db::Cursor_Slot g_saved_communication_cursor;
-
-// Each fetch fills a fresh record of its own and hands it over whole.
-db::Record& Terminal_Image() {
-  static db::Record image(kTerminalFields);
-  return image;
-}
-db::Record& Reader_Image() {
-  static db::Record image(kReaderFields);
-  return image;
-}
-
 }  // namespace
 
-int SQL_Open_TermAlt() {
-  return db::Open_Cursor(g_terminal_cursor, "SQL_Open_TermAlt", Terminal_Text().Current(), Source_Concurrency(), {},
+Terminal_Source::Terminal_Source()
+    : terminal_image_(kTerminalFields), reader_image_(kReaderFields), saved_communication_(saved::kFields) {}
+
+int Terminal_Source::SQL_Open_TermAlt() {
+  return db::Open_Cursor(terminal_cursor_, "SQL_Open_TermAlt", Terminal_Text().Current(), Source_Concurrency(), {},
                          db::Logged_Number::Native());
 }
 
-int SQL_Fetch_TermAlt(db::Record& terminal) {
-  db::Record& image = Terminal_Image();
-  const int status = db::Fetch_Cursor(g_terminal_cursor, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
+int Terminal_Source::SQL_Fetch_TermAlt(db::Record& terminal) {
+  db::Record& image = terminal_image_;
+  const int status = db::Fetch_Cursor(terminal_cursor_, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
   if (status != db::kSuccess) return status;
   db::Name_Cut_Values("Zcs1140Trm", kTerminalColumns, image, image.View(TrmNam));
   // Older sources keep a legacy type number where the new system has a code.
@@ -141,7 +128,7 @@ int SQL_Fetch_TermAlt(db::Record& terminal) {
   return db::kSuccess;
 }
 
-int SQL_Close_TermAlt() { return db::Close_Cursor(g_terminal_cursor); }
+int Terminal_Source::SQL_Close_TermAlt() { return db::Close_Cursor(terminal_cursor_); }
 
 int SQL_GetComParm(db::Record& terminal) {
   static db::Record work(kCommunicationFields);
@@ -163,39 +150,34 @@ int SQL_GetComParm(db::Record& terminal) {
   return db::kSuccess;
 }
 
-int SQL_Open_ComSave() {
+int Terminal_Source::SQL_Open_ComSave() {
   static const std::string text =
       db::Select_Text(saved::kColumns, {5}, " FROM  ZCSYSTEM.Zcs1140Com");
-  return db::Open_Cursor(g_saved_communication_cursor, "SQL_Open_ComSave", text, db::Concurrency::Read_Only, {},
+  return db::Open_Cursor(saved_communication_cursor_, "SQL_Open_ComSave", text, db::Concurrency::Read_Only, {},
                          db::Logged_Number::Native());
 }
 
-int SQL_Fetch_ComSave(db::Record& row, bool& whole) {
-  const int status = db::Fetch_Cursor(g_saved_communication_cursor, "SQL_Open_ComSave", row, saved::kFetchFields);
+int Terminal_Source::SQL_Fetch_ComSave(db::Record& row, bool& whole) {
+  const int status = db::Fetch_Cursor(saved_communication_cursor_, "SQL_Open_ComSave", row, saved::kFetchFields);
   whole = db::Last_Fetch_Cuts().empty();
   return status;
 }
 
-int SQL_Close_ComSave() { return db::Close_Cursor(g_saved_communication_cursor); }
-
-db::Record& Saved_Communication_Record() {
-  static db::Record row(saved::kFields);
-  return row;
-}
+int Terminal_Source::SQL_Close_ComSave() { return db::Close_Cursor(saved_communication_cursor_); }
 
 std::span<const int> Saved_Communication_Fields() { return saved::kFetchFields; }
 
-int SQL_OpenReader(std::string_view terminal_name) {
+int Terminal_Source::SQL_OpenReader(std::string_view terminal_name) {
   db::Params params;
   params.Add_Text(terminal_name);
-  return db::Open_Cursor(g_reader_cursor, "SQL_OpenReader", Reader_Text().Current(), Source_Concurrency(), params,
+  return db::Open_Cursor(reader_cursor_, "SQL_OpenReader", Reader_Text().Current(), Source_Concurrency(), params,
                          db::Logged_Number::Native());
 }
 
-int SQL_FetchReader(db::Record& reader) {
-  db::Record& image = Reader_Image();
+int Terminal_Source::SQL_FetchReader(db::Record& reader) {
+  db::Record& image = reader_image_;
   // A failed reader fetch is reported under the name of the reader open.
-  const int status = db::Fetch_Cursor(g_reader_cursor, "SQL_OpenReader", image, kReaderFetchFields);
+  const int status = db::Fetch_Cursor(reader_cursor_, "SQL_OpenReader", image, kReaderFetchFields);
   if (status != db::kSuccess) return status;
   db::Name_Cut_Values("Zcs401Zls", kReaderColumns, image,
                       std::string(image.View(ZlsTrm)) + "/" + std::string(image.View(ZlsLes)));
@@ -203,29 +185,22 @@ int SQL_FetchReader(db::Record& reader) {
   return status;
 }
 
-int SQL_CloseReader() { return db::Close_Cursor(g_reader_cursor); }
+int Terminal_Source::SQL_CloseReader() { return db::Close_Cursor(reader_cursor_); }
 
-int SQL_Open_Zcs114Tsm() {
-  return db::Open_Cursor(g_terminal_type_cursor, "SQL_Open_Zcs114Tsm", Terminal_Type_Text(), db::Concurrency::Lock, {},
+int Terminal_Source::SQL_Open_Zcs114Tsm() {
+  return db::Open_Cursor(terminal_type_cursor_, "SQL_Open_Zcs114Tsm", Terminal_Type_Text(), db::Concurrency::Lock, {},
                          db::Logged_Number::Native());
 }
 
-int SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
-  db::Record& image = Terminal_Image();
-  const int status = db::Fetch_Cursor(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
+int Terminal_Source::SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
+  db::Record& image = terminal_image_;
+  const int status = db::Fetch_Cursor(terminal_type_cursor_, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
   if (status != db::kSuccess) return status;
   db::Name_Cut_Values("Zcs114Tsm", kTerminalTypeColumns, image, image.View(TrmNam));
   terminal = image;
   return status;
 }
 
-int SQL_Close_Zcs114Tsm() { return db::Close_Cursor(g_terminal_type_cursor); }
-
-void Reset_Export_Cursors() {
-  g_terminal_cursor = {};
-  g_reader_cursor = {};
-  g_terminal_type_cursor = {};
-  g_saved_communication_cursor = {};
-}
+int Terminal_Source::SQL_Close_Zcs114Tsm() { return db::Close_Cursor(terminal_type_cursor_); }
 
 }  // namespace wendro::terminals

@@ -590,11 +590,9 @@ db::Session_Settings Batched(std::size_t rows) {
 void Reset_Tool_State() {
   balances::Reset_Balance_State();
   keyboards::Reset_Keyboard_State();
-  terminals::Reset_Export_Cursors();
   config::Reset_Credential_State();
   New_Tool_Session();
   db::Forget_Target_Tables();
-  terminals::Reset_Grid_Search();
   New_Tool_Account();
   log::progress::Reset_Progress();
 }
