@@ -427,8 +427,8 @@ std::string Shown_Field(const char* field) {
 // After each lookup of Connect_Dsn: what the file gave for key. The file's
 // absence is said once per connect; a missing DB_SYSTEM is no finding, as
 // most sources have none.
-void Note_Lookup(const char* key, const std::string& path) {
-  const config::Lookup_Facts& facts = config::Last_Lookup();
+void Note_Lookup(const config::Credential_Lookup& lookup, const char* key, const std::string& path) {
+  const config::Lookup_Facts& facts = lookup.Facts();
   if (!facts.file_opened) {
     if (C().credential_findings.empty()) {
       Add_Finding("Zugangsdatei %s nicht geöffnet: %s", path.c_str(),
@@ -444,7 +444,7 @@ void Note_Lookup(const char* key, const std::string& path) {
   if (!facts.key_matched) {
     // A record whose number reads as 0 (or whose name is empty) is selected
     // by every lookup: typically one line too many above it.
-    const config::Credential& found = config::Current_Credential();
+    const config::Credential& found = lookup.Record();
     if (login) {
       Add_Finding("Zugangsdatei %s: kein Satz %s, gelesen Zeilen %d-%d mit Schlüssel \"%s\" und Nummer %d "
                   "(Zeile zu viel oder zu wenig?)",
@@ -503,18 +503,21 @@ int Connect_Dsn(char* dsn) {
     Wipe(secret.data(), secret.size());
   } else {
     const std::string path = config::Credentials_Full_Path(config::kCredentialsPath);
-    config::Read_Credential("", "LOGIN", 0, config::kCredentialsPath);
-    Copy_Text(user, sizeof user, config::Current_Credential().value);
-    Note_Lookup("LOGIN", path);
-    config::Read_Credential("", "PASS", 0, config::kCredentialsPath);
-    Copy_Text(password, sizeof password, config::Current_Credential().value);
-    Note_Lookup("PASS", path);
-    config::Read_Credential("", "DB_SYSTEM", 0, config::kCredentialsPath);
-    Note_Lookup("DB_SYSTEM", path);
+    {
+      const config::Credential_Lookup login("", "LOGIN", 0, config::kCredentialsPath);
+      Copy_Text(user, sizeof user, login.Record().value);
+      Note_Lookup(login, "LOGIN", path);
+    }
+    {
+      const config::Credential_Lookup pass("", "PASS", 0, config::kCredentialsPath);
+      Copy_Text(password, sizeof password, pass.Record().value);
+      Note_Lookup(pass, "PASS", path);
+    }
+    const config::Credential_Lookup system("", "DB_SYSTEM", 0, config::kCredentialsPath);
+    Note_Lookup(system, "DB_SYSTEM", path);
     char db_system[kMaxDbSystemLength + 1];
-    Copy_Text(db_system, sizeof db_system, config::Current_Credential().value);
+    Copy_Text(db_system, sizeof db_system, system.Record().value);
     C().db_system = db_system;
-    config::Clear_Credential();
   }
 
   const int result = Connect_Odbc(user, password, dsn_copy);

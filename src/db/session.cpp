@@ -20,7 +20,8 @@ Session::Session(const Session_Settings& settings)
       connection_(New_Connection_State(settings)),
       statements_(New_Statement_State()),
       tenants_(New_Tenant_State()),
-      batch_(New_Batch_State(settings)) {
+      batch_(New_Batch_State(settings)),
+      target_tables_(New_Target_Table_State()) {
   in_use_ = this;
 }
 
@@ -29,6 +30,7 @@ Session::~Session() {
   // cursor and the kept statements are freed on this session's connection,
   // and the connection ends last.
   in_use_ = this;
+  target_tables_.reset();
   batch_.reset();
   tenants_.reset();
   static_cast<void>(Disconnect_Odbc());

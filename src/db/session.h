@@ -2,8 +2,9 @@
 // One connection of the run and everything that lives with it: the ODBC
 // environment and connection handles, the statements kept prepared on it,
 // the grouped rows not yet sent, the open batch's transaction, the tenants
-// of the import phase, and what the last statement and connect left for the
-// caller to read (diagnostics, cursor status, statement text, cut values).
+// of the import phase, what the catalog told of the target's tables, and
+// what the last statement and connect left for the caller to read
+// (diagnostics, cursor status, statement text, cut values).
 //
 // The run holds a session for the source while it exports and one for the
 // target while it imports; each releases its handles, statements and batch,
@@ -37,16 +38,19 @@ struct Connection_State;
 struct Statement_State;
 struct Tenant_State;
 struct Batch_State;
+struct Target_Table_State;
 struct Session_Part_Deleter {
   void operator()(Connection_State* part) const;
   void operator()(Statement_State* part) const;
   void operator()(Tenant_State* part) const;
   void operator()(Batch_State* part) const;
+  void operator()(Target_Table_State* part) const;
 };
 Connection_State* New_Connection_State(const Session_Settings& settings);
 Statement_State* New_Statement_State();
 Tenant_State* New_Tenant_State();
 Batch_State* New_Batch_State(const Session_Settings& settings);
+Target_Table_State* New_Target_Table_State();
 
 class Session {
  public:
@@ -64,6 +68,7 @@ class Session {
   Statement_State& Statements() { return *statements_; }
   Tenant_State& Tenants() { return *tenants_; }
   Batch_State& Batch() { return *batch_; }
+  Target_Table_State& Target_Tables() { return *target_tables_; }
   Run_Reports& Reports() { return reports_; }
 
  private:
@@ -81,6 +86,7 @@ class Session {
   Owned<Statement_State> statements_;
   Owned<Tenant_State> tenants_;
   Owned<Batch_State> batch_;
+  Owned<Target_Table_State> target_tables_;
 };
 
 }  // namespace wendro::db

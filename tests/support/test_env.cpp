@@ -592,7 +592,6 @@ void Reset_Tool_State() {
   keyboards::Reset_Keyboard_State();
   config::Reset_Credential_State();
   New_Tool_Session();
-  db::Forget_Target_Tables();
   New_Tool_Account();
   log::progress::Reset_Progress();
 }
