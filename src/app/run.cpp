@@ -81,14 +81,10 @@ constexpr int kInterruptedStatus = 130;
 // take the lock: as a run that does not start.
 constexpr int kTargetLocked = -1;
 
-// The target data-source name, for connecting again after a lost
-// connection.
-std::vector<char>* g_target = nullptr;
-
 // Tries to reach the target again after the import's connection was lost:
 // a server that restarts takes a few seconds. One connection at a time: the
 // lost one is given up first.
-bool Reconnect_Target() {
+bool Reconnect_Target(std::vector<char>& target) {
   static constexpr int kWaits[] = {0, 1, 2, 3};
   // The connection is gone already: whatever its release answers, a new one
   // is made.
@@ -96,7 +92,7 @@ bool Reconnect_Target() {
   for (int seconds : kWaits) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     log::Poll_Interrupt();
-    if (db::Reconnect_Dsn(g_target->data()) == db::kSuccess) {
+    if (db::Reconnect_Dsn(target.data()) == db::kSuccess) {
       log::Log_Printf("Verbindung zum Ziel für die Prüfung neu aufgebaut.");
       return true;
     }
@@ -110,10 +106,10 @@ bool Reconnect_Target() {
 // connection and reads back every row, so that rows a server acknowledged
 // and then lost are found; a target that cannot be reached again leaves the
 // check not made.
-void Check_After_Imports() {
+void Check_After_Imports(std::vector<char>& target) {
   for (int attempt = 0;; ++attempt) {
     if (db::Connection_Lost()) {
-      if (!Reconnect_Target()) {
+      if (!Reconnect_Target(target)) {
         account::Check_Unreachable();
         break;
       }
@@ -126,7 +122,9 @@ void Check_After_Imports() {
 }
 
 // With WENDRO_EXIT=ERGEBNIS a run that ends with status 0 exits with 0 only
-// when the account's verdict is clean; the rules' other statuses stay.
+// when the account's verdict is clean; the rules' other statuses stay. Read
+// by the finish of a run that a Ctrl-C or the watch ends, which the
+// interrupt calls without arguments: one for the process, which is the run.
 bool g_exit_by_verdict = false;
 int g_exit_status = 0;
 
@@ -355,7 +353,7 @@ int Migrate(const db::Session_Settings& settings, std::vector<char>& source, std
   log::progress::Phase("Tastaturtabellen importieren",
                        Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
   results.imported.keyboards = keyboards::Import_Tastatur();
-  if (verify) Check_After_Imports();
+  if (verify) Check_After_Imports(target);
   // A server logs a connection that the process just drops as aborted.
   static_cast<void>(db::Disconnect_Odbc());
 
@@ -443,7 +441,6 @@ int Run(int argc, char** argv) {
   log::Start_Not_Taken_File();
   log::Start_Cut_Values_File();
   log::Write_Account_Head();
-  g_target = &target;
   log::Catch_Interrupt(Finish_Interrupted, Hurry_Interrupted);
   log::progress::Start(progress);
   int status = 0;
