@@ -217,6 +217,7 @@ void Records::Start_Batch() {
   Reports().Batch_Begun();
   log::Hold_Lines();
   log::Hold_Names();
+  tenant_at_start_ = Mark_Current_Tenant();
   if (hooks_.save) hooks_.save();
 }
 
@@ -277,6 +278,7 @@ void Records::Redo() {
   if (!rolled_back && !B().ended_by_server) Name_Failed_Call("SQL_Rollback", kRollback);
   B().ended_by_server = false;
   if (hooks_.rolled_back) hooks_.rolled_back();
+  Return_To_Tenant(tenant_at_start_);
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
   lines.swap(lines_);

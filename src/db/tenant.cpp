@@ -38,6 +38,10 @@ struct Tenant_State {
   Record fetched{kTenantFields};
   Cursor_Slot cursor;
   Phase_Tenants phase;
+  // The current tenant is the defaults that a failed scheme lookup left:
+  // the inserts that write it go on as the rules say, and count each such
+  // row.
+  bool defaults_of_failed_lookup = false;
 };
 Tenant_State* New_Tenant_State() { return new Tenant_State(); }
 void Session_Part_Deleter::operator()(Tenant_State* part) const { delete part; }
@@ -75,10 +79,14 @@ Tenant_Phase::~Tenant_Phase() { T().phase = Phase_Tenants{}; }
 
 bool Tenants_Kept() { return T().phase.open && T().phase.complete; }
 std::size_t Kept_Tenant_Count() { return T().phase.tenants.size(); }
-void Make_Kept_Tenant_Current(std::size_t index) { Current() = T().phase.tenants[index]; }
+void Make_Kept_Tenant_Current(std::size_t index) {
+  Current() = T().phase.tenants[index];
+  T().defaults_of_failed_lookup = false;
+}
 
 void End_Kept_Tenant_Walk() {
   Current().Clear();
+  T().defaults_of_failed_lookup = false;
   Fetched().Clear();
   Set_Last_Cursor_Status(0);
 }
@@ -91,12 +99,25 @@ int SQL_GetMndNumQuorvalis() {
   Current().Set(MNDNUM, "0");
   const int status = Query_Row("SQL_GetMndNumQuorvalis", kSchemeTenantQuery, {}, Fetched());
   if (status == 0) Current() = Fetched();
+  T().defaults_of_failed_lookup = status != kSuccess && status != kNoData;
   return status;
 }
 
-void Ensure_Tenant_Number() {
+Tenant_Mark Mark_Current_Tenant() {
+  return Tenant_Mark{std::string(Tenant_Code()), std::string(Tenant_Number()), T().defaults_of_failed_lookup};
+}
+
+void Return_To_Tenant(const Tenant_Mark& mark) {
+  Current().Clear();
+  Current().Set(MNDLIZ, mark.code);
+  Current().Set(MNDNUM, mark.number);
+  T().defaults_of_failed_lookup = mark.defaults_of_failed_lookup;
+}
+
+bool Ensure_Tenant_Number() {
   // Not found or failed (logged), the insert writes the tenant as it stands.
   if (Tenant_Number().empty()) static_cast<void>(SQL_GetMndNumQuorvalis());
+  return !T().defaults_of_failed_lookup;
 }
 
 int SQL_Open_MndNumAll() {
@@ -108,6 +129,7 @@ int SQL_Open_MndNumAll() {
 
 int SQL_Fetch_MndNumAll() {
   Current().Clear();
+  T().defaults_of_failed_lookup = false;
   const int status = Fetch_Cursor(T().cursor, "SQL_Fetch_MndNumAll", Fetched(), {}, /*record_status=*/false);
   if (status == 0) Current() = Fetched();
   Keep_Fetched_Tenant(status);

@@ -91,7 +91,9 @@ bool Read_Item_Line(const transfer::String_List& fields, db::Record& item) {
 }
 
 int SQL_Insert_Zcs110Ttb(const db::Record& header) {
-  db::Ensure_Tenant_Number();
+  if (!db::Ensure_Tenant_Number()) {
+    account::Lookup_Failed_Went_On("SQL_GetMndNumQuorvalis", account::Target::Zcs110Ttb);
+  }
   db::Params params;
   db::Add_Columns(params, header, kHeaderTargetColumns);
   params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());

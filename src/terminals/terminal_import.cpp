@@ -210,7 +210,9 @@ bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader) {
 }
 
 int SQL_Insert_Trm(const db::Record& terminal) {
-  db::Ensure_Tenant_Number();
+  if (!db::Ensure_Tenant_Number()) {
+    account::Lookup_Failed_Went_On("SQL_GetMndNumQuorvalis", account::Target::Zcs1140Trm);
+  }
   db::Params params;
   db::Add_Columns(params, terminal, kTerminalTargetColumns);
   params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
