@@ -1,6 +1,7 @@
 #pragma once
-// The one ODBC connection of the tool, its diagnostics and the switches that
-// follow the data source in use.
+// The ODBC connection of the session in use (session.h), its diagnostics and
+// the switches that follow the data source it reaches. The tool holds one
+// connection at a time.
 
 #include <string>
 #include <vector>
