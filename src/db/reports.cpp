@@ -17,8 +17,8 @@ class Dropped_Reports final : public Run_Reports {
   const log::account::Tenant_Key& Tenant(std::uint16_t) override { return tenant_; }
 
  private:
-  const std::vector<log::account::Pending_Outcome> none_;
-  const log::account::Tenant_Key tenant_;
+  const std::vector<log::account::Pending_Outcome> none_{};
+  const log::account::Tenant_Key tenant_{};
 };
 
 }  // namespace
