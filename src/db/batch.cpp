@@ -313,8 +313,14 @@ bool Grouping() { return g_state.open && g_state.transaction == Transaction::Hol
 
 void Group_Failed() {
   if (!g_state.open || g_state.transaction != Transaction::Holding) return;
-  g_state.transaction =
-      Connection_Gone(Last_Diagnostics(), g_state.server) ? Transaction::Broken : Transaction::Lost;
+  if (Connection_Gone(Last_Diagnostics(), g_state.server)) {
+    g_state.transaction = Transaction::Broken;
+    return;
+  }
+  // A refused row that ended SQLite's whole transaction (a trigger's
+  // RAISE(ROLLBACK)) leaves nothing to roll back, as with a row on its own.
+  if (g_state.server == Server::Sqlite && !Sqlite_Transaction_Holds()) g_state.ended_by_server = true;
+  g_state.transaction = Transaction::Lost;
 }
 
 void Settle_Open_Batch() {

@@ -348,17 +348,17 @@ Prepared_Statements& Prepared() {
 
 // The values of a write that hold a byte above 127: through a mismatched
 // character set each reaches the server as other characters.
-void Count_Umlauts(const Params& params) {
-  for (std::size_t i = 0; i < params.Size(); ++i) {
-    const Param& p = params[i];
-    if (p.data == nullptr || p.length <= 0) continue;
-    for (SQLLEN k = 0; k < p.length; ++k) {
-      if (static_cast<unsigned char>(p.data[k]) > 127) {
-        log::account::Umlaut_Written();
-        break;
-      }
+void Count_Umlaut(const char* data, SQLLEN length) {
+  if (data == nullptr) return;
+  for (SQLLEN k = 0; k < length; ++k) {
+    if (static_cast<unsigned char>(data[k]) > 127) {
+      log::account::Umlaut_Written();
+      return;
     }
   }
+}
+void Count_Umlauts(const Params& params) {
+  for (std::size_t i = 0; i < params.Size(); ++i) Count_Umlaut(params[i].data, params[i].length);
 }
 
 // Binds params and runs the prepared statement of entry; parameters that
@@ -496,6 +496,10 @@ bool Row_Group::Send() {
     if (rc != SQL_ERROR) {
       SQLFreeStmt(statement->handle, SQL_CLOSE);
       SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
+      // Counted as a row of its own statement counts them, once written.
+      if (Charset_Mismatched()) {
+        for (std::size_t i = 0; i < values_.size(); ++i) Count_Umlaut(values_[i].data(), lengths_[i]);
+      }
       Clear();
       return true;
     }
