@@ -403,6 +403,13 @@ class Row_Group {
 
   bool Empty() const { return rows_ == 0; }
   bool Holds(std::string_view text) const { return text_ == text; }
+  bool Any_Value(std::size_t marker, const std::function<bool(std::string_view)>& test) const {
+    if (columns_ == 0 || marker >= columns_) return true;
+    for (std::size_t i = marker; i < values_.size(); i += columns_) {
+      if (test(values_[i])) return true;
+    }
+    return false;
+  }
   bool Full() const { return rows_ >= Capacity(); }
 
   void Start(const char* operation, std::string_view text, std::size_t columns, const Execute_Options& options) {
@@ -637,8 +644,9 @@ namespace {
 // after a failure (logged). shown: the text the run log names.
 Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_view text, std::string_view shown,
                                             const Params& params, Record& image, Columns columns,
-                                            const Concurrency* attributes, Logged_Number number) {
-  Send_Grouped_Rows();
+                                            const Concurrency* attributes, Logged_Number number,
+                                            bool past_held_rows = false) {
+  if (!past_held_rows) Send_Grouped_Rows();
   g_statement_text.assign(shown.data(), shown.size());
   g_operation = operation;
   if (batch::Refused() || Refused_After_Timeout()) return nullptr;
@@ -680,7 +688,8 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
   const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
   g_cuts.clear();
   Prepared_Statements::Entry* statement =
-      Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
+      Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number,
+                       options.past_held_rows);
   if (statement == nullptr) return kFailed;
   SQLRETURN rc = SQL_ERROR;
   {
@@ -782,6 +791,13 @@ bool Send_Grouped_Rows() {
 }
 
 void Drop_Grouped_Rows() { g_group.Clear(); }
+
+bool Held_Rows_May_Concern(std::string_view text, std::size_t marker,
+                           const std::function<bool(std::string_view)>& concerns) {
+  if (g_group.Empty()) return false;
+  if (!g_group.Holds(text)) return true;
+  return g_group.Any_Value(marker, concerns);
+}
 
 void Free_Prepared_Statements() {
   g_group.Clear();

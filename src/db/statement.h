@@ -129,6 +129,10 @@ struct Query_Options {
   // The text the run log and Statement_Text show, when it is not text itself
   // (the values of the markers written in); empty: text.
   std::string_view shown_text = {};
+  // The caller knows that no row held for a grouped insert can change the
+  // answer (see Held_Rows_May_Concern): the query runs without sending them
+  // first, so that the group goes on filling.
+  bool past_held_rows = false;
 };
 
 // Kinds D and E keep their statements prepared, one handle per distinct text
@@ -188,6 +192,12 @@ std::span<const Cut_Value> Last_Fetch_Cuts();
 bool Send_Grouped_Rows();
 // Forgets the rows held (the batch is done again, or lost).
 void Drop_Grouped_Rows();
+// Whether the rows held for a grouped insert may bear on a query: true when
+// rows of another insert text than text are held, or when concerns holds
+// for the value that marker (0 the first of a row) has in one of the rows
+// held (a NULL reads as an empty value). False when nothing is held.
+bool Held_Rows_May_Concern(std::string_view text, std::size_t marker,
+                           const std::function<bool(std::string_view)>& concerns);
 
 // The result of the last cursor operation (kinds A to C).
 int Last_Cursor_Status();
