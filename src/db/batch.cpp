@@ -137,12 +137,19 @@ Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
   g_state.rows = 0;
 }
 
+// The phase's kept statements go with it: no later phase runs their texts,
+// and a driver holds memory for every marker of a kept statement and its
+// binding (MariaDB's some 4 KiB, about 3.5 MiB for the statements that
+// carry 32 keys), which would add up over the phases and stay through the
+// read-back.
 Records::~Records() {
   if (g_open_records == this) g_open_records = nullptr;
-  if (!batched_) return;
-  if (!lines_.empty()) Commit();
-  g_state.open = false;
-  if (!Set_Autocommit(true)) Name_Failed_Call("SQL_Autocommit", kAutocommitOn);
+  if (batched_) {
+    if (!lines_.empty()) Commit();
+    g_state.open = false;
+    if (!Set_Autocommit(true)) Name_Failed_Call("SQL_Autocommit", kAutocommitOn);
+  }
+  Free_Prepared_Statements();
 }
 
 void Records::Run(const Fields& fields) {
