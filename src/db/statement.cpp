@@ -470,13 +470,19 @@ Row_Group g_group;
 
 bool Row_Group::Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const {
   indicators.assign(lengths_.begin(), lengths_.end());
-  // From the last marker to the first, as Bind_Params.
+  // From the last marker to the first, as Bind_Params. The held values are
+  // strings, so each ends in a NUL: one without a NUL of its own goes as a
+  // terminated text (SQL_NTS). The SQLite driver copies every value bound
+  // with a length into a terminated buffer of its own first, a malloc and a
+  // free per value; a terminated one it binds as it is.
   for (std::size_t i = values_.size(); i-- > 0;) {
     const SQLLEN length = lengths_[i];
     const SQLULEN column_size = length > 0 ? static_cast<SQLULEN>(length) : 1;
     char* data = length > 0 ? const_cast<char*>(values_[i].data()) : const_cast<char*>(kEmpty);
+    if (length > 0 && std::memchr(data, '\0', static_cast<std::size_t>(length)) == nullptr) indicators[i] = SQL_NTS;
     const SQLRETURN rc = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                          SQL_VARCHAR, column_size, 0, data, length > 0 ? length : 0, &indicators[i]);
+                                          SQL_VARCHAR, column_size, 0, data, length > 0 ? length + 1 : 0,
+                                          &indicators[i]);
     if (!SQL_SUCCEEDED(rc)) return false;
   }
   return true;
