@@ -100,12 +100,13 @@ bool Bind_Params(SQLHSTMT statement, const Params& params, SQLLEN* indicators) {
   // would reallocate them; this way the first call sizes them once.
   for (std::size_t i = params.Size(); i-- > 0;) {
     const Param& p = params[i];
-    indicators[i] = p.length;
+    indicators[i] = p.terminated ? SQL_NTS : p.length;
     const SQLULEN column_size = p.length > 0 ? static_cast<SQLULEN>(p.length) : 1;
+    const SQLLEN buffer_length = p.length > 0 ? p.length + (p.terminated ? 1 : 0) : 0;
     const SQLRETURN rc = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
                                           SQL_VARCHAR, column_size, 0,
-                                          const_cast<char*>(p.data != nullptr ? p.data : kEmpty),
-                                          p.length > 0 ? p.length : 0, &indicators[i]);
+                                          const_cast<char*>(p.data != nullptr ? p.data : kEmpty), buffer_length,
+                                          &indicators[i]);
     if (!SQL_SUCCEEDED(rc)) return false;
   }
   return true;
@@ -532,11 +533,17 @@ bool Row_Group::Send() {
 
 }  // namespace
 
-Param Text_Param(std::string_view text) { return Param{text.data(), static_cast<SQLLEN>(text.size())}; }
+Param Text_Param(std::string_view text) { return Param{text.data(), static_cast<SQLLEN>(text.size()), false}; }
 
 Param Text_Or_Null_Param(std::string_view text) {
-  if (text.empty()) return Param{kEmpty, SQL_NULL_DATA};
+  if (text.empty()) return Param{kEmpty, SQL_NULL_DATA, false};
   return Text_Param(text);
+}
+
+Param Field_Or_Null_Param(const Record& record, int field) {
+  Param param = Text_Or_Null_Param(record.View(field));
+  param.terminated = param.length > 0;
+  return param;
 }
 
 Params::Params(std::initializer_list<Param> items) {
@@ -550,7 +557,7 @@ Params& Params::Add(Param param) {
 }
 
 Params& Params::Add_Fields_Or_Null(const Record& record, std::span<const int> fields) {
-  for (int field : fields) Add(Text_Or_Null_Param(record.View(field)));
+  for (int field : fields) Add(Field_Or_Null_Param(record, field));
   return *this;
 }
 

@@ -45,10 +45,15 @@ inline constexpr int kFailed = -1;           // a failure without a number of it
 struct Param {
   const char* data = nullptr;
   SQLLEN length = 0;  // SQL_NULL_DATA for NULL
+  // data[length] is the first NUL: the text is bound as a terminated one
+  // (SQL_NTS), which the SQLite driver binds without a copy of its own.
+  bool terminated = false;
 };
 
 Param Text_Param(std::string_view text);          // always a text, an empty one too
 Param Text_Or_Null_Param(std::string_view text);  // NULL when the text is empty
+// A record's field, NULL when empty: the field ends in its NUL.
+Param Field_Or_Null_Param(const Record& record, int field);
 
 // The bound parameters of one statement, in marker order.
 class Params {

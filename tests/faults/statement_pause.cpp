@@ -89,7 +89,10 @@ struct Failure {
     if (value.empty()) return true;
     for (auto it = params.lower_bound({statement, 0}); it != params.end() && it->first.first == statement; ++it) {
       const Bound_Param& p = it->second;
-      if (p.data == nullptr || p.length == nullptr || *p.length < 0) continue;
+      if (p.data == nullptr || p.length == nullptr) continue;
+      // The tool binds some texts as terminated ones (SQL_NTS).
+      if (*p.length == SQL_NTS && value == p.data) return true;
+      if (*p.length < 0) continue;
       if (std::string(p.data, static_cast<std::size_t>(*p.length)) == value) return true;
     }
     return false;
