@@ -139,9 +139,8 @@ Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
 
 // The phase's kept statements go with it: no later phase runs their texts,
 // and a driver holds memory for every marker of a kept statement and its
-// binding (MariaDB's some 4 KiB, about 3.5 MiB for the statements that
-// carry 32 keys), which would add up over the phases and stay through the
-// read-back.
+// binding (MariaDB's some 4 KiB), which would add up over the phases and
+// stay through the read-back.
 Records::~Records() {
   if (g_open_records == this) g_open_records = nullptr;
   if (batched_) {

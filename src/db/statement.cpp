@@ -457,6 +457,7 @@ class Row_Group {
     return text;
   }
   bool Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const;
+  SQLRETURN Run(std::string& text, std::vector<SQLLEN>& indicators);
 
   const char* operation_ = "";
   std::string text_;
@@ -489,36 +490,60 @@ bool Row_Group::Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const 
   return true;
 }
 
-bool Row_Group::Send() {
-  if (rows_ == 0) return true;
-  // Each number of rows is a text of its own, kept prepared like any other:
-  // full groups share one, the rest of a group at a commit takes another.
-  const std::string text = Text_Of_Rows();
-  std::vector<SQLLEN> indicators;
-  SQLRETURN rc = SQL_SUCCESS;
+// A full group's text is kept prepared like any other. A group cut short
+// (by a commit, or by a lookup that its rows bear on) runs once on a
+// statement of its own: each number of rows would be a kept text of its
+// own, seldom used again, and a driver holds memory for every marker of a
+// kept statement for the rest of the phase (MariaDB's some 4 KiB).
+SQLRETURN Row_Group::Run(std::string& text, std::vector<SQLLEN>& indicators) {
+  SQLRETURN rc = SQL_ERROR;
+  if (!Full()) {
+    Statement_Handle statement;
+    if (!statement.Allocate()) {
+      Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+      return SQL_ERROR;
+    }
+    if (Bind(statement.Get(), indicators)) {
+      const Call_Stamp stamp(statement.Get(), operation_);
+      rc = SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    }
+    if (rc == SQL_ERROR) Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
+    return rc;
+  }
+  rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
-  g_statement_text = text_;
   if (statement == nullptr) {
     Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+    return SQL_ERROR;
+  }
+  if (rc != SQL_ERROR && Bind(statement->handle, indicators)) {
+    const Call_Stamp stamp(statement->handle, operation_);
+    rc = SQLExecute(statement->handle);
   } else {
-    if (rc != SQL_ERROR && Bind(statement->handle, indicators)) {
-      const Call_Stamp stamp(statement->handle, operation_);
-      rc = SQLExecute(statement->handle);
-    } else {
-      rc = SQL_ERROR;
-    }
-    if (rc != SQL_ERROR) {
-      SQLFreeStmt(statement->handle, SQL_CLOSE);
-      SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
-      // Counted as a row of its own statement counts them, once written.
-      if (Charset_Mismatched()) {
-        for (std::size_t i = 0; i < values_.size(); ++i) Count_Umlaut(values_[i].data(), lengths_[i]);
-      }
-      Clear();
-      return true;
-    }
+    rc = SQL_ERROR;
+  }
+  if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
     Prepared().Drop(*statement);
+    return rc;
+  }
+  SQLFreeStmt(statement->handle, SQL_CLOSE);
+  SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
+  return rc;
+}
+
+bool Row_Group::Send() {
+  if (rows_ == 0) return true;
+  std::string text = Text_Of_Rows();
+  std::vector<SQLLEN> indicators;
+  g_statement_text = text_;
+  if (Run(text, indicators) != SQL_ERROR) {
+    // Counted as a row of its own statement counts them, once written.
+    if (Charset_Mismatched()) {
+      for (std::size_t i = 0; i < values_.size(); ++i) Count_Umlaut(values_[i].data(), lengths_[i]);
+    }
+    Clear();
+    return true;
   }
   const char* operation = operation_;
   const Logged_Number number = options_.number;

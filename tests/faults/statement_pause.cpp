@@ -121,6 +121,13 @@ SQLRETURN Refuse(SQLHSTMT statement) {
   return exec_direct(statement, kRefusedText, SQL_NTS);
 }
 
+// A statement's bindings end with its handle or a reset of its parameters:
+// a handle allocated later at the same address starts without them.
+void Forget_Bindings(SQLHSTMT statement) {
+  auto& params = The_Failure().params;
+  params.erase(params.lower_bound({statement, 0}), params.upper_bound({statement, 0xFFFF}));
+}
+
 }  // namespace
 
 extern "C" {
@@ -143,6 +150,22 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLS
   }
   return next(statement, number, io_type, value_type, parameter_type, column_size, digits, value, buffer_length,
               length);
+}
+
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
+  static const auto next = Next<SQLRETURN(SQL_API*)(SQLHSTMT, SQLUSMALLINT)>("SQLFreeStmt");
+  if (option == SQL_RESET_PARAMS || option == SQL_DROP) Forget_Bindings(statement);
+  return next(statement, option);
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+  static const auto next = Next<SQLRETURN(SQL_API*)(SQLSMALLINT, SQLHANDLE)>("SQLFreeHandle");
+  if (type == SQL_HANDLE_STMT) {
+    Forget_Bindings(handle);
+    The_Failure().prepared_matches.erase(handle);
+    The_Pause().prepared_matches.erase(handle);
+  }
+  return next(type, handle);
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
