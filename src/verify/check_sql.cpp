@@ -32,10 +32,34 @@ std::string Table_Check::First_Key_Conditions(db::Params& params) const {
   return std::string(t_.key[0].name) + " = ?";
 }
 
+// The keys asked for as a table of rows (slot, key values...), each value
+// a parameter: "(SELECT 0 AS w_slot, ? AS w_0 UNION ALL SELECT 1, ? ...) w".
+std::string Table_Check::Values_Table(std::size_t rows, std::size_t values) {
+  std::string text = "(";
+  for (std::size_t r = 0; r < rows; ++r) {
+    text += r > 0 ? " UNION ALL SELECT " + std::to_string(r) : std::string("SELECT 0 AS w_slot");
+    for (std::size_t v = 0; v < values; ++v) text += r > 0 ? ", ?" : ", ? AS w_" + std::to_string(v);
+  }
+  return text + ") w";
+}
+
 // One text for every batch of the table, so that the server compiles it
-// once (kept prepared).
+// once (kept prepared). Without an index led by the first key column each
+// select of a union would read the whole table: there the table is joined
+// with the batch's keys instead, which the server does in one pass.
 std::string Table_Check::Slot_Text(const std::string& list) const {
   std::string text;
+  if (joined_) {
+    std::vector<const char*> columns;
+    for (const db::Column& k : t_.key) columns.push_back(k.name);
+    if (t_.tenant_in_key) columns.insert(columns.end(), {t_.tenant_columns[0], t_.tenant_columns[1]});
+    text = "SELECT " + list + ", w.w_slot FROM " + t_.name + " JOIN " + Values_Table(batch_.size(), columns.size()) +
+           " ON ";
+    for (std::size_t v = 0; v < columns.size(); ++v) {
+      text += (v > 0 ? " AND " : "") + std::string(columns[v]) + " = w.w_" + std::to_string(v);
+    }
+    return text;
+  }
   const std::string conditions = Key_Conditions(nullptr);
   for (std::size_t r = 0; r < batch_.size(); ++r) {
     if (r > 0) text += " UNION ALL ";
@@ -49,6 +73,13 @@ std::string Table_Check::Slot_Text(const std::string& list) const {
 std::string Table_Check::Slice_Text(const std::string& list, bool after) const {
   return "SELECT " + list + ", rowid FROM " + t_.name + (after ? " WHERE rowid > ?" : "") + " ORDER BY rowid LIMIT " +
          std::to_string(kSliceRows);
+}
+
+// The rows under a handful of first key values, each row's slot (which
+// value found it) last.
+std::string Table_Check::Handful_Text(const std::string& list) const {
+  return "SELECT " + list + ", w.w_slot FROM " + t_.name + " JOIN " + Values_Table(kHandful, 1) + " ON " +
+         t_.key[0].name + " = w.w_0";
 }
 
 // Rows come packed from SQLite and PostgreSQL where every column is a text

@@ -38,7 +38,11 @@ namespace wendro::verify::read_back {
 bool Table_Check::Run_Insert_Only() {
   bool split = false;
   if (!Find_Split_Value(split)) return false;
-  if (Without_First_Key_Index() && !Read_Table_Once()) return false;
+  if (Without_First_Key_Index()) {
+    const db::Server server = db::Connected_Server();
+    if (server == db::Server::Sqlite && !Read_Table_Once()) return false;
+    if ((server == db::Server::Postgres || server == db::Server::Mariadb) && !Read_Table_By_Values()) return false;
+  }
   if (!split) {
     // Each write's line is kept where the chunk keeps it; one of the next
     // value starts the next chunk.

@@ -34,10 +34,12 @@ namespace wendro::verify::read_back {
 // it is under. The table is read in slices by its rowid, which every
 // SQLite table has unless it is made WITHOUT ROWID, which needs a primary
 // key: so that the driver, which holds a whole result in memory, holds
-// one slice. Where the catalog tells nothing, the check asks the server,
-// as it does on a target with the index.
+// one slice. PostgreSQL and MariaDB decide by their collation which rows
+// a value finds, and have no rowid: there the table is read by a handful
+// of first key values at a time, each query one pass over the table
+// (Read_Table_By_Values). Where the catalog tells nothing, the check asks
+// the server, as it does on a target with the index.
 bool Table_Check::Without_First_Key_Index() const {
-  if (db::Connected_Server() != db::Server::Sqlite) return false;
   const db::Table_Facts* facts = db::Known_Target_Table(account::Target_Name(t_.table));
   return facts != nullptr && facts->found && facts->unique_keys.empty() &&
          !db::Has_Index_Led_By(*facts, t_.key[0].name);
@@ -137,6 +139,69 @@ bool Table_Check::Read_Table_Once() {
   }
   if (sort->Failed()) return Stop(*sort);
   if (!plain) return true;
+  if (!sort->Finish()) return Stop(*sort);
+  table_sort_ = std::move(sort);
+  table_row_ready_ = false;
+  return true;
+}
+
+// The rows of the table under each first key value the run wrote, asked
+// for a handful of values per query: the server compares them with the
+// table's as it would for a query by one value, and the slot of each row
+// says which value found it. The rows go into table_sort_ by the first
+// write of that value, as Read_Table_Once puts them. A value that only a
+// later chunk repeats (its lines in more than one piece) is asked for
+// again and sorted under a write that begins no chunk, which passes its
+// rows over. An empty first value (written as NULL) leaves table_sort_
+// empty: the chunks ask the server. False when the check had to stop.
+bool Table_Check::Read_Table_By_Values() {
+  auto sort = std::make_unique<Spill_Sort>();
+  std::vector<std::pair<std::string, std::uint32_t>> handful;  // the values and their first writes
+  handful.reserve(kHandful);
+  const std::string text = Handful_Text(packed_ ? packed_list_ : list_);
+  const int slot = static_cast<int>(fetch_fields_.size() - 1);
+  std::uint64_t row = 0;
+  auto ask = [&] {
+    if (handful.empty()) return true;
+    db::Params params;
+    // A handful of fewer values repeats the last one; its rows are taken once.
+    for (std::size_t s = 0; s < kHandful; ++s) params.Add_Text(handful[std::min(s, handful.size() - 1)].first);
+    auto take = [&](std::string_view at_slot, std::string_view bytes) {
+      const auto s = static_cast<std::size_t>(db::Decimal_Value(at_slot));
+      if (s < handful.size()) static_cast<void>(sort->Add(Sort_Key{handful[s].second, row++}, bytes));
+    };
+    int status = db::kSuccess;
+    if (packed_) {
+      status = db::Query_Rows("SQL_Check_Values", text, params, packed_row_,
+                              [&](const db::Record& packed) { take(packed.View(1), packed.View(0)); });
+    } else {
+      status = db::Query_Rows("SQL_Check_Values", text, params, found_, [&](const db::Record& found) {
+        bytes_.Clear();
+        for (int i = 0; i < slot; ++i) bytes_.Text(found.View(i));
+        take(found.View(slot), bytes_.Bytes());
+      });
+    }
+    handful.clear();
+    return status == db::kSuccess && !sort->Failed();
+  };
+  bool plain = true;
+  bool any = false;
+  std::string previous;
+  const bool walked = Walk([&](std::size_t k, const account::Journal_Entry&) {
+    const std::string_view value = record_.View(t_.key[0].field);
+    plain = !value.empty();
+    if (!plain) return false;
+    if (any && value == previous) return true;
+    any = true;
+    previous.assign(value);
+    for (const auto& asked : handful) {
+      if (asked.first == value) return true;
+    }
+    handful.emplace_back(std::string(value), static_cast<std::uint32_t>(k));
+    return handful.size() < kHandful || ask();
+  });
+  if (!plain) return true;
+  if (!walked || !ask()) return sort->Failed() ? Stop(*sort) : false;
   if (!sort->Finish()) return Stop(*sort);
   table_sort_ = std::move(sort);
   table_row_ready_ = false;

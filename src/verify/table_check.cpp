@@ -52,6 +52,9 @@ bool Table_Check::Run() {
   const std::vector<short> types = db::Column_Types(select_ + "1 = 0");
   for (short type : types) numeric_.push_back(db::Is_Numeric_Type(type));
   numeric_.resize(fetch_fields_.size(), false);
+  const db::Server server = db::Connected_Server();
+  joined_ = (server == db::Server::Postgres || server == db::Server::Mariadb) && Without_First_Key_Index();
+  if (joined_) slot_text_ = Slot_Text(list_);
   Choose_Packed_Rows(types);
   return t_.unique_key ? Run_Unique() : Run_Insert_Only();
 }

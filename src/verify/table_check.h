@@ -39,6 +39,9 @@ class Table_Check {
   static constexpr std::size_t kBatchRows = 32;
   // Rows of a table read once, per query.
   static constexpr std::size_t kSliceRows = 4096;
+  // First key values asked for by one query where the table has no index
+  // led by the first key column.
+  static constexpr std::size_t kHandful = 32;
   // The packed row's one bound column.
   static constexpr int kPackedValues[] = {0};
 
@@ -70,6 +73,7 @@ class Table_Check {
   static std::string Folded(std::string_view value);
   bool Without_Blank_Ended_First_Values(bool& plain) const;
   bool Read_Table_Once();
+  bool Read_Table_By_Values();
   bool Take_First_Key_Rows();
   bool Find_Split_Value(bool& split);
   // The chunk's writes are its lines, or (after the sort) its rows.
@@ -117,6 +121,8 @@ class Table_Check {
   std::string First_Key_Conditions(db::Params& params) const;
   std::string Slot_Text(const std::string& list) const;
   std::string Slice_Text(const std::string& list, bool after) const;
+  std::string Handful_Text(const std::string& list) const;
+  static std::string Values_Table(std::size_t rows, std::size_t values);
   void Choose_Packed_Rows(const std::vector<short>& types);
   std::string Packed_List(bool sqlite) const;
 
@@ -155,6 +161,9 @@ class Table_Check {
   std::string list_;  // the select list
   std::string select_;
   std::string slot_text_;
+  // The table has no index led by its first key column, on a server that
+  // joins it with the keys asked for (Slot_Text).
+  bool joined_ = false;
   // Where the server packs each row into one text: the same queries with the
   // packed list, the row as fetched and the rows of one query taken apart.
   bool packed_ = false;
