@@ -336,12 +336,14 @@ TEST_P(FullRun, BatchesGiveTheRunOfOneCommitPerRow) {
 }
 
 // The balance positions and keyboard tables without their unique keys and
-// indexes: the check reads each of them once (on SQLite), and the run ends as on the
-// target with its keys, a key that a trigger changed and a position that a
-// trigger dropped found alike; only the missing keys are named besides.
+// indexes: the check reads each of them once (on SQLite, by a handful of
+// table numbers per query elsewhere), and the run ends as on the target with
+// its keys, a key that a trigger changed and a position that a trigger
+// dropped (on MariaDB, whose trigger cannot drop the row it inserts, moved
+// to a tenant the run does not know) found alike; only the missing keys are
+// named besides.
 TEST_P(FullRun, TargetWithoutItsKeysIsCheckedAsTheOneWithThem) {
   const std::string dsn = GetParam().target_dsn;
-  if (test::Is_Mariadb_Dsn(dsn)) GTEST_SKIP() << "a MariaDB trigger cannot drop the row it inserts";
   const auto prepare = [&](bool keys) {
     Fresh_Installation();
     test::SqlSession target(dsn);
@@ -370,6 +372,11 @@ TEST_P(FullRun, TargetWithoutItsKeysIsCheckedAsTheOneWithThem) {
                   "IF NEW.msdlfd = '2' AND NEW.msdmnd = '2' THEN RETURN NULL; END IF; RETURN NEW; END $$");
       target.Exec("CREATE TRIGGER drop_position BEFORE INSERT ON Zcs119Msd FOR EACH ROW EXECUTE FUNCTION "
                   "zcsystem.drop_position()");
+    } else if (test::Is_Mariadb_Dsn(dsn)) {
+      target.Exec("CREATE TRIGGER change_key BEFORE INSERT ON Zcs112Tta FOR EACH ROW SET NEW.TtaTxt = "
+                  "IF(NEW.TtaTxt = 'Tagesgericht' AND NEW.TtaMnd = '2', 'anders', NEW.TtaTxt)");
+      target.Exec("CREATE TRIGGER drop_position BEFORE INSERT ON Zcs119Msd FOR EACH ROW SET NEW.MsdMnd = "
+                  "IF(NEW.MsdLfd = '2' AND NEW.MsdMnd = '2', '9', NEW.MsdMnd)");
     } else {
       target.Exec("CREATE TRIGGER change_key AFTER INSERT ON Zcs112Tta WHEN NEW.TtaTxt = 'Tagesgericht' AND "
                   "NEW.TtaMnd = '2' BEGIN UPDATE Zcs112Tta SET TtaTxt = 'anders' WHERE rowid = NEW.rowid; END");
