@@ -152,7 +152,8 @@ bool Table_Check::Read_Table_Once() {
 // write of that value, as Read_Table_Once puts them. A value that only a
 // later chunk repeats (its lines in more than one piece) is asked for
 // again and sorted under a write that begins no chunk, which passes its
-// rows over. An empty first value (written as NULL) leaves table_sort_
+// rows over. The driver holds a query's whole result: a handful ends once
+// its values' writes, about the rows it will find, reach kHandfulRows. An empty first value (written as NULL) leaves table_sort_
 // empty: the chunks ask the server. False when the check had to stop.
 bool Table_Check::Read_Table_By_Values() {
   auto sort = std::make_unique<Spill_Sort>();
@@ -187,18 +188,27 @@ bool Table_Check::Read_Table_By_Values() {
   bool plain = true;
   bool any = false;
   std::string previous;
+  std::size_t writes = 0;  // of the handful's values, about the rows it finds
   const bool walked = Walk([&](std::size_t k, const account::Journal_Entry&) {
     const std::string_view value = record_.View(t_.key[0].field);
     plain = !value.empty();
     if (!plain) return false;
-    if (any && value == previous) return true;
+    if (any && value == previous) {
+      ++writes;
+      return true;
+    }
     any = true;
     previous.assign(value);
     for (const auto& asked : handful) {
       if (asked.first == value) return true;
     }
+    if (handful.size() == kHandful || writes >= kHandfulRows) {
+      if (!ask()) return false;
+      writes = 0;
+    }
     handful.emplace_back(std::string(value), static_cast<std::uint32_t>(k));
-    return handful.size() < kHandful || ask();
+    ++writes;
+    return true;
   });
   if (!plain) return true;
   if (!walked || !ask()) return sort->Failed() ? Stop(*sort) : false;

@@ -42,6 +42,7 @@ class Table_Check {
   // First key values asked for by one query where the table has no index
   // led by the first key column.
   static constexpr std::size_t kHandful = 32;
+  static constexpr std::size_t kHandfulRows = 2048;
   // The packed row's one bound column.
   static constexpr int kPackedValues[] = {0};
 

@@ -394,6 +394,43 @@ TEST_P(ReadBackWithoutIndexes, OneRowSatisfiesOneWriteOfTwoPartsOfATable) { Key_
 TEST_P(ReadBackWithoutIndexes, RowBeyondTheWrittenOnesUnderAWrittenKey) { Row_Beyond_The_Written_Ones(); }
 TEST_P(ReadBackWithoutIndexes, RowUnderANameInOtherLetterCase) { Row_Under_A_Name_In_Other_Letter_Case(); }
 
+// Forty keyboard tables of three keys, more than one query asks for at a
+// time: a changed key in one table and every key of another gone are found
+// wherever their table number falls among the others.
+TEST_P(ReadBackWithoutIndexes, ManyKeyboardTablesWithAChangedAndAnEmptyOne) {
+  std::string headers;
+  std::string keys;
+  for (int t = 1; t <= 40; ++t) {
+    const std::string number = std::string(t < 10 ? "TAST0" : "TAST") + std::to_string(t);
+    headers += number + ",Kantine Kasse,Kantine,1,ZCImport,3,1,3689-050,," + number + ",15,2019-03-01 08:00:00,\n";
+    for (int k = 1; k <= 3; ++k) {
+      const std::string p = std::to_string(k);
+      keys += number + ",3689-050,1,F" + p + ",E" + p + "," + p + ",Taste " + p + ",10" + p +
+              ",M,2019-03-01 08:00:00,ZCImport,1,0,0,0,0,0,0,0,0,0,0,0,ESS," + p + ",0,\n";
+    }
+  }
+  test::Write_File(root_.Work_File("TstKopf.dat"), headers);
+  test::Write_File(root_.Work_File("TstPos.dat"), keys);
+  Trigger("Zcs112Tta",
+          "IF NEW.ttanum = 'TAST35' THEN RETURN NULL; END IF; "
+          "IF NEW.ttanum = 'TAST02' AND NEW.ttapos = '2' THEN NEW.ttatxt := 'anders'; END IF;",
+          "DELETE FROM Zcs112Tta WHERE NEW.TtaNum = 'TAST35' AND rowid = NEW.rowid; UPDATE Zcs112Tta SET TtaTxt = "
+          "'anders' WHERE NEW.TtaNum = 'TAST02' AND NEW.TtaPos = '2' AND");
+  EXPECT_EQ(Import_And_Check(), (std::vector<std::string>{
+                                    "Zcs112Tta|01000/1|TAST02/1/2|TtaTxt|Taste 2|anders",
+                                    "Zcs112Tta|02000/2|TAST02/1/2|TtaTxt|Taste 2|anders",
+                                    "Zcs112Tta|01000/1|TAST35/1/1|||",
+                                    "Zcs112Tta|02000/2|TAST35/1/1|||",
+                                    "Zcs112Tta|01000/1|TAST35/1/2|||",
+                                    "Zcs112Tta|02000/2|TAST35/1/2|||",
+                                    "Zcs112Tta|01000/1|TAST35/1/3|||",
+                                    "Zcs112Tta|02000/2|TAST35/1/3|||",
+                                }));
+  EXPECT_EQ(account::Check().checked, 5 + 6 + 2 * (1 + 3 + 40 + 40 * 3));
+  EXPECT_EQ(account::Check().missing, 6);
+  EXPECT_EQ(account::Check().differing, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ReadBackWithoutIndexes, testing::ValuesIn(test::All_Backends()), test::Backend_Name);
 
 // The SQLite target with its terminal tables made anew, one column as
