@@ -58,7 +58,7 @@ std::string Table_Check::Slot_Text(const std::string& list) const {
     for (std::size_t v = 0; v < columns.size(); ++v) {
       text += (v > 0 ? " AND " : "") + std::string(columns[v]) + " = w.w_" + std::to_string(v);
     }
-    return text;
+    return text + First_Values_Filter(batch_.size());
   }
   const std::string conditions = Key_Conditions(nullptr);
   for (std::size_t r = 0; r < batch_.size(); ++r) {
@@ -79,7 +79,18 @@ std::string Table_Check::Slice_Text(const std::string& list, bool after) const {
 // value found it) last.
 std::string Table_Check::Handful_Text(const std::string& list) const {
   return "SELECT " + list + ", w.w_slot FROM " + t_.name + " JOIN " + Values_Table(kHandful, 1) + " ON " +
-         t_.key[0].name + " = w.w_0";
+         t_.key[0].name + " = w.w_0" + First_Values_Filter(kHandful);
+}
+
+// The first key values of a join once more, as a list the table's rows
+// are sifted by before the join: MariaDB joins a table without an index
+// by comparing each row with every row of the other (a block nested loop),
+// but looks a row's value up in a list of constants in one go. The join
+// still decides which rows each value finds.
+std::string Table_Check::First_Values_Filter(std::size_t values) const {
+  std::string text = std::string(" WHERE ") + t_.key[0].name + " IN (";
+  for (std::size_t v = 0; v < values; ++v) text += v > 0 ? ", ?" : "?";
+  return text + ")";
 }
 
 // Rows come packed from SQLite and PostgreSQL where every column is a text

@@ -166,7 +166,9 @@ bool Table_Check::Read_Table_By_Values() {
     if (handful.empty()) return true;
     db::Params params;
     // A handful of fewer values repeats the last one; its rows are taken once.
-    for (std::size_t s = 0; s < kHandful; ++s) params.Add_Text(handful[std::min(s, handful.size() - 1)].first);
+    for (int twice = 0; twice < 2; ++twice) {
+      for (std::size_t s = 0; s < kHandful; ++s) params.Add_Text(handful[std::min(s, handful.size() - 1)].first);
+    }
     auto take = [&](std::string_view at_slot, std::string_view bytes) {
       const auto s = static_cast<std::size_t>(db::Decimal_Value(at_slot));
       if (s < handful.size()) static_cast<void>(sort->Add(Sort_Key{handful[s].second, row++}, bytes));

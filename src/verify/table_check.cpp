@@ -54,7 +54,12 @@ bool Table_Check::Run() {
   numeric_.resize(fetch_fields_.size(), false);
   const db::Server server = db::Connected_Server();
   joined_ = (server == db::Server::Postgres || server == db::Server::Mariadb) && Without_First_Key_Index();
-  if (joined_) slot_text_ = Slot_Text(list_);
+  if (joined_) {
+    // The batch's first key values are bound once more for the join's list.
+    batch_.resize(std::min(kBatchRows, db::Params::kCapacity / (Params_Per_Row() + 1)));
+    slot_found_.resize(batch_.size());
+    slot_text_ = Slot_Text(list_);
+  }
   Choose_Packed_Rows(types);
   return t_.unique_key ? Run_Unique() : Run_Insert_Only();
 }

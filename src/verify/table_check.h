@@ -43,6 +43,8 @@ class Table_Check {
   // led by the first key column.
   static constexpr std::size_t kHandful = 32;
   static constexpr std::size_t kHandfulRows = 2048;
+  // Each value is bound twice: in the joined table and in the list.
+  static_assert(2 * kHandful <= db::Params::kCapacity);
   // The packed row's one bound column.
   static constexpr int kPackedValues[] = {0};
 
@@ -123,6 +125,7 @@ class Table_Check {
   std::string Slot_Text(const std::string& list) const;
   std::string Slice_Text(const std::string& list, bool after) const;
   std::string Handful_Text(const std::string& list) const;
+  std::string First_Values_Filter(std::size_t values) const;
   static std::string Values_Table(std::size_t rows, std::size_t values);
   void Choose_Packed_Rows(const std::vector<short>& types);
   std::string Packed_List(bool sqlite) const;
