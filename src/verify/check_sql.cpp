@@ -53,12 +53,7 @@ std::string Table_Check::Slot_Text(const std::string& list) const {
     std::vector<const char*> columns;
     for (const db::Column& k : t_.key) columns.push_back(k.name);
     if (t_.tenant_in_key) columns.insert(columns.end(), {t_.tenant_columns[0], t_.tenant_columns[1]});
-    text = "SELECT " + list + ", w.w_slot FROM " + t_.name + " JOIN " + Values_Table(batch_.size(), columns.size()) +
-           " ON ";
-    for (std::size_t v = 0; v < columns.size(); ++v) {
-      text += (v > 0 ? " AND " : "") + std::string(columns[v]) + " = w.w_" + std::to_string(v);
-    }
-    return text + First_Values_Filter(batch_.size());
+    return Joined_Text(list, batch_.size(), columns);
   }
   const std::string conditions = Key_Conditions(nullptr);
   for (std::size_t r = 0; r < batch_.size(); ++r) {
@@ -75,18 +70,25 @@ std::string Table_Check::Slice_Text(const std::string& list, bool after) const {
          std::to_string(kSliceRows);
 }
 
-// The rows under a handful of first key values, each row's slot (which
-// value found it) last.
-std::string Table_Check::Handful_Text(const std::string& list) const {
-  return "SELECT " + list + ", w.w_slot FROM " + t_.name + " JOIN " + Values_Table(kHandful, 1) + " ON " +
-         t_.key[0].name + " = w.w_0" + First_Values_Filter(kHandful);
+// The rows under each of rows keys (their values in the columns named),
+// each row's slot (which key found it) last.
+std::string Table_Check::Joined_Text(const std::string& list, std::size_t rows,
+                                     const std::vector<const char*>& columns) const {
+  std::string text = "SELECT " + list + ", w.w_slot FROM " + t_.name + " JOIN " + Values_Table(rows, columns.size()) +
+                     " ON ";
+  for (std::size_t v = 0; v < columns.size(); ++v) {
+    text += (v > 0 ? " AND " : "") + std::string(columns[v]) + " = w.w_" + std::to_string(v);
+  }
+  return listed_ ? text + First_Values_Filter(rows) : text;
 }
 
 // The first key values of a join once more, as a list the table's rows
 // are sifted by before the join: MariaDB joins a table without an index
 // by comparing each row with every row of the other (a block nested loop),
 // but looks a row's value up in a list of constants in one go. The join
-// still decides which rows each value finds.
+// still decides which rows each value finds. PostgreSQL joins by a hash
+// of the values, and the list would only cost it a second look at each
+// row.
 std::string Table_Check::First_Values_Filter(std::size_t values) const {
   std::string text = std::string(" WHERE ") + t_.key[0].name + " IN (";
   for (std::size_t v = 0; v < values; ++v) text += v > 0 ? ", ?" : "?";

@@ -153,20 +153,21 @@ bool Table_Check::Read_Table_Once() {
 // later chunk repeats (its lines in more than one piece) is asked for
 // again and sorted under a write that begins no chunk, which passes its
 // rows over. The driver holds a query's whole result: a handful ends once
-// its values' writes, about the rows it will find, reach kHandfulRows. An empty first value (written as NULL) leaves table_sort_
-// empty: the chunks ask the server. False when the check had to stop.
+// its values' writes, about the rows it will find, reach kHandfulRows. An
+// empty first value (written as NULL) leaves table_sort_ empty: the chunks
+// ask the server. False when the check had to stop.
 bool Table_Check::Read_Table_By_Values() {
   auto sort = std::make_unique<Spill_Sort>();
   std::vector<std::pair<std::string, std::uint32_t>> handful;  // the values and their first writes
   handful.reserve(kHandful);
-  const std::string text = Handful_Text(packed_ ? packed_list_ : list_);
+  const std::string text = Joined_Text(packed_ ? packed_list_ : list_, kHandful, {t_.key[0].name});
   const int slot = static_cast<int>(fetch_fields_.size() - 1);
   std::uint64_t row = 0;
   auto ask = [&] {
     if (handful.empty()) return true;
     db::Params params;
     // A handful of fewer values repeats the last one; its rows are taken once.
-    for (int twice = 0; twice < 2; ++twice) {
+    for (int twice = listed_ ? 0 : 1; twice < 2; ++twice) {
       for (std::size_t s = 0; s < kHandful; ++s) params.Add_Text(handful[std::min(s, handful.size() - 1)].first);
     }
     auto take = [&](std::string_view at_slot, std::string_view bytes) {

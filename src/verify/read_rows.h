@@ -46,7 +46,7 @@ bool Table_Check::Read_Slots(OnRow&& on_row) {
       if (!Has_Empty_Key(batch_[r])) slot_row[s++] = r;
     }
     for (std::size_t k = 0; k < batch_.size(); ++k) Bind_Key(params, batch_[slot_row[k]]);
-    if (joined_) {
+    if (listed_) {
       for (std::size_t k = 0; k < batch_.size(); ++k) params.Add_Text(batch_[slot_row[k]].key[0]);
     }
     const std::size_t slot_field = fetch_fields_.size() - 1;

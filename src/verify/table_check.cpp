@@ -54,9 +54,10 @@ bool Table_Check::Run() {
   numeric_.resize(fetch_fields_.size(), false);
   const db::Server server = db::Connected_Server();
   joined_ = (server == db::Server::Postgres || server == db::Server::Mariadb) && Without_First_Key_Index();
+  listed_ = joined_ && server == db::Server::Mariadb;
   if (joined_) {
-    // The batch's first key values are bound once more for the join's list.
-    batch_.resize(std::min(kBatchRows, db::Params::kCapacity / (Params_Per_Row() + 1)));
+    // The batch's first key values bound once more for the list.
+    batch_.resize(std::min(kBatchRows, db::Params::kCapacity / (Params_Per_Row() + (listed_ ? 1 : 0))));
     slot_found_.resize(batch_.size());
     slot_text_ = Slot_Text(list_);
   }

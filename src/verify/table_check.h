@@ -43,7 +43,7 @@ class Table_Check {
   // led by the first key column.
   static constexpr std::size_t kHandful = 32;
   static constexpr std::size_t kHandfulRows = 2048;
-  // Each value is bound twice: in the joined table and in the list.
+  // Each value is bound twice on MariaDB: in the joined table and in the list.
   static_assert(2 * kHandful <= db::Params::kCapacity);
   // The packed row's one bound column.
   static constexpr int kPackedValues[] = {0};
@@ -124,7 +124,7 @@ class Table_Check {
   std::string First_Key_Conditions(db::Params& params) const;
   std::string Slot_Text(const std::string& list) const;
   std::string Slice_Text(const std::string& list, bool after) const;
-  std::string Handful_Text(const std::string& list) const;
+  std::string Joined_Text(const std::string& list, std::size_t rows, const std::vector<const char*>& columns) const;
   std::string First_Values_Filter(std::size_t values) const;
   static std::string Values_Table(std::size_t rows, std::size_t values);
   void Choose_Packed_Rows(const std::vector<short>& types);
@@ -168,6 +168,7 @@ class Table_Check {
   // The table has no index led by its first key column, on a server that
   // joins it with the keys asked for (Slot_Text).
   bool joined_ = false;
+  bool listed_ = false;  // the joined rows sifted by a list of the first key values as well
   // Where the server packs each row into one text: the same queries with the
   // packed list, the row as fetched and the rows of one query taken apart.
   bool packed_ = false;
