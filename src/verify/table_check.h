@@ -42,7 +42,7 @@ class Table_Check {
   // First key values asked for by one query where the table has no index
   // led by the first key column.
   static constexpr std::size_t kHandful = 32;
-  static constexpr std::size_t kHandfulRows = 2048;
+  static constexpr std::size_t kHandfulRows = 8192;
   // Each value is bound twice on MariaDB: in the joined table and in the list.
   static_assert(2 * kHandful <= db::Params::kCapacity);
   // The packed row's one bound column.
