@@ -41,7 +41,7 @@ bool Table_Check::Run_Insert_Only() {
   if (Without_First_Key_Index()) {
     const db::Server server = db::Connected_Server();
     if (server == db::Server::Sqlite && !Read_Table_Once()) return false;
-    if ((server == db::Server::Postgres || server == db::Server::Mariadb) && !Read_Table_By_Values()) return false;
+    if ((server == db::Server::Postgres || server == db::Server::Mariadb) && !split && !List_First_Values()) return false;
   }
   if (!split) {
     // Each write's line is kept where the chunk keeps it; one of the next
@@ -153,6 +153,7 @@ bool Table_Check::Conclude_Chunk() {
 // else column by column into table_rows_.
 bool Table_Check::Read_First_Key() {
   if (table_sort_ != nullptr) return Take_First_Key_Rows();
+  if (!first_values_.empty()) return Take_Handful_Rows();
   if (!packed_) return Read_First_Key_By_Column();
   table_rows_.clear();
   packed_texts_.clear();

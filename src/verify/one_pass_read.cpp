@@ -35,9 +35,9 @@ namespace wendro::verify::read_back {
 // SQLite table has unless it is made WITHOUT ROWID, which needs a primary
 // key: so that the driver, which holds a whole result in memory, holds
 // one slice. PostgreSQL and MariaDB decide by their collation which rows
-// a value finds, and have no rowid: there the table is read by a handful
-// of first key values at a time, each query one pass over the table
-// (Read_Table_By_Values). Where the catalog tells nothing, the check asks
+// a value finds, and have no rowid: there the chunks read the table by a
+// handful of first key values at a time, each query one pass over the
+// table (List_First_Values). Where the catalog tells nothing, the check asks
 // the server, as it does on a target with the index.
 bool Table_Check::Without_First_Key_Index() const {
   const db::Table_Facts* facts = db::Known_Target_Table(account::Target_Name(t_.table));
@@ -145,79 +145,101 @@ bool Table_Check::Read_Table_Once() {
   return true;
 }
 
-// The rows of the table under each first key value the run wrote, asked
-// for a handful of values per query: the server compares them with the
-// table's as it would for a query by one value, and the slot of each row
-// says which value found it. The rows go into table_sort_ by the first
-// write of that value, as Read_Table_Once puts them. A value that only a
-// later chunk repeats (its lines in more than one piece) is asked for
-// again and sorted under a write that begins no chunk, which passes its
-// rows over. The driver holds a query's whole result: a handful ends once
-// its values' writes, about the rows it will find, reach kHandfulRows. An
-// empty first value (written as NULL) leaves table_sort_ empty: the chunks
-// ask the server. False when the check had to stop.
-bool Table_Check::Read_Table_By_Values() {
-  auto sort = std::make_unique<Spill_Sort>();
-  std::vector<std::pair<std::string, std::uint32_t>> handful;  // the values and their first writes
-  handful.reserve(kHandful);
-  const std::string text = Joined_Text(packed_ ? packed_list_ : list_, kHandful, {t_.key[0].name});
-  const int slot = static_cast<int>(fetch_fields_.size() - 1);
-  std::uint64_t row = 0;
-  auto ask = [&] {
-    if (handful.empty()) return true;
-    db::Params params;
-    // A handful of fewer values repeats the last one; its rows are taken once.
-    for (int twice = listed_ ? 0 : 1; twice < 2; ++twice) {
-      for (std::size_t s = 0; s < kHandful; ++s) params.Add_Text(handful[std::min(s, handful.size() - 1)].first);
-    }
-    auto take = [&](std::string_view at_slot, std::string_view bytes) {
-      const auto s = static_cast<std::size_t>(db::Decimal_Value(at_slot));
-      if (s < handful.size()) static_cast<void>(sort->Add(Sort_Key{handful[s].second, row++}, bytes));
-    };
-    int status = db::kSuccess;
-    if (packed_) {
-      status = db::Query_Rows("SQL_Check_Values", text, params, packed_row_,
-                              [&](const db::Record& packed) { take(packed.View(1), packed.View(0)); });
-    } else {
-      status = db::Query_Rows("SQL_Check_Values", text, params, found_, [&](const db::Record& found) {
-        bytes_.Clear();
-        for (int i = 0; i < slot; ++i) bytes_.Text(found.View(i));
-        take(found.View(slot), bytes_.Bytes());
-      });
-    }
-    handful.clear();
-    return status == db::kSuccess && !sort->Failed();
-  };
+// The table's first key values as the run wrote them, each once, in the
+// order of the chunks (its lines in one piece, as the export writes
+// them), and how many writes each has: the chunks then ask the server for
+// the rows of a handful of values per query (Read_Handful). An empty
+// first value (written as NULL) leaves the list empty: then each chunk
+// asks for its own rows.
+bool Table_Check::List_First_Values() {
+  first_values_.clear();
+  value_writes_.clear();
   bool plain = true;
-  bool any = false;
-  std::string previous;
-  std::size_t writes = 0;  // of the handful's values, about the rows it finds
-  const bool walked = Walk([&](std::size_t k, const account::Journal_Entry&) {
+  const bool walked = Walk([&](std::size_t, const account::Journal_Entry&) {
     const std::string_view value = record_.View(t_.key[0].field);
     plain = !value.empty();
     if (!plain) return false;
-    if (any && value == previous) {
-      ++writes;
-      return true;
+    if (first_values_.empty() || value != first_values_.back()) {
+      first_values_.emplace_back(value);
+      value_writes_.push_back(0);
     }
-    any = true;
-    previous.assign(value);
-    for (const auto& asked : handful) {
-      if (asked.first == value) return true;
-    }
-    if (handful.size() == kHandful || writes >= kHandfulRows) {
-      if (!ask()) return false;
-      writes = 0;
-    }
-    handful.emplace_back(std::string(value), static_cast<std::uint32_t>(k));
-    ++writes;
+    ++value_writes_.back();
     return true;
   });
-  if (!plain) return true;
-  if (!walked || !ask()) return sort->Failed() ? Stop(*sort) : false;
-  if (!sort->Finish()) return Stop(*sort);
-  table_sort_ = std::move(sort);
-  table_row_ready_ = false;
+  if (!plain) {
+    first_values_.clear();
+    value_writes_.clear();
+    return true;
+  }
+  chunk_value_ = 0;
+  next_value_ = 0;
+  handful_from_ = 0;
+  handful_text_ = Joined_Text(packed_ ? packed_list_ : list_, kHandful, {t_.key[0].name});
+  return walked;
+}
+
+// The rows under the next handful of first values, asked for in one query
+// from value from on: the server compares them with the table's as it
+// would for a query by one value, and the slot of each row says which
+// value found it. The driver holds a whole result, and the rows are held
+// here until their chunks take them: a handful ends once its values'
+// writes, about the rows it finds, reach kHandfulRows.
+bool Table_Check::Read_Handful(std::size_t from) {
+  std::size_t values = 0;
+  for (std::size_t writes = 0; values < kHandful && from + values < first_values_.size() &&
+                               (values == 0 || writes + value_writes_[from + values] <= kHandfulRows);
+       ++values) {
+    writes += value_writes_[from + values];
+  }
+  handful_from_ = from;
+  next_value_ = from + values;
+  handful_rows_.clear();
+  handful_slots_.clear();
+  db::Params params;
+  // A handful of fewer values repeats the last one; its rows are taken once.
+  for (int twice = listed_ ? 0 : 1; twice < 2; ++twice) {
+    for (std::size_t v = 0; v < kHandful; ++v) params.Add_Text(first_values_[from + std::min(v, values - 1)]);
+  }
+  auto take = [&](std::string_view at_slot, std::string_view bytes) {
+    const auto v = static_cast<std::size_t>(db::Decimal_Value(at_slot));
+    if (v >= values) return;
+    handful_slots_.emplace_back(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(handful_rows_.size()));
+    handful_rows_.Add({}).assign(bytes);
+  };
+  const int slot = static_cast<int>(fetch_fields_.size() - 1);
+  int status = db::kSuccess;
+  if (packed_) {
+    status = db::Query_Rows("SQL_Check_Values", handful_text_, params, packed_row_,
+                            [&](const db::Record& packed) { take(packed.View(1), packed.View(0)); });
+  } else {
+    status = db::Query_Rows("SQL_Check_Values", handful_text_, params, found_, [&](const db::Record& found) {
+      bytes_.Clear();
+      for (int i = 0; i < slot; ++i) bytes_.Text(found.View(i));
+      take(found.View(slot), bytes_.Bytes());
+    });
+  }
+  std::sort(handful_slots_.begin(), handful_slots_.end());
+  return status == db::kSuccess;
+}
+
+// The rows under the chunk's first key value, from the handful that holds
+// them: packed into packed_texts_, or else column by column into
+// table_rows_. A chunk that is not the next value of the list (which the
+// same walk makes) asks for its own rows.
+bool Table_Check::Take_Handful_Rows() {
+  const std::string_view first =
+      lines_.empty() ? std::string_view(chunk_.front().key[0]) : lines_.front().record.View(t_.key[0].field);
+  const std::size_t at = chunk_value_++;
+  if (at >= first_values_.size() || first != first_values_[at]) {
+    first_values_.clear();
+    return packed_ ? Read_First_Key() : Read_First_Key_By_Column();
+  }
+  if (at >= next_value_ && !Read_Handful(at)) return false;
+  table_rows_.clear();
+  packed_texts_.clear();
+  const auto v = static_cast<std::uint32_t>(at - handful_from_);
+  auto it = std::lower_bound(handful_slots_.begin(), handful_slots_.end(), std::make_pair(v, 0u));
+  for (; it != handful_slots_.end() && it->first == v; ++it) Take_Stored_Row(handful_rows_[it->second]);
   return true;
 }
 
@@ -236,18 +258,23 @@ bool Table_Check::Take_First_Key_Rows() {
     if (table_key_.major > chunk) break;
     table_row_ready_ = false;
     if (table_key_.major < chunk) continue;
-    if (packed_) {
-      packed_texts_.Add({}).assign(table_bytes_);
-      continue;
-    }
-    Bytes_In in(table_bytes_);
-    for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) {
-      in.Text(value_);
-      found_.Set(static_cast<int>(i), value_);
-    }
-    table_rows_.push_back(found_);
+    Take_Stored_Row(table_bytes_);
   }
   return table_sort_->Failed() ? Stop(*table_sort_) : true;
+}
+
+// A row as it was held: its packed text, or its values one by one.
+void Table_Check::Take_Stored_Row(const std::string& bytes) {
+  if (packed_) {
+    packed_texts_.Add({}).assign(bytes);
+    return;
+  }
+  Bytes_In in(bytes);
+  for (std::size_t i = 0; i + 1 < fetch_fields_.size(); ++i) {
+    in.Text(value_);
+    found_.Set(static_cast<int>(i), value_);
+  }
+  table_rows_.push_back(found_);
 }
 
 }  // namespace wendro::verify::read_back

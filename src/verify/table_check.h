@@ -42,7 +42,7 @@ class Table_Check {
   // First key values asked for by one query where the table has no index
   // led by the first key column.
   static constexpr std::size_t kHandful = 32;
-  static constexpr std::size_t kHandfulRows = 8192;
+  static constexpr std::size_t kHandfulRows = 4096;
   // Each value is bound twice on MariaDB: in the joined table and in the list.
   static_assert(2 * kHandful <= db::Params::kCapacity);
   // The packed row's one bound column.
@@ -76,7 +76,10 @@ class Table_Check {
   static std::string Folded(std::string_view value);
   bool Without_Blank_Ended_First_Values(bool& plain) const;
   bool Read_Table_Once();
-  bool Read_Table_By_Values();
+  bool List_First_Values();
+  bool Read_Handful(std::size_t from);
+  bool Take_Handful_Rows();
+  void Take_Stored_Row(const std::string& bytes);
   bool Take_First_Key_Rows();
   bool Find_Split_Value(bool& split);
   // The chunk's writes are its lines, or (after the sort) its rows.
@@ -210,6 +213,18 @@ class Table_Check {
   bool table_row_ready_ = false;
   Sort_Key table_key_;
   std::string table_bytes_;
+  // Or read by a handful of first key values per query: the values in the
+  // order of the chunks and their writes, the next chunk's value, the
+  // handful's first value and the one after its last, its rows and their
+  // slots (each row's value within the handful, then its place).
+  std::vector<std::string> first_values_;
+  std::vector<std::uint32_t> value_writes_;
+  std::size_t chunk_value_ = 0;
+  std::size_t handful_from_ = 0;
+  std::size_t next_value_ = 0;
+  std::string handful_text_;
+  Reused_List<std::string> handful_rows_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> handful_slots_;
 };
 
 }  // namespace wendro::verify::read_back
