@@ -5,6 +5,7 @@
 #include <map>
 
 #include "db/statement.h"
+#include "db/text.h"
 
 namespace wendro::db {
 namespace {
@@ -41,47 +42,6 @@ std::string Select_Text(const Row_Shape& shape) {
     text += std::string(" AND ") + shape.tenant_columns[0] + " = ? AND " + shape.tenant_columns[1] + " = ?";
   }
   return text;
-}
-
-std::string_view Right_Trimmed(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// A decimal number's value for comparing: sign, digits without leading
-// zeros, and a fraction without trailing zeros. False for anything else.
-bool Number_Form(std::string_view text, std::string& form) {
-  text = Right_Trimmed(text);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  form.clear();
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    if (text.front() == '-') form += '-';
-    text.remove_prefix(1);
-  }
-  const std::size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return false;
-  auto digits = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (!digits(whole) || !digits(fraction)) return false;
-  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  form.append(whole.empty() ? "0" : whole);
-  if (!fraction.empty()) form.append(".").append(fraction);
-  if (form == "-0") form = "0";
-  return true;
-}
-
-bool Same_Value(std::string_view written, std::string_view found, bool numeric) {
-  written = Right_Trimmed(written);
-  found = Right_Trimmed(found);
-  if (written == found) return true;
-  if (!numeric) return false;
-  std::string a;
-  std::string b;
-  return Number_Form(written, a) && Number_Form(found, b) && a == b;
 }
 
 }  // namespace
@@ -121,7 +81,7 @@ int Compare_With_Target(const Row_Shape& shape, const Record& record, std::strin
   for (const Column& column : shape.columns) {
     const std::string_view value = found.View(slot++);
     if (std::find(skipped.begin(), skipped.end(), column.field) != skipped.end()) continue;
-    if (!Same_Value(record.View(column.field), value, numeric(column.name))) {
+    if (!Values_Agree(record.View(column.field), value, numeric(column.name))) {
       differing.push_back({column.name, std::string(record.View(column.field)), std::string(value)});
     }
   }
@@ -129,7 +89,7 @@ int Compare_With_Target(const Row_Shape& shape, const Record& record, std::strin
     const std::string_view tenant[] = {tenant_code, tenant_number};
     for (int i = 0; i < 2; ++i) {
       const std::string_view value = found.View(slot++);
-      if (!Same_Value(tenant[i], value, numeric(shape.tenant_columns[i]))) {
+      if (!Values_Agree(tenant[i], value, numeric(shape.tenant_columns[i]))) {
         differing.push_back({shape.tenant_columns[i], std::string(tenant[i]), std::string(value)});
       }
     }

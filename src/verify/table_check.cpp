@@ -124,7 +124,7 @@ std::uint64_t Table_Check::Found_Digest(const db::Record& found) const {
 }
 
 bool Table_Check::Value_Agrees(const Expected_Row& row, const db::Record& found, std::size_t i) const {
-  return Agree(row.values[i], found.View(static_cast<int>(i)), numeric_[i]);
+  return db::Values_Agree(row.values[i], found.View(static_cast<int>(i)), numeric_[i]);
 }
 
 // Whether column i of found differs from row: a key column always counts

@@ -217,7 +217,7 @@ std::string Table_Check::Overwritten(const Expected_Row& later, const Expected_R
   std::string columns;
   for (std::size_t i = 0; i < row.values.size(); ++i) {
     if (!later.compared[i] || !row.compared[i] || key_column_[i]) continue;
-    if (Agree(row.values[i], later.values[i], numeric_[i])) continue;
+    if (db::Values_Agree(row.values[i], later.values[i], numeric_[i])) continue;
     if (!columns.empty()) columns += ", ";
     columns += fetch_fields_[i].name;
   }
