@@ -48,7 +48,7 @@ void Export_Positions(const db::Record& head, db::Record& position, transfer::Tr
   int status = db::kSuccess;
   while ((status = SQL_Fetch_SldPosAlt(position)) == db::kSuccess) {
     account::Read(account::Source::G2101SalLst);
-    position.Set(TsaErf, kOriginMarker);
+    position.Set(TsaErf, transfer::kOriginMarker);
     positions.Write_Record(position, kPositionLineFields);
     transfer::Name_Changed_Key("Saldotab.", position.View(TsaSal), " Pos. ", position.View(TsaLfd));
     account::Written(account::Source::G2101SalLst);
@@ -77,7 +77,7 @@ void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Wri
     }
     return;
   }
-  head.Set(TslErf, kOriginMarker);
+  head.Set(TslErf, transfer::kOriginMarker);
   heads.Write_Record(head, kHeadLineFields);
   transfer::Name_Changed_Key("Saldotab.", head.View(TslNam));
   account::Written(account::Source::O2101SalTab);

@@ -52,11 +52,6 @@ std::string Assignments(std::span<const Column> columns) {
   return list;
 }
 
-std::string Insert_Text(const char* table, std::span<const Column> columns, const char* const (&tenant)[2]) {
-  return std::string("INSERT INTO ") + table + " (" + Column_List(columns) + ", " + tenant[0] + ", " + tenant[1] +
-         ") VALUES (" + Markers(columns.size() + 2) + ")";
-}
-
 void Add_Columns(Params& params, const Record& record, std::span<const Column> columns) {
   for (const Column& c : columns) params.Add_Text_Or_Null(record.View(c.field));
 }

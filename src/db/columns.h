@@ -45,9 +45,6 @@ std::string Column_List(std::span<const Column> columns);
 std::string Markers(std::size_t n);
 // "A = ?, B = ?"
 std::string Assignments(std::span<const Column> columns);
-// "INSERT INTO <table> (<columns>, <tenant columns>) VALUES (?, ...)": the
-// columns' values, then the tenant code and number.
-std::string Insert_Text(const char* table, std::span<const Column> columns, const char* const (&tenant)[2]);
 // The columns' fields of record, each NULL when empty.
 void Add_Columns(Params& params, const Record& record, std::span<const Column> columns);
 

@@ -143,7 +143,7 @@ void Prepare_Header(db::Record& header) {
   if (rule.art != nullptr) header.Set(TttArt, rule.art);
   if (rule.otx != nullptr) header.Set(TtbOtx, rule.otx);
   if (rule.written != nullptr) header.Set(TttTtp, rule.written);
-  header.Set(TttErf, kOriginMarker);
+  header.Set(TttErf, transfer::kOriginMarker);
 }
 
 void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
@@ -154,7 +154,7 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
     account::Read(account::Source::O2108Tta);
     item.Set(TtaAps, item.View(TtaPos));
     if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
-    item.Set(TtaErf, kOriginMarker);
+    item.Set(TtaErf, transfer::kOriginMarker);
     item.Set(TtaTyp, header.View(TttTtp));
     items.Write_Record(item, kItemLineFields);
     transfer::Name_Changed_Key("Tasttab.", item.View(TtaNum), " Pos. ", item.View(TtaPos));

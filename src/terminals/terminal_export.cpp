@@ -120,7 +120,7 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
     account::Read(account::Source::Zcs401Zls);
     Complete_Reader(reader, pass);
     const char* kind = Reader_Kind(terminal.View(TrmMod), reader.View(ZlsAdr));
-    reader.Set(ZlsErf, kOriginMarker);
+    reader.Set(ZlsErf, transfer::kOriginMarker);
     device_file.Write_Record(reader, kReaderLineFields, kind);
     transfer::Name_Changed_Key("Leser", reader.View(ZlsTrm), "/", reader.View(ZlsLes));
     account::Written(account::Source::Zcs401Zls);
@@ -145,7 +145,7 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
     account::Read(account::Source::Zcs1140Trm);
     const int communication = SQL_GetComParm(terminal);
     if (communication == db::kSuccess) {
-      terminal.Set(TrmErf, kOriginMarker);
+      terminal.Set(TrmErf, transfer::kOriginMarker);
       device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
       transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
       account::Written(account::Source::Zcs1140Trm);

@@ -350,4 +350,14 @@ bool Has_Fields(const String_List& fields, std::size_t needed, const char* file)
   return false;
 }
 
+bool Read_Line(const db::Target_Table& table, const String_List& fields, db::Record& record) {
+  const std::size_t first = db::First_Line_Field(table);
+  if (!Has_Fields(fields, first + table.line_fields.size(), table.file)) return false;
+  record.Clear();
+  for (std::size_t k = 0; k < table.line_fields.size(); ++k) {
+    if (table.line_fields[k] != table.unread_field) record.Set(table.line_fields[k], fields[first + k]);
+  }
+  return true;
+}
+
 }  // namespace wendro::transfer
