@@ -6,7 +6,7 @@
 
 #include "balances/balance_records.h"
 #include "balances/balances.h"
-#include "counting/source_rows.h"
+#include "counting/parent_export.h"
 #include "db/columns.h"
 #include "db/connection.h"
 #include "db/not_taken.h"
@@ -45,17 +45,12 @@ db::Concurrency Source_Concurrency() {
 
 void Export_Positions(const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
   static_cast<void>(SQL_Open_SldPosAlt(head));  // a failed open (logged) makes the first fetch fail
-  int status = db::kSuccess;
-  while ((status = SQL_Fetch_SldPosAlt(position)) == db::kSuccess) {
-    account::Read(account::Source::G2101SalLst);
-    position.Set(TsaErf, transfer::kOriginMarker);
-    positions.Write_Record(position, kPositionLineFields);
-    transfer::Name_Changed_Key("Saldotab.", position.View(TsaSal), " Pos. ", position.View(TsaLfd));
-    account::Written(account::Source::G2101SalLst);
-  }
+  const int status =
+      counting::Read_Rows(account::Source::G2101SalLst, [&] { return SQL_Fetch_SldPosAlt(position); }, [&] {
+        transfer::Write_Exported(positions, kPositionTable, position, account::Source::G2101SalLst);
+      });
   static_cast<void>(SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
-    account::Cursor_Broken(account::Source::G2101SalLst);
     // The cursor's error lines do not say whose positions were left unread.
     log::Log_Printf("Saldotab. %s : Positionen nicht übernommen.", head.Text(TslNam));
   }
@@ -77,10 +72,7 @@ void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Wri
     }
     return;
   }
-  head.Set(TslErf, transfer::kOriginMarker);
-  heads.Write_Record(head, kHeadLineFields);
-  transfer::Name_Changed_Key("Saldotab.", head.View(TslNam));
-  account::Written(account::Source::O2101SalTab);
+  transfer::Write_Exported(heads, kHeadTable, head, account::Source::O2101SalTab);
   Export_Positions(head, position, positions);
 }
 
@@ -123,35 +115,21 @@ int SQL_Fetch_SldPosAlt(db::Record& position) {
 int SQL_Close_SldPosAlt() { return db::Close_Cursor(g_position_cursor); }
 
 int Export_Saldo() {
-  counting::Count_Held(account::Source::O2101SalTab);
-  counting::Count_Held_Per_Parent(account::Source::G2101SalLst);
-  transfer::Transfer_Writer heads;
-  transfer::Transfer_Writer positions;
-  if (!heads.Create(kHeadFile)) {
-    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (SaldoKopfsatz) fehlgeschlagen\n");
-    return transfer::kFileFailed;
-  }
-  if (!positions.Create(kPositionFile)) {
-    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (SaldoPostensatz) fehlgeschlagen\n");
-    return transfer::kFileFailed;
-  }
-
   db::Record& head = Head_Record();
   db::Record& position = Position_Record();
-  static_cast<void>(SQL_Open_SldKopfAlt());  // a failed open (logged) makes the first fetch fail
-  int status = db::kSuccess;
-  for (;;) {
-    head.Clear();
-    position.Clear();
-    if ((status = SQL_Fetch_SldKopfAlt(head)) != db::kSuccess) break;
-    account::Read(account::Source::O2101SalTab);
-    Export_Table(head, position, heads, positions);
-  }
-  if (status != db::kNoData) account::Cursor_Broken(account::Source::O2101SalTab);
-  static_cast<void>(SQL_Close_SldKopfAlt());  // a release gives the run nothing to act on
-  heads.Close();
-  positions.Close();
-  return db::kSuccess;
+  return counting::Export_Parents(
+      {account::Source::O2101SalTab, account::Source::G2101SalLst, kHeadFile, "SaldoKopfsatz", kPositionFile,
+       "SaldoPostensatz"},
+      SQL_Open_SldKopfAlt,
+      [&] {
+        head.Clear();
+        position.Clear();
+        return SQL_Fetch_SldKopfAlt(head);
+      },
+      SQL_Close_SldKopfAlt,
+      [&](transfer::Transfer_Writer& heads, transfer::Transfer_Writer& positions) {
+        Export_Table(head, position, heads, positions);
+      });
 }
 
 void Reset_Balance_State() {

@@ -53,8 +53,7 @@ const db::Target_Table* const kTargetTables[] = {&kHeadTable, &kPositionTable};
 bool Import_Heads() {
   db::Record& head = Head_Record();
   return counting::Import_File(kHeadTable, head,
-                               {.name = [&] { return std::string("Saldotab. ") + head.Text(TslNam); },
-                                .insert = [&] { return SQL_Insert_Zcs119Mst(head); }});
+                               {.insert = [&] { return SQL_Insert_Zcs119Mst(head); }});
 }
 
 bool Import_Positions() {
@@ -62,8 +61,7 @@ bool Import_Positions() {
   Uvw_Lookups lookups;
   return counting::Import_File(
       kPositionTable, position,
-      {.name = [&] { return std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd); },
-       .insert =
+      {.insert =
            [&] {
              const int status = SQL_Insert_Zcs119Msd(position);
              lookups.Written(position, status);

@@ -72,9 +72,12 @@ inline constexpr const char* kTerminalBalanceColumn = "TsmSal";
 
 inline constexpr db::Target_Table kHeadTable = db::Describe<Head_Field>({
     .target = log::account::Target::Zcs119Mst,
+    .label = "Saldotab.",
+    .name_field = TslNam,
     .fields = kHeadFields,
     .file = kHeadFile,
     .line_fields = kHeadLineFields,
+    .origin_field = TslErf,
     .columns = kHeadTargetColumns,
     .key = kHeadTargetColumns.First(1),
     .tenant_columns = kHeadTenantColumns,
@@ -86,9 +89,14 @@ inline constexpr db::Target_Table kHeadTable = db::Describe<Head_Field>({
 // import's own.
 inline constexpr db::Target_Table kPositionTable = db::Describe<Position_Field>({
     .target = log::account::Target::Zcs119Msd,
+    .label = "Saldotab.",
+    .name_field = TsaSal,
+    .number_separator = " Pos. ",
+    .number_field = TsaLfd,
     .fields = kPositionFields,
     .file = kPositionFile,
     .line_fields = kPositionLineFields,
+    .origin_field = TsaErf,
     .columns = kPositionTargetColumns,
     .key = kPositionTargetColumns.First(2),
     .tenant_columns = kPositionTenantColumns,

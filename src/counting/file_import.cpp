@@ -11,6 +11,7 @@ bool Import_File(const db::Target_Table& table, db::Record& record, const File_I
   namespace account = log::account;
   transfer::Transfer_Reader reader;
   if (!reader.Open(table.file)) return false;
+  const auto name = [&] { return db::Record_Name(table, record); };
   db::batch::Records records({
       .work =
           [&](const transfer::String_List& fields) {
@@ -21,10 +22,10 @@ bool Import_File(const db::Target_Table& table, db::Record& record, const File_I
             }
             const std::optional<Worked_Out_Column> worked_out =
                 import.work_out ? import.work_out() : std::optional<Worked_Out_Column>();
-            Insert_For_Each_Tenant_Counted(table, import.name(), record, worked_out ? &*worked_out : nullptr,
+            Insert_For_Each_Tenant_Counted(table, name(), record, worked_out ? &*worked_out : nullptr,
                                            import.insert);
           },
-      .name = import.name,
+      .name = name,
       .key = [&] { return db::Key_Values(table, record); },
       .rolled_back = import.rolled_back,
   });

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 
 #include "counting/insert_outcome.h"
 #include "db/record.h"
@@ -13,8 +12,6 @@
 namespace wendro::counting {
 
 struct File_Import {
-  // The record just read, as its "nicht übernommen." line names it.
-  std::function<std::string()> name;
   // One copy of the record for the current tenant: 0, or the failing status.
   std::function<int()> insert;
   // The record's columns that the rules work out from the target before its
@@ -27,7 +24,7 @@ struct File_Import {
 
 // Reads every line of the table's file that holds a whole record into
 // record and inserts its copies; a copy that does not arrive is named in
-// the run log, a line too short or cut by a failed write counted as
+// the run log by the record's name (db::Record_Name), a line too short or cut by a failed write counted as
 // skipped. False when the file cannot be opened.
 [[nodiscard]] bool Import_File(const db::Target_Table& table, db::Record& record, const File_Import& import);
 

@@ -8,6 +8,13 @@ std::string Import_Name(const Target_Table& table) { return std::string("Zcsyste
 
 const char* Plain_Name(const Target_Table& table) { return log::account::Target_Name(table.target); }
 
+std::string Record_Name(const Target_Table& table, const Record& record) {
+  const Record_Naming& naming = table.naming;
+  std::string name = std::string(naming.label) + " " + record.Text(naming.key);
+  if (naming.number != kNoField) name.append(naming.separator).append(record.View(naming.number));
+  return name;
+}
+
 bool Belongs(const Target_Table& table, const std::vector<std::string>& fields) {
   if (table.line_kinds.empty()) return true;
   for (const char* kind : table.line_kinds) {

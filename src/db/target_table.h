@@ -107,8 +107,19 @@ struct Constant_Column {
   const char* value;
 };
 
+// How the run log names a record: "Saldotab. S1 Pos. 2" is the label, the
+// key field, and where the record has one, the separator and the number
+// field.
+struct Record_Naming {
+  const char* label;
+  int key;
+  const char* separator;
+  int number;
+};
+
 struct Target_Table {
   log::account::Target target;  // its name: log::account::Target_Name
+  Record_Naming naming;
   // The record, and its line in the transfer file: the fields in line order,
   // after the line's kind where lines of several tables share the file (the
   // kinds of this table's lines; none: every line of the file is one).
@@ -117,6 +128,7 @@ struct Target_Table {
   std::span<const char* const> line_kinds;
   std::span<const int> line_fields;
   int unread_field;  // a slot of the line the import leaves empty (kNoField: none)
+  int origin_field;  // where the export marks the record as one of its own
   // The rows: every column an insert writes before the tenant columns, the
   // columns of its unique key (before the tenant columns), the tenant
   // columns (none: nullptr), and whether they belong to the key.
@@ -142,11 +154,16 @@ struct Target_Table {
 template <typename Field>
 struct Table_Parts {
   log::account::Target target;
+  const char* label;
+  Field name_field;
+  const char* number_separator = "";
+  int number_field = kNoField;
   std::span<const Field_Spec> fields;
   const char* file;
   std::span<const char* const> line_kinds = {};
   Field_List<Field> line_fields;
   int unread_field = kNoField;
+  Field origin_field;
   Target_Columns<Field> columns;
   Target_Columns<Field> key;
   const char* const* tenant_columns = nullptr;
@@ -163,11 +180,13 @@ template <typename Field>
 constexpr Target_Table Describe(const Table_Parts<Field>& parts) {
   return Target_Table{
       .target = parts.target,
+      .naming = {parts.label, parts.name_field, parts.number_separator, parts.number_field},
       .fields = parts.fields,
       .file = parts.file,
       .line_kinds = parts.line_kinds,
       .line_fields = parts.line_fields,
       .unread_field = parts.unread_field,
+      .origin_field = parts.origin_field,
       .columns = parts.columns,
       .key = parts.key,
       .tenant_columns = parts.tenant_columns,
@@ -185,6 +204,9 @@ constexpr Target_Table Describe(const Table_Parts<Field>& parts) {
 std::string Import_Name(const Target_Table& table);
 // The table without schema, as the catalog and the account name it.
 const char* Plain_Name(const Target_Table& table);
+
+// "Saldotab. S1 Pos. 2": the record as the run log names it.
+std::string Record_Name(const Target_Table& table, const Record& record);
 
 // Whether a line of the table's file is one of its lines, and where its
 // fields begin.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "counting/source_rows.h"
+#include "counting/parent_export.h"
 #include "db/columns.h"
 #include "db/connection.h"
 #include "db/not_taken.h"
@@ -143,26 +143,19 @@ void Prepare_Header(db::Record& header) {
   if (rule.art != nullptr) header.Set(TttArt, rule.art);
   if (rule.otx != nullptr) header.Set(TtbOtx, rule.otx);
   if (rule.written != nullptr) header.Set(TttTtp, rule.written);
-  header.Set(TttErf, transfer::kOriginMarker);
 }
 
 void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
   db::Record& item = Item_Record();
   static_cast<void>(SQL_Open_TstPosAlt(header));  // a failed open (logged) makes the first fetch fail
-  int status = db::kSuccess;
-  while ((status = SQL_Fetch_TstPosAlt(item)) == db::kSuccess) {
-    account::Read(account::Source::O2108Tta);
+  const int status = counting::Read_Rows(account::Source::O2108Tta, [&] { return SQL_Fetch_TstPosAlt(item); }, [&] {
     item.Set(TtaAps, item.View(TtaPos));
     if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
-    item.Set(TtaErf, transfer::kOriginMarker);
     item.Set(TtaTyp, header.View(TttTtp));
-    items.Write_Record(item, kItemLineFields);
-    transfer::Name_Changed_Key("Tasttab.", item.View(TtaNum), " Pos. ", item.View(TtaPos));
-    account::Written(account::Source::O2108Tta);
-  }
+    transfer::Write_Exported(items, kItemTable, item, account::Source::O2108Tta);
+  });
   static_cast<void>(SQL_Close_TstPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
-    account::Cursor_Broken(account::Source::O2108Tta);
     // The cursor's error lines do not say whose keys were left unread.
     log::Log_Printf("Tasttab. %s : Tasten nicht übernommen.", header.Text(TttNam));
   }
@@ -199,34 +192,17 @@ int SQL_Fetch_TstPosAlt(db::Record& item) {
 int SQL_Close_TstPosAlt() { return db::Close_Cursor(g_item_cursor); }
 
 int Export_Tastatur() {
-  counting::Count_Held(account::Source::O2100TastTab);
-  counting::Count_Held_Per_Parent(account::Source::O2108Tta);
-  transfer::Transfer_Writer headers;
-  transfer::Transfer_Writer items;
-  if (!headers.Create(kHeaderFile)) {
-    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabKopfsatz) fehlgeschlagen\n");
-    return transfer::kFileFailed;
-  }
-  if (!items.Create(kItemFile)) {
-    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabPostensatz) fehlgeschlagen\n");
-    return transfer::kFileFailed;
-  }
   db::Record& header = Header_Record();
-  // A failed open leaves no cursor, so the first fetch ends the loop.
-  static_cast<void>(SQL_Open_TstKopfAlt());  // a failed open (logged) makes the first fetch fail
-  int status = db::kSuccess;
-  while ((status = SQL_Fetch_TstKopfAlt(header)) == db::kSuccess) {
-    account::Read(account::Source::O2100TastTab);
-    if (!Used_By_Terminal(header)) continue;
-    Prepare_Header(header);
-    headers.Write_Record(header, kHeaderLineFields);
-    transfer::Name_Changed_Key("Tasttab.", header.View(TttNam));
-    account::Written(account::Source::O2100TastTab);
-    Export_Items(header, items);
-  }
-  if (status != db::kNoData) account::Cursor_Broken(account::Source::O2100TastTab);
-  static_cast<void>(SQL_Close_TstKopfAlt());  // a release gives the run nothing to act on
-  return db::kSuccess;
+  return counting::Export_Parents(
+      {account::Source::O2100TastTab, account::Source::O2108Tta, kHeaderFile, "TstTabKopfsatz", kItemFile,
+       "TstTabPostensatz"},
+      SQL_Open_TstKopfAlt, [&] { return SQL_Fetch_TstKopfAlt(header); }, SQL_Close_TstKopfAlt,
+      [&](transfer::Transfer_Writer& headers, transfer::Transfer_Writer& items) {
+        if (!Used_By_Terminal(header)) return;
+        Prepare_Header(header);
+        transfer::Write_Exported(headers, kHeaderTable, header, account::Source::O2100TastTab);
+        Export_Items(header, items);
+      });
 }
 
 void Reset_Keyboard_State() {

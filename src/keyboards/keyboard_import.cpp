@@ -35,8 +35,7 @@ int Import_Tastatur() {
   db::Record& header = Header_Record();
   const bool headers_read =
       counting::Import_File(kHeaderTable, header,
-                            {.name = [&] { return std::string("Tasttab. ") + header.Text(TttNam); },
-                             .insert = [&] { return SQL_Insert_Zcs110Ttb(header); }});
+                            {.insert = [&] { return SQL_Insert_Zcs110Ttb(header); }});
   if (!headers_read) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Kopfsätze) fehlgeschlagen\n");
     return transfer::kFileFailed;
@@ -45,8 +44,7 @@ int Import_Tastatur() {
   db::Record& item = Item_Record();
   const bool items_read = counting::Import_File(
       kItemTable, item,
-      {.name = [&] { return std::string("Tasttab. ") + item.Text(TtaNum) + " Pos. " + item.Text(TtaPos); },
-       .insert = [&] { return SQL_Insert_Zcs112Tta(item); }});
+      {.insert = [&] { return SQL_Insert_Zcs112Tta(item); }});
   if (!items_read) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Tastatur Postensätze) fehlgeschlagen\n");
     return transfer::kFileFailed;

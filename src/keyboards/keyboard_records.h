@@ -75,9 +75,12 @@ db::Record& Item_Record();
 // several rows under one key as the inserts of several records.
 inline constexpr db::Target_Table kHeaderTable = db::Describe<Keyboard_Header_Field>({
     .target = log::account::Target::Zcs110Ttb,
+    .label = "Tasttab.",
+    .name_field = TttNam,
     .fields = kKeyboardHeaderFields,
     .file = kHeaderFile,
     .line_fields = kHeaderLineFields,
+    .origin_field = TttErf,
     .columns = kHeaderTargetColumns,
     .key = kHeaderTargetColumns.First(1),
     .tenant_columns = kHeaderTenantColumns,
@@ -88,10 +91,15 @@ inline constexpr db::Target_Table kHeaderTable = db::Describe<Keyboard_Header_Fi
 // as NULL, whatever the line holds there.
 inline constexpr db::Target_Table kItemTable = db::Describe<Keyboard_Item_Field>({
     .target = log::account::Target::Zcs112Tta,
+    .label = "Tasttab.",
+    .name_field = TtaNum,
+    .number_separator = " Pos. ",
+    .number_field = TtaPos,
     .fields = kKeyboardItemFields,
     .file = kItemFile,
     .line_fields = kItemLineFields,
     .unread_field = TtaDat,
+    .origin_field = TtaErf,
     .columns = kItemTargetColumns,
     .key = kItemKeyColumns,
     .tenant_columns = kItemTenantColumns,

@@ -46,7 +46,7 @@ const std::string& Update_Rdr_Text() {
 // markers only; a record that did not arrive is named on a line of its own.
 // An update that matches no row (100) leaves the record out as well.
 void Log_Terminal_Not_Taken(const db::Record& terminal) {
-  log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
+  log::Log_Printf("%s : nicht übernommen.", db::Record_Name(kTerminalTable, terminal).c_str());
 }
 
 const db::Target_Table* const kTargetTables[] = {&kTerminalTable, &kReaderTable};
@@ -149,7 +149,7 @@ void Import_Reader(const transfer::String_List& fields, Known_Places& places) {
   }
   if (outcome != account::Outcome::Not_Taken) places.Note_Written(reader, kReaderGridFields);
   if (outcome == account::Outcome::Not_Taken) {
-    log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
+    log::Log_Printf("%s : nicht übernommen.", db::Record_Name(kReaderTable, reader).c_str());
     db::Record_Not_Taken(account::Target::Zcs401Zls, "", db::Key_Values(kReaderTable, reader), db::Failure_Reason());
   }
   account::Imported(account::Target::Zcs401Zls, outcome);
@@ -235,8 +235,8 @@ int Import_Trm() {
           },
       .name =
           [&] {
-            if (!reader_done) return std::string("Terminal ") + Terminal_Record().Text(TrmNam);
-            return std::string("Leser ") + Reader_Record().Text(ZlsTrm) + "/" + Reader_Record().Text(ZlsLes);
+            if (!reader_done) return db::Record_Name(kTerminalTable, Terminal_Record());
+            return db::Record_Name(kReaderTable, Reader_Record());
           },
       .key =
           [&] {

@@ -197,6 +197,19 @@ void Name_Changed_Key(const char* label, std::string_view key, const char* separ
   log::Log_Printf("%s %s : Zeilenende im Namen als Leerzeichen geschrieben.", label, written.c_str());
 }
 
+void Write_Exported(Transfer_Writer& file, const db::Target_Table& table, db::Record& record,
+                    log::account::Source source, const char* kind, const char* origin) {
+  record.Set(table.origin_field, origin);
+  file.Write_Record(record, table.line_fields, kind);
+  const db::Record_Naming& naming = table.naming;
+  if (naming.number == db::kNoField) {
+    Name_Changed_Key(naming.label, record.View(naming.key));
+  } else {
+    Name_Changed_Key(naming.label, record.View(naming.key), naming.separator, record.View(naming.number));
+  }
+  account::Written(source);
+}
+
 bool Transfer_Writer::Create(const char* path) {
   Close();
   errno = 0;

@@ -71,6 +71,13 @@ class Transfer_Writer {
   std::string line_;
 };
 
+// One exported record of the table: marked with origin (the run's own
+// marker unless the record came another way), its line written (after kind,
+// where the table's lines carry one), a key changed by a line end named, and
+// the record counted as written from its source table.
+void Write_Exported(Transfer_Writer& file, const db::Target_Table& table, db::Record& record,
+                    log::account::Source source, const char* kind = nullptr, const char* origin = kOriginMarker);
+
 // Reads a transfer file line by line, each line whole whatever its length.
 class Transfer_Reader {
  public:
