@@ -21,6 +21,8 @@ namespace wendro::balances {
 
 enum Head_Field : int { WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_ENUM) kHeadFieldCount };
 inline constexpr db::Field_Spec kHeadFields[] = {WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_SPEC)};
+// The layout a description of the record takes (db::Describe).
+constexpr std::span<const db::Field_Spec> Record_Layout(Head_Field) { return kHeadFields; }
 
 // TsaTxt and TsaUvw are never filled by the export; the import works out
 // TsaUvw.
@@ -30,6 +32,7 @@ inline constexpr db::Field_Spec kHeadFields[] = {WENDRO_BALANCE_HEAD_FIELDS(WEND
 
 enum Position_Field : int { WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_ENUM) kPositionFieldCount };
 inline constexpr db::Field_Spec kPositionFields[] = {WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_SPEC)};
+constexpr std::span<const db::Field_Spec> Record_Layout(Position_Field) { return kPositionFields; }
 
 // A SldKopf.dat line: every head field but the fetch buffer, in record order.
 inline constexpr auto kHeadLineFields =
@@ -74,7 +77,6 @@ inline constexpr db::Target_Table kHeadTable = db::Describe<Head_Field>({
     .target = log::account::Target::Zcs119Mst,
     .label = "Saldotab.",
     .name_field = TslNam,
-    .fields = kHeadFields,
     .file = kHeadFile,
     .line_fields = kHeadLineFields,
     .origin_field = TslErf,
@@ -93,7 +95,6 @@ inline constexpr db::Target_Table kPositionTable = db::Describe<Position_Field>(
     .name_field = TsaSal,
     .number_separator = " Pos. ",
     .number_field = TsaLfd,
-    .fields = kPositionFields,
     .file = kPositionFile,
     .line_fields = kPositionLineFields,
     .origin_field = TsaErf,

@@ -1,6 +1,7 @@
 #include "db/existing_row.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <map>
 
@@ -60,6 +61,7 @@ const Table_Facts* Known_Target_Table(std::string_view plain_name) {
 int Compare_With_Target(const Target_Table& table, const Record& record, std::string_view tenant_code,
                         std::string_view tenant_number, std::span<const int> skipped,
                         std::vector<Differing>& differing) {
+  assert(Laid_Out_As(table, record));
   differing.clear();
   const bool with_tenant = table.tenant_columns != nullptr;
   const std::size_t selected = table.columns.size() + (with_tenant ? 2 : 0);

@@ -9,6 +9,7 @@ std::string Import_Name(const Target_Table& table) { return std::string("Zcsyste
 const char* Plain_Name(const Target_Table& table) { return log::account::Target_Name(table.target); }
 
 std::string Record_Name(const Target_Table& table, const Record& record) {
+  assert(Laid_Out_As(table, record));
   const Record_Naming& naming = table.naming;
   std::string name = std::string(naming.label) + " " + record.Text(naming.key);
   if (naming.number != kNoField) name.append(naming.separator).append(record.View(naming.number));
@@ -38,6 +39,7 @@ std::string Insert_Text(const Target_Table& table) {
 
 int Insert_Row(const char* operation, const std::string& text, const Target_Table& table, const Record& record,
                const Execute_Options& options) {
+  assert(Laid_Out_As(table, record));
   Params params;
   Add_Columns(params, record, table.columns);
   if (table.tenant_columns != nullptr) params.Add_Text(Tenant_Code()).Add_Text(Tenant_Number());
@@ -45,6 +47,7 @@ int Insert_Row(const char* operation, const std::string& text, const Target_Tabl
 }
 
 std::vector<std::string> Key_Values(const Target_Table& table, const Record& record) {
+  assert(Laid_Out_As(table, record));
   std::vector<std::string> values;
   values.reserve(table.key.size());
   for (const Column& column : table.key) values.emplace_back(record.View(column.field));

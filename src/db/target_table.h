@@ -7,10 +7,13 @@
 // A description is written with the field enum of its record: its column
 // and field lists are built by Columns_Of<Field> and Field_List_Of<Field>,
 // whose entries take a field of that enum only, and Describe<Field> takes
-// lists of one enum only, so a column list paired with another record's
-// fields does not compile.
+// lists of one enum only and the record's layout from the enum itself
+// (Record_Layout, declared beside each enum), so a column list paired with
+// another record's fields does not compile. A record handed in with a
+// description is checked against the description's layout.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -158,7 +161,6 @@ struct Table_Parts {
   Field name_field;
   const char* number_separator = "";
   int number_field = kNoField;
-  std::span<const Field_Spec> fields;
   const char* file;
   std::span<const char* const> line_kinds = {};
   Field_List<Field> line_fields;
@@ -181,7 +183,7 @@ constexpr Target_Table Describe(const Table_Parts<Field>& parts) {
   return Target_Table{
       .target = parts.target,
       .naming = {parts.label, parts.name_field, parts.number_separator, parts.number_field},
-      .fields = parts.fields,
+      .fields = Record_Layout(Field{}),
       .file = parts.file,
       .line_kinds = parts.line_kinds,
       .line_fields = parts.line_fields,
@@ -198,6 +200,12 @@ constexpr Target_Table Describe(const Table_Parts<Field>& parts) {
       .uvw_field = parts.uvw_field,
       .constants = parts.constants,
   };
+}
+
+// Whether record is one of the table's records: every function below that
+// takes both asserts it.
+inline bool Laid_Out_As(const Target_Table& table, const Record& record) {
+  return record.Layout() == table.fields.data() && record.Field_Count() == table.fields.size();
 }
 
 // "Zcsystem.Zcs119Msd": the table as the import's statements name it.

@@ -22,6 +22,8 @@ namespace wendro::keyboards {
 
 enum Keyboard_Header_Field : int { WENDRO_KEYBOARD_HEADER_FIELDS(WENDRO_FIELD_ENUM) kKeyboardHeaderFieldCount };
 inline constexpr db::Field_Spec kKeyboardHeaderFields[] = {WENDRO_KEYBOARD_HEADER_FIELDS(WENDRO_FIELD_SPEC)};
+// The layout a description of the record takes (db::Describe).
+constexpr std::span<const db::Field_Spec> Record_Layout(Keyboard_Header_Field) { return kKeyboardHeaderFields; }
 
 // A TstKopf.dat line: these 12 fields.
 inline constexpr auto kHeaderLineFields = db::Field_List_Of<Keyboard_Header_Field>(
@@ -37,6 +39,7 @@ inline constexpr auto kHeaderLineFields = db::Field_List_Of<Keyboard_Header_Fiel
 
 enum Keyboard_Item_Field : int { WENDRO_KEYBOARD_ITEM_FIELDS(WENDRO_FIELD_ENUM) kKeyboardItemFieldCount };
 inline constexpr db::Field_Spec kKeyboardItemFields[] = {WENDRO_KEYBOARD_ITEM_FIELDS(WENDRO_FIELD_SPEC)};
+constexpr std::span<const db::Field_Spec> Record_Layout(Keyboard_Item_Field) { return kKeyboardItemFields; }
 
 // A TstPos.dat line: these 26 fields, in slot order. On the way out TtaTyp
 // carries the keyboard table's device type code, not the key's own.
@@ -77,7 +80,6 @@ inline constexpr db::Target_Table kHeaderTable = db::Describe<Keyboard_Header_Fi
     .target = log::account::Target::Zcs110Ttb,
     .label = "Tasttab.",
     .name_field = TttNam,
-    .fields = kKeyboardHeaderFields,
     .file = kHeaderFile,
     .line_fields = kHeaderLineFields,
     .origin_field = TttErf,
@@ -95,7 +97,6 @@ inline constexpr db::Target_Table kItemTable = db::Describe<Keyboard_Item_Field>
     .name_field = TtaNum,
     .number_separator = " Pos. ",
     .number_field = TtaPos,
-    .fields = kKeyboardItemFields,
     .file = kItemFile,
     .line_fields = kItemLineFields,
     .unread_field = TtaDat,

@@ -23,6 +23,8 @@ namespace wendro::terminals {
 // ComNum is the joined number: ComLkn, ComVor and ComTel without separators.
 enum Terminal_Field : int { WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_ENUM) kTerminalFieldCount };
 inline constexpr db::Field_Spec kTerminalFields[] = {WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_SPEC)};
+// The layout a description of the record takes (db::Describe).
+constexpr std::span<const db::Field_Spec> Record_Layout(Terminal_Field) { return kTerminalFields; }
 
 // A TRM line: "TRM" then these 39 fields. The terminal insert takes the same
 // fields in the same order, then the grid position and the tenant.
@@ -38,6 +40,7 @@ inline constexpr auto kTerminalGridFields = db::Field_List_Of<Terminal_Field>({T
 
 enum Reader_Field : int { WENDRO_READER_FIELDS(WENDRO_FIELD_ENUM) kReaderFieldCount };
 inline constexpr db::Field_Spec kReaderFields[] = {WENDRO_READER_FIELDS(WENDRO_FIELD_SPEC)};
+constexpr std::span<const db::Field_Spec> Record_Layout(Reader_Field) { return kReaderFields; }
 
 // A reader line: the reader kind, then these 12 fields; the reader insert
 // takes them in the same order, then the grid position.
@@ -92,7 +95,6 @@ inline constexpr db::Target_Table kTerminalTable = db::Describe<Terminal_Field>(
     .target = log::account::Target::Zcs1140Trm,
     .label = "Terminal",
     .name_field = TrmNam,
-    .fields = kTerminalFields,
     .file = kDeviceFile,
     .line_kinds = kTerminalKinds,
     .line_fields = kTerminalLineFields,
@@ -114,7 +116,6 @@ inline constexpr db::Target_Table kReaderTable = db::Describe<Reader_Field>({
     .name_field = ZlsTrm,
     .number_separator = "/",
     .number_field = ZlsLes,
-    .fields = kReaderFields,
     .file = kDeviceFile,
     .line_kinds = kReaderKinds,
     .line_fields = kReaderLineFields,

@@ -1,6 +1,7 @@
 #include "transfer/transfer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -199,6 +200,7 @@ void Name_Changed_Key(const char* label, std::string_view key, const char* separ
 
 void Write_Exported(Transfer_Writer& file, const db::Target_Table& table, db::Record& record,
                     log::account::Source source, const char* kind, const char* origin) {
+  assert(db::Laid_Out_As(table, record));
   record.Set(table.origin_field, origin);
   file.Write_Record(record, table.line_fields, kind);
   const db::Record_Naming& naming = table.naming;
@@ -364,6 +366,7 @@ bool Has_Fields(const String_List& fields, std::size_t needed, const char* file)
 }
 
 bool Read_Line(const db::Target_Table& table, const String_List& fields, db::Record& record) {
+  assert(db::Laid_Out_As(table, record));
   const std::size_t first = db::First_Line_Field(table);
   if (!Has_Fields(fields, first + table.line_fields.size(), table.file)) return false;
   record.Clear();
