@@ -56,20 +56,10 @@ void Export_Positions(const db::Record& head, db::Record& position, transfer::Tr
   }
 }
 
-// A table that no terminal uses has no place in the new system. The rules
-// give a failed lookup the same run-log line, but the table is then lost,
-// not left out: it is named with the lookup's reason.
 void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Writer& heads,
                   transfer::Transfer_Writer& positions) {
-  const int used = terminals::SQL_GetTerm(head.View(TslNam), head.Text(TsmTyp), kTerminalBalanceColumn);
-  if (used != db::kSuccess) {
-    log::Log_Printf("Saldotab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", head.Text(TslNam));
-    if (used == db::kNoData) {
-      account::Left_Out(account::Source::O2101SalTab, account::Reason::No_Terminal);
-    } else {
-      account::Left_Out(account::Source::O2101SalTab, account::Reason::Lookup_Failed);
-      db::Source_Record_Not_Taken(account::Source::O2101SalTab, head.View(TslNam), "SQL_GetTerm");
-    }
+  if (!terminals::Used_By_Terminal(account::Source::O2101SalTab, "Saldotab.", head.Text(TslNam), head.Text(TsmTyp),
+                                   kTerminalBalanceColumn)) {
     return;
   }
   transfer::Write_Exported(heads, kHeadTable, head, account::Source::O2101SalTab);

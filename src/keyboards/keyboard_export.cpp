@@ -118,23 +118,6 @@ int Fetch_Into(db::Cursor_Slot& slot, const char* operation, const char* table, 
   return db::kSuccess;
 }
 
-// Whether a terminal of the source names the table as its keyboard table. A
-// failed lookup gets the rules' run-log line too, but the table is lost,
-// not left out by rule: it is named with the lookup's reason.
-bool Used_By_Terminal(const db::Record& header) {
-  char type[terminals::kDeviceTypeWidth] = "";
-  const int used = terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas");
-  if (used == db::kSuccess) return true;
-  log::Log_Printf("Tasttab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", header.Text(TttNam));
-  if (used == db::kNoData) {
-    account::Left_Out(account::Source::O2100TastTab, account::Reason::No_Terminal);
-  } else {
-    account::Left_Out(account::Source::O2100TastTab, account::Reason::Lookup_Failed);
-    db::Source_Record_Not_Taken(account::Source::O2100TastTab, header.View(TttNam), "SQL_GetTerm");
-  }
-  return false;
-}
-
 void Prepare_Header(db::Record& header) {
   header.Set(TtbOnm, header.View(TttNam));
   header.Set(TtbOtx, header.View(TttTxt));
@@ -198,7 +181,11 @@ int Export_Tastatur() {
        "TstTabPostensatz"},
       SQL_Open_TstKopfAlt, [&] { return SQL_Fetch_TstKopfAlt(header); }, SQL_Close_TstKopfAlt,
       [&](transfer::Transfer_Writer& headers, transfer::Transfer_Writer& items) {
-        if (!Used_By_Terminal(header)) return;
+        char type[terminals::kDeviceTypeWidth] = "";
+        if (!terminals::Used_By_Terminal(account::Source::O2100TastTab, "Tasttab.", header.Text(TttNam), type,
+                                         "TsmTas")) {
+          return;
+        }
         Prepare_Header(header);
         transfer::Write_Exported(headers, kHeaderTable, header, account::Source::O2100TastTab);
         Export_Items(header, items);
