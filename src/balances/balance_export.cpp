@@ -75,14 +75,10 @@ int SQL_Open_SldKopfAlt() {
 
 int SQL_Fetch_SldKopfAlt(db::Record& head) {
   static db::Record image(kHeadFields);
-  const int status = db::Fetch_Cursor(g_head_cursor, "SQL_Fetch_SldKopfAlt", image, kHeadFetchFields);
-  if (status != db::kSuccess) return status;
-  image.Set(TslTxt, image.View(TslTxtBuf));
-  db::Trim_Right(image.Text(TslTxt));
+  static constexpr int kKey[] = {TslNam};
   static constexpr db::Moved_Text kMoved[] = {{TslTxtBuf, TslTxt}};
-  db::Name_Cut_Values("O2101SalTab", kHeadCursorColumns, image, image.View(TslNam), kMoved);
-  head = image;
-  return db::kSuccess;
+  return db::Fetch_Row(g_head_cursor, "SQL_Fetch_SldKopfAlt", image,
+                       {"O2101SalTab", kHeadCursorColumns, kHeadFetchFields, kKey, kMoved}, head);
 }
 
 int SQL_Close_SldKopfAlt() { return db::Close_Cursor(g_head_cursor); }
@@ -94,12 +90,9 @@ int SQL_Open_SldPosAlt(const db::Record& head) {
 
 int SQL_Fetch_SldPosAlt(db::Record& position) {
   static db::Record image(kPositionFields);
-  const int status = db::Fetch_Cursor(g_position_cursor, "SQL_Fetch_SldPosAlt", image, kPositionFetchFields);
-  if (status != db::kSuccess) return status;
-  db::Name_Cut_Values("G2101SalLst", kPositionCursorColumns, image,
-                      std::string(image.View(TsaSal)) + "/" + std::string(image.View(TsaLfd)));
-  position = image;
-  return status;
+  static constexpr int kKey[] = {TsaSal, TsaLfd};
+  return db::Fetch_Row(g_position_cursor, "SQL_Fetch_SldPosAlt", image,
+                       {"G2101SalLst", kPositionCursorColumns, kPositionFetchFields, kKey}, position);
 }
 
 int SQL_Close_SldPosAlt() { return db::Close_Cursor(g_position_cursor); }

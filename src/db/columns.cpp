@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "db/text.h"
 #include "log/cut_values_file.h"
 
 namespace wendro::db {
@@ -96,6 +97,23 @@ void Name_Cut_Values(std::string_view table, std::span<const Column> columns, co
     log::Name_Cut_Value(table, key, Column_Name(columns, image, m.buffer), static_cast<long long>(whole), kept,
                         width(m.text));
   }
+}
+
+int Fetch_Row(Cursor_Slot& slot, const char* operation, Record& image, const Fetched_Row& row, Record& record,
+              void (*complete)(Record&)) {
+  const int status = Fetch_Cursor(slot, operation, image, row.fetch_fields);
+  if (status != kSuccess) return status;
+  std::string key;
+  for (int field : row.key) key.append(key.empty() ? "" : "/").append(image.View(field));
+  for (const Moved_Text& m : row.moved) {
+    image.Set(m.text, image.View(m.buffer));
+    Trim_Right(image.Text(m.text));
+  }
+  Name_Cut_Values(row.table, row.select, image, key, row.moved);
+  for (const Moved_Text& m : row.moved) image.Set(m.buffer, "");
+  if (complete != nullptr) complete(image);
+  record = image;
+  return kSuccess;
 }
 
 }  // namespace wendro::db

@@ -92,32 +92,6 @@ db::Cursor_Slot g_item_cursor;
 
 db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only; }
 
-// The text columns arrive whole in their fetch buffer; the new system keeps
-// 30 characters of them, and the cut ones are named.
-void Cut_Text(db::Record& image, int text, int fetch_buffer, std::string_view table,
-              std::span<const db::Column> select, std::string_view key) {
-  image.Set(text, image.View(fetch_buffer));
-  db::Trim_Right(image.Text(text));
-  const db::Moved_Text moved[] = {{fetch_buffer, text}};
-  db::Name_Cut_Values(table, select, image, key, moved);
-  image.Set(fetch_buffer, "");
-}
-
-// Fetches into the operation's scratch image; the caller's record receives
-// the row whole, or stays as it was when there is none. key_fields: the
-// fields of the record's key, for naming its cut values.
-int Fetch_Into(db::Cursor_Slot& slot, const char* operation, const char* table, db::Record& image,
-               std::span<const db::Column> select, db::Columns columns, int text, int fetch_buffer,
-               std::span<const int> key_fields, db::Record& record) {
-  const int status = db::Fetch_Cursor(slot, operation, image, columns);
-  if (status != db::kSuccess) return status;
-  std::string key;
-  for (int field : key_fields) key.append(key.empty() ? "" : "/").append(image.View(field));
-  Cut_Text(image, text, fetch_buffer, table, select, key);
-  record = image;
-  return db::kSuccess;
-}
-
 void Prepare_Header(db::Record& header) {
   header.Set(TtbOnm, header.View(TttNam));
   header.Set(TtbOtx, header.View(TttTxt));
@@ -151,11 +125,14 @@ int SQL_Open_TstKopfAlt() {
                          db::Logged_Number::Fixed(db::kFailed));
 }
 
+// The text columns arrive whole in their fetch buffer; the new system keeps
+// 30 characters of them, and the cut ones are named.
 int SQL_Fetch_TstKopfAlt(db::Record& header) {
   static db::Record image(kKeyboardHeaderFields);
   static constexpr int kKey[] = {TttNam};
-  return Fetch_Into(g_header_cursor, "SQL_Fetch_TstKopfAlt", "O2100TastTab", image, kHeaderColumns, kHeaderFetchFields,
-                    TttTxt, TttTxtFetch, kKey, header);
+  static constexpr db::Moved_Text kMoved[] = {{TttTxtFetch, TttTxt}};
+  return db::Fetch_Row(g_header_cursor, "SQL_Fetch_TstKopfAlt", image,
+                       {"O2100TastTab", kHeaderColumns, kHeaderFetchFields, kKey, kMoved}, header);
 }
 
 int SQL_Close_TstKopfAlt() { return db::Close_Cursor(g_header_cursor); }
@@ -168,8 +145,9 @@ int SQL_Open_TstPosAlt(const db::Record& header) {
 int SQL_Fetch_TstPosAlt(db::Record& item) {
   static db::Record image(kKeyboardItemFields);
   static constexpr int kKey[] = {TtaNum, TtaPos};
-  return Fetch_Into(g_item_cursor, "SQL_Fetch_TstPosAlt", "O2108Tta", image, kItemColumns, kItemFetchFields, TtaTxt,
-                    TtaTxtFetch, kKey, item);
+  static constexpr db::Moved_Text kMoved[] = {{TtaTxtFetch, TtaTxt}};
+  return db::Fetch_Row(g_item_cursor, "SQL_Fetch_TstPosAlt", image,
+                       {"O2108Tta", kItemColumns, kItemFetchFields, kKey, kMoved}, item);
 }
 
 int SQL_Close_TstPosAlt() { return db::Close_Cursor(g_item_cursor); }

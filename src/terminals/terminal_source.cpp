@@ -131,14 +131,13 @@ int SQL_Open_TermAlt() {
 }
 
 int SQL_Fetch_TermAlt(db::Record& terminal) {
-  db::Record& image = Terminal_Image();
-  const int status = db::Fetch_Cursor(g_terminal_cursor, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
-  if (status != db::kSuccess) return status;
-  db::Name_Cut_Values("Zcs1140Trm", kTerminalColumns, image, image.View(TrmNam));
-  // Older sources keep a legacy type number where the new system has a code.
-  if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
-  terminal = image;
-  return db::kSuccess;
+  static constexpr int kKey[] = {TrmNam};
+  return db::Fetch_Row(g_terminal_cursor, "SQL_Fetch_TermAlt", Terminal_Image(),
+                       {"Zcs1140Trm", kTerminalColumns, kTerminalFetchFields, kKey}, terminal, [](db::Record& image) {
+                         // Older sources keep a legacy type number where the
+                         // new system has a code.
+                         if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
+                       });
 }
 
 int SQL_Close_TermAlt() { return db::Close_Cursor(g_terminal_cursor); }
@@ -193,14 +192,10 @@ int SQL_OpenReader(std::string_view terminal_name) {
 }
 
 int SQL_FetchReader(db::Record& reader) {
-  db::Record& image = Reader_Image();
+  static constexpr int kKey[] = {ZlsTrm, ZlsLes};
   // A failed reader fetch is reported under the name of the reader open.
-  const int status = db::Fetch_Cursor(g_reader_cursor, "SQL_OpenReader", image, kReaderFetchFields);
-  if (status != db::kSuccess) return status;
-  db::Name_Cut_Values("Zcs401Zls", kReaderColumns, image,
-                      std::string(image.View(ZlsTrm)) + "/" + std::string(image.View(ZlsLes)));
-  reader = image;
-  return status;
+  return db::Fetch_Row(g_reader_cursor, "SQL_OpenReader", Reader_Image(),
+                       {"Zcs401Zls", kReaderColumns, kReaderFetchFields, kKey}, reader);
 }
 
 int SQL_CloseReader() { return db::Close_Cursor(g_reader_cursor); }
@@ -211,12 +206,9 @@ int SQL_Open_Zcs114Tsm() {
 }
 
 int SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
-  db::Record& image = Terminal_Image();
-  const int status = db::Fetch_Cursor(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
-  if (status != db::kSuccess) return status;
-  db::Name_Cut_Values("Zcs114Tsm", kTerminalTypeColumns, image, image.View(TrmNam));
-  terminal = image;
-  return status;
+  static constexpr int kKey[] = {TrmNam};
+  return db::Fetch_Row(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", Terminal_Image(),
+                       {"Zcs114Tsm", kTerminalTypeColumns, kTerminalTypeFetchFields, kKey}, terminal);
 }
 
 int SQL_Close_Zcs114Tsm() { return db::Close_Cursor(g_terminal_type_cursor); }
