@@ -96,28 +96,10 @@ TEST_P(SecondRun, SecondRunNamesARowThatDiffers) {
 // A target whose keyboard heads have no unique key takes every head of a
 // second run once more: the run says so before it writes anything.
 TEST_P(SecondRun, TargetWithoutAKeyIsNamed) {
-  {
-    test::SqlSession target(GetParam().target_dsn);
-    target.Exec("DROP TABLE Zcs110Ttb");
-    target.Exec(
-        "CREATE TABLE Zcs110Ttb (TtbNam VARCHAR(10), TtbTxt VARCHAR(30), TtbKtx VARCHAR(10), TtbSta VARCHAR(5), "
-        "TtbErf VARCHAR(50), TtbArt VARCHAR(2), TtbTas VARCHAR(1), TtbTtp VARCHAR(10), TtbOnm VARCHAR(10), "
-        "TtbOtx VARCHAR(30), TtbLiz VARCHAR(5), TtbMnd VARCHAR(5))");
-  }
+  test::Drop_Keyboard_Head_Key(GetParam().target_dsn);
   test::Tool_Root root;
   ASSERT_EQ(test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
-  const std::string line =
-      "Zieltabelle Zcs110Ttb ohne eindeutigen Schlüssel (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf fügt jeden "
-      "Tastaturtabellenkopf noch einmal ein.";
-  EXPECT_NE(root.Run_Log().find("\n" + line + "\n"), std::string::npos) << root.Run_Log();
-  const std::string account = test::Account(root);
-  EXPECT_NE(account.find("\nZIELSCHLÜSSEL FEHLEN\nZcs110Ttb    (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf fügt jeden "
-                         "Tastaturtabellenkopf noch einmal ein\n\n"),
-            std::string::npos)
-      << account;
-  // Only that table: every other one has its key.
-  const std::string log = root.Run_Log();
-  EXPECT_EQ(log.find("Zieltabelle "), log.rfind("Zieltabelle ")) << log;
+  test::Expect_Keyboard_Heads_Named_Without_Key(root);
 }
 
 // A terminal table without its key: a second run finds each terminal by its

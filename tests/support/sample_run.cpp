@@ -1,5 +1,9 @@
 #include "support/sample_run.h"
 
+#include <gtest/gtest.h>
+
+#include "support/account_check.h"
+
 namespace wendro::test {
 
 std::string Dump_Target(const std::string& dsn) {
@@ -10,6 +14,29 @@ std::string Dump_Target(const std::string& dsn) {
     for (const std::string& line : target.Query_Lines(query)) dump += line + "\n";
   }
   return dump;
+}
+
+void Drop_Keyboard_Head_Key(const std::string& target_dsn) {
+  SqlSession target(target_dsn);
+  target.Exec("DROP TABLE Zcs110Ttb");
+  target.Exec(
+      "CREATE TABLE Zcs110Ttb (TtbNam VARCHAR(10), TtbTxt VARCHAR(30), TtbKtx VARCHAR(10), TtbSta VARCHAR(5), "
+      "TtbErf VARCHAR(50), TtbArt VARCHAR(2), TtbTas VARCHAR(1), TtbTtp VARCHAR(10), TtbOnm VARCHAR(10), "
+      "TtbOtx VARCHAR(30), TtbLiz VARCHAR(5), TtbMnd VARCHAR(5))");
+}
+
+void Expect_Keyboard_Heads_Named_Without_Key(const Tool_Root& root) {
+  const std::string log = root.Run_Log();
+  EXPECT_NE(log.find("\nZieltabelle Zcs110Ttb ohne eindeutigen Schlüssel (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf "
+                     "fügt jeden Tastaturtabellenkopf noch einmal ein.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Zieltabelle "), log.rfind("Zieltabelle ")) << log;
+  const std::string account = Account(root);
+  EXPECT_NE(account.find("\nZIELSCHLÜSSEL FEHLEN\nZcs110Ttb    (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf fügt jeden "
+                         "Tastaturtabellenkopf noch einmal ein\n\n"),
+            std::string::npos)
+      << account;
 }
 
 std::vector<std::string> Log_Lines(const std::string& log) {

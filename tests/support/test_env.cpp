@@ -569,6 +569,22 @@ int Connect_Tool(const std::string& dsn) {
   return db::Connect_Dsn(name.data());
 }
 
+Backend Whole_Run_Backend(std::string_view name) {
+  for (const Backend& backend : Whole_Run_Backends()) {
+    if (backend.name == name) return backend;
+  }
+  return {};
+}
+
+void One_Terminal_Test::SetUp() {
+  Reset_Databases(sqlite_);
+  Apply_Schema(sqlite_, "source");
+  Apply_Schema(sqlite_, "target");
+  SqlSession source(sqlite_.source_dsn);
+  source.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmMod) VALUES ('T1', '3527-010')");
+  source.Exec("INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('T1', '10.0.0.1')");
+}
+
 void Installation_Test::SetUp() {
   WENDRO_REQUIRE_SERVERS(GetParam());
   Reset_Databases(GetParam());
