@@ -65,21 +65,9 @@ TEST_P(BlindCatalogRun, SecondRunDoublesNothing) {
   test::Tool_Root second;
   ASSERT_EQ(Run(second).exit_code, 0);
   EXPECT_EQ(test::Dump_Target(GetParam().target_dsn), after_first);
-  EXPECT_EQ(second.Run_Log().find("nicht übernommen."), std::string::npos) << second.Run_Log();
-  test::Expect_Account_Reconciles(second);
-  const std::string account = test::Account(second);
-  EXPECT_NE(account.find("\nERGEBNIS: Alles übernommen und geprüft.\n"), std::string::npos) << account;
-  // Inserted, updated, already there, not taken: the rows refused on their
-  // keys are compared with what the run would write, numbers as numbers.
-  const std::pair<const char*, std::vector<std::string>> expected[] = {
-      {"Zcs1140Trm", {"0", "5", "0", "0"}}, {"Zcs401Zls", {"0", "6", "0", "0"}},
-      {"Zcs119Mst", {"0", "0", "1", "0"}},  {"Zcs119Msd", {"0", "0", "3", "0"}},
-      {"Zcs110Ttb", {"0", "0", "3", "0"}},  {"Zcs112Tta", {"0", "0", "5", "0"}}};
-  for (const auto& [table, counts] : expected) {
-    const std::vector<std::string> row = test::Account_Row(second, "IMPORT", table);
-    ASSERT_EQ(row.size(), 8u) << table;
-    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.end()), counts) << table << "\n" << account;
-  }
+  // The rows refused on their keys are compared with what the run would
+  // write, numbers as numbers.
+  test::Expect_Second_Run_Found_Everything(second);
 }
 
 // A keyboard-head table without its key is named before anything is written.

@@ -854,6 +854,18 @@ bool Caught_Importing(test::Pg_Cluster& cluster, test::Background_Program& tool)
   return importing && tool.Running();
 }
 
+// The tool started on the cluster's target (ini's data sources) with
+// 1000 terminals in the source, and caught while they arrive.
+bool Start_Caught_Importing(test::Pg_Cluster& cluster, const test::Scoped_Odbc_Ini& ini, const test::Tool_Root& root,
+                            test::Background_Program& tool, std::vector<std::string> env = {}) {
+  Prepare_Target_And_Source(cluster, 1000);
+  test::Run_Options options;
+  options.extra_env = {ini.Env()};
+  options.extra_env.insert(options.extra_env.end(), env.begin(), env.end());
+  return tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options) &&
+         Caught_Importing(cluster, tool);
+}
+
 // The rows a table of the account reports as arrived (inserted and
 // updated), over all its tenants.
 long long Arrived_In_Account(const test::Tool_Root& root, const char* table) {
@@ -1144,14 +1156,9 @@ TEST(ServerFaults, CtrlCFinishesTheAccount) {
   test::Pg_Cluster cluster;
   ASSERT_TRUE(cluster.Running()) << cluster.Error();
   const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
-  Prepare_Target_And_Source(cluster, 1000);
-
   test::Tool_Root root;
   test::Background_Program tool;
-  test::Run_Options options;
-  options.extra_env = {ini.Env()};
-  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  ASSERT_TRUE(Start_Caught_Importing(cluster, ini, root, tool)) << "the import was not caught under way";
   const std::string head = test::Account(root);
   tool.Signal(SIGINT);
   ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool did not end on Ctrl-C";
@@ -1184,14 +1191,10 @@ TEST(ServerFaults, LinesAfterALostTargetInTheCodePage) {
   test::Pg_Cluster cluster;
   ASSERT_TRUE(cluster.Running()) << cluster.Error();
   const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
-  Prepare_Target_And_Source(cluster, 1000);
-
   test::Tool_Root root;
   test::Background_Program tool;
-  test::Run_Options options;
-  options.extra_env = {ini.Env(), "WENDRO_CODEPAGE=CP1252"};
-  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  ASSERT_TRUE(Start_Caught_Importing(cluster, ini, root, tool, {"WENDRO_CODEPAGE=CP1252"}))
+      << "the import was not caught under way";
   ASSERT_TRUE(cluster.Stop_Immediately());
   ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
   const std::string log = root.Run_Log();

@@ -42,20 +42,8 @@ TEST_P(SecondRun, SecondRunDoublesNothingAndNamesNothing) {
   EXPECT_NE(log.find("     SQL_Insert_Zcs112Tta, ERROR: "), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Trm"), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Rdr"), std::string::npos) << log;
-  EXPECT_EQ(log.find("nicht übernommen."), std::string::npos) << log;
-  test::Expect_Account_Reconciles(second);
-  // Inserted, updated, already there, not taken, per table and tenant.
-  const std::pair<const char*, std::vector<std::string>> expected[] = {
-      {"Zcs1140Trm", {"0", "5", "0", "0"}}, {"Zcs401Zls", {"0", "6", "0", "0"}},
-      {"Zcs119Mst", {"0", "0", "1", "0"}},  {"Zcs119Msd", {"0", "0", "3", "0"}},
-      {"Zcs110Ttb", {"0", "0", "3", "0"}},  {"Zcs112Tta", {"0", "0", "5", "0"}}};
-  for (const auto& [table, counts] : expected) {
-    const std::vector<std::string> row = test::Account_Row(second, "IMPORT", table);
-    ASSERT_EQ(row.size(), 8u) << table;
-    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.end()), counts) << table << "\n" << test::Account(second);
-  }
+  test::Expect_Second_Run_Found_Everything(second);
   const std::string account = test::Account(second);
-  EXPECT_NE(account.find("\nERGEBNIS: Alles übernommen und geprüft.\n"), std::string::npos) << account;
   EXPECT_NE(account.find("\nNicht übernommene Sätze           : WendroRun#NichtUebernommen.txt (0 Sätze)\n"),
             std::string::npos)
       << account;

@@ -30,6 +30,7 @@
 #include "log/progress.h"
 #include "terminals/terminal_export.h"
 #include "terminals/terminals.h"
+#include "support/sql_script.h"
 
 namespace fs = std::filesystem;
 
@@ -311,20 +312,8 @@ bool SqlSession::Exec(const std::string& sql, bool allow_error) {
 }
 
 void SqlSession::Exec_Script(const std::string& script) {
-  std::string statement;
   std::istringstream in(script);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("--", 0) == 0) continue;
-    statement += line + "\n";
-    const auto end = line.find_last_not_of(" \t\r");
-    if (end != std::string::npos && line[end] == ';') {
-      statement.erase(statement.find_last_of(';'));
-      Exec(statement);
-      statement.clear();
-    }
-  }
-  if (statement.find_first_not_of(" \t\r\n") != std::string::npos) Exec(statement);
+  For_Each_Statement(in, [&](const std::string& statement) { Exec(statement); });
 }
 
 Rows SqlSession::Query(const std::string& sql) {
