@@ -178,6 +178,16 @@ std::string Show(const Log_Survey& survey) {
   return out;
 }
 
+// A run on the backend that ends normally within the bound and says nothing
+// on the console; its run log surveyed.
+Log_Survey Quiet_Run(const test::Backend& backend, const test::Tool_Root& root) {
+  const test::Bounded_Result result =
+      test::Run_Wendro_Bounded(root, {backend.source_dsn, backend.target_dsn}, {}, kBound);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, "");
+  return Survey(root.Run_Log());
+}
+
 // What a Device.dat holds: terminal names, and readers as "name/number".
 struct Exported {
   std::set<std::string> terminals, readers;
@@ -306,12 +316,7 @@ TEST_P(Faults, FailedSourceLookupsNameWhatTheyLeaveOut) {
     }
   }
   test::Tool_Root root;
-  const test::Bounded_Result result =
-      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.console, "");
-
-  const Log_Survey log = Survey(root.Run_Log());
+  const Log_Survey log = Quiet_Run(GetParam(), root);
   EXPECT_TRUE(log.started && log.ended && log.unexpected.empty()) << Show(log);
   std::set<std::string> named = {"Terminal T1 : nicht übernommen.", "Terminal T2 : nicht übernommen."};
   for (const char* terminal : {"T1", "T2", "TSM1", "TSM2", "TSM3"}) {
@@ -367,11 +372,7 @@ TEST_P(Faults, RefusedUpdatesNameTheirRecords) {
     }
   }
   test::Tool_Root root;
-  const test::Bounded_Result result =
-      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.console, "");
-  const Log_Survey log = Survey(root.Run_Log());
+  const Log_Survey log = Quiet_Run(GetParam(), root);
   EXPECT_TRUE(log.unexpected.empty()) << Show(log);
   EXPECT_EQ(log.named, (std::set<std::string>{"Terminal T1 : nicht übernommen.", "Leser T1/2 : nicht übernommen."}));
   EXPECT_EQ(Target("SELECT TrmNam, TrmTas FROM Zcs1140Trm WHERE TrmNam LIKE 'T_' ORDER BY TrmNam"),
