@@ -171,6 +171,7 @@ void Records::Start_Batch() {
   account::Begin_Batch();
   log::Hold_Lines();
   log::Hold_Names();
+  tenant_at_start_ = Mark_Current_Tenant();
   if (hooks_.save) hooks_.save();
 }
 
@@ -231,6 +232,7 @@ void Records::Redo() {
   if (!rolled_back && !g_state.ended_by_server) Name_Failed_Call("SQL_Rollback", kRollback);
   g_state.ended_by_server = false;
   if (hooks_.rolled_back) hooks_.rolled_back();
+  Return_To_Tenant(tenant_at_start_);
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
   lines.swap(lines_);

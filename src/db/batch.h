@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "db/tenant.h"
 #include "log/account.h"
 
 namespace wendro::db::batch {
@@ -93,6 +94,7 @@ class Records {
   bool batched_ = false;
   std::size_t commits_ = 0;  // batches of the phase committed
   std::vector<Line> lines_;
+  Tenant_Mark tenant_at_start_;
 };
 
 // Hooks of the statement pattern. Refused: the transaction has lost the

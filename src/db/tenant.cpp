@@ -25,6 +25,10 @@ Record& Fetched() {
 
 Cursor_Slot g_tenant_cursor;
 
+// The current tenant is the defaults that a failed scheme lookup left: the
+// inserts that write it go on as the rules say, and count each such row.
+bool g_defaults_of_failed_lookup = false;
+
 // The tenants of the open import phase, as the cursor delivered them.
 struct Phase_Tenants {
   bool open = false;      // a phase is open
@@ -61,10 +65,14 @@ Tenant_Phase::~Tenant_Phase() { g_phase = Phase_Tenants{}; }
 
 bool Tenants_Kept() { return g_phase.open && g_phase.complete; }
 std::size_t Kept_Tenant_Count() { return g_phase.tenants.size(); }
-void Make_Kept_Tenant_Current(std::size_t index) { Current() = g_phase.tenants[index]; }
+void Make_Kept_Tenant_Current(std::size_t index) {
+  Current() = g_phase.tenants[index];
+  g_defaults_of_failed_lookup = false;
+}
 
 void End_Kept_Tenant_Walk() {
   Current().Clear();
+  g_defaults_of_failed_lookup = false;
   Fetched().Clear();
   Set_Last_Cursor_Status(0);
 }
@@ -77,12 +85,25 @@ int SQL_GetMndNumQuorvalis() {
   Current().Set(MNDNUM, "0");
   const int status = Query_Row("SQL_GetMndNumQuorvalis", kSchemeTenantQuery, {}, Fetched());
   if (status == 0) Current() = Fetched();
+  g_defaults_of_failed_lookup = status != kSuccess && status != kNoData;
   return status;
 }
 
-void Ensure_Tenant_Number() {
+Tenant_Mark Mark_Current_Tenant() {
+  return Tenant_Mark{std::string(Tenant_Code()), std::string(Tenant_Number()), g_defaults_of_failed_lookup};
+}
+
+void Return_To_Tenant(const Tenant_Mark& mark) {
+  Current().Clear();
+  Current().Set(MNDLIZ, mark.code);
+  Current().Set(MNDNUM, mark.number);
+  g_defaults_of_failed_lookup = mark.defaults_of_failed_lookup;
+}
+
+bool Ensure_Tenant_Number() {
   // Not found or failed (logged), the insert writes the tenant as it stands.
   if (Tenant_Number().empty()) static_cast<void>(SQL_GetMndNumQuorvalis());
+  return !g_defaults_of_failed_lookup;
 }
 
 int SQL_Open_MndNumAll() {
@@ -94,6 +115,7 @@ int SQL_Open_MndNumAll() {
 
 int SQL_Fetch_MndNumAll() {
   Current().Clear();
+  g_defaults_of_failed_lookup = false;
   const int status = Fetch_Cursor(g_tenant_cursor, "SQL_Fetch_MndNumAll", Fetched(), {}, /*record_status=*/false);
   if (status == 0) Current() = Fetched();
   Keep_Fetched_Tenant(status);
@@ -126,6 +148,7 @@ void Reset_Tenant_State() {
   static_cast<void>(Close_Cursor(g_tenant_cursor));
   g_phase = Phase_Tenants{};
   Current().Clear();
+  g_defaults_of_failed_lookup = false;
 }
 
 }  // namespace wendro::db

@@ -20,8 +20,21 @@ std::string_view Tenant_Number();
 
 // Lazy lookup of the inserts that run outside a per-tenant loop (or must not
 // write an empty tenant number): looks the scheme tenant up when the current
-// tenant number is empty.
-void Ensure_Tenant_Number();
+// tenant number is empty. False when the tenant the insert is to write is the
+// defaults that a failed lookup left, now or on an earlier call: the rules go
+// on with them, and the caller counts the row as written on a failed lookup.
+[[nodiscard]] bool Ensure_Tenant_Number();
+
+// The current tenant as it stood at a moment, to go back to: a batch done
+// again starts from its first line's tenant, so that a lookup the first
+// attempt made is made again, and logged, as with one commit per row.
+struct Tenant_Mark {
+  std::string code;
+  std::string number;
+  bool defaults_of_failed_lookup = false;
+};
+Tenant_Mark Mark_Current_Tenant();
+void Return_To_Tenant(const Tenant_Mark& mark);
 
 // The tenant cursor over all tenants of the target.
 [[nodiscard]] int SQL_Open_MndNumAll();

@@ -9,6 +9,7 @@
 #include "db/tenant.h"
 #include "keyboards/keyboard_records.h"
 #include "keyboards/keyboards.h"
+#include "log/account.h"
 #include "log/console.h"
 #include "transfer/transfer.h"
 
@@ -20,7 +21,9 @@ const db::Target_Table* const kTargetTables[] = {&kHeaderTable, &kItemTable};
 }  // namespace
 
 int SQL_Insert_Zcs110Ttb(const db::Record& header) {
-  db::Ensure_Tenant_Number();
+  if (!db::Ensure_Tenant_Number()) {
+    log::account::Lookup_Failed_Went_On("SQL_GetMndNumQuorvalis", log::account::Target::Zcs110Ttb);
+  }
   static const std::string text = db::Insert_Text(kHeaderTable);
   return db::Insert_Row("SQL_Insert_Zcs110Ttb", text, kHeaderTable, header);
 }

@@ -175,7 +175,9 @@ void Count_Cut_Line(const transfer::String_List& fields) {
 }  // namespace
 
 int SQL_Insert_Trm(const db::Record& terminal) {
-  db::Ensure_Tenant_Number();
+  if (!db::Ensure_Tenant_Number()) {
+    account::Lookup_Failed_Went_On("SQL_GetMndNumQuorvalis", account::Target::Zcs1140Trm);
+  }
   static const std::string text = db::Insert_Text(kTerminalTable);
   return db::Insert_Row("SQL_Insert_Trm", text, kTerminalTable, terminal);
 }

@@ -131,6 +131,16 @@ const std::vector<Lookup_Case>& Cases() {
        {"     SQL_GetPosLes, ERROR: "}, {},
        "SELECT ZlsTrm, ZlsLes, ZlsSei, ZlsSpa, ZlsZei FROM Zcs401Zls WHERE ZlsTrm = 'HALLE1' AND ZlsLes = '2'",
        {"HALLE1|2|1|1|0"}},
+      // Without the scheme tenant the terminals go in under the defaults
+      // 01000/0, not as under a tenant table without one. On PostgreSQL the
+      // failure loses the batch: its redo looks the tenant up again and logs
+      // the failure as one commit per row does.
+      {"FailedSchemeTenantLookup", false, Nothing, Failing("UPPER(MNDSCH)"),
+       {"\nMangel: Zcs1140Trm: Nachschlagen fehlgeschlagen (SQL_GetMndNumQuorvalis), 5 S\xC3\xA4tze wie ohne "
+        "Treffer \xC3\xBC" "bernommen\n"},
+       {"     SQL_GetMndNumQuorvalis, ERROR: "}, {},
+       "SELECT TrmNam, TrmLiz, TrmMnd FROM Zcs1140Trm ORDER BY TrmNam",
+       {"AUSGABE|01000|0", "HALLE1|01000|0", "INFO|01000|0", "KANTINE|01000|0", "TOR2|01000|0"}},
   };
   return cases;
 }
