@@ -41,11 +41,10 @@ void Check_Record(const Credential& credential, bool file_has_separator) {
   if (!file_has_separator && credential.value[0] != '\0') Fail("value from a file without records");
 }
 
-const Credential& Look_Up(const char* name, const char* key, int number, bool file_has_separator) {
-  wendro::config::Read_Credential(name, key, number, g_path.c_str());
-  const Credential& credential = wendro::config::Current_Credential();
-  Check_Record(credential, file_has_separator);
-  return credential;
+Credential Look_Up(const char* name, const char* key, int number, bool file_has_separator) {
+  const wendro::config::Credential_Lookup lookup(name, key, number, g_path.c_str());
+  Check_Record(lookup.Record(), file_has_separator);
+  return lookup.Record();
 }
 
 }  // namespace
@@ -69,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Look_Up("", "DB_SYSTEM", 0, has_separator);
   Look_Up("Login", "", 2, has_separator);
   // Each lookup starts afresh: nothing of the ones between carries over.
-  if (std::memcmp(&login, &Look_Up("", "LOGIN", 0, has_separator), sizeof login) != 0) {
-    Fail("the same lookup gave another record");
-  }
-  wendro::config::Clear_Credential();
+  const Credential again = Look_Up("", "LOGIN", 0, has_separator);
+  if (std::memcmp(&login, &again, sizeof login) != 0) Fail("the same lookup gave another record");
   return 0;
 }

@@ -17,9 +17,11 @@
 #include "balances/balance_import.h"
 #include "balances/balances.h"
 #include "config/settings.h"
+#include "counting/account_reports.h"
 #include "counting/target_keys.h"
 #include "db/batch.h"
 #include "db/connection.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "db/text.h"
 #include "keyboards/keyboard_import.h"
@@ -32,6 +34,7 @@
 #include "log/not_taken_file.h"
 #include "log/progress.h"
 #include "log/run_log.h"
+#include "terminals/grid.h"
 #include "terminals/terminal_import.h"
 #include "terminals/terminals.h"
 
@@ -78,14 +81,10 @@ constexpr int kInterruptedStatus = 130;
 // take the lock: as a run that does not start.
 constexpr int kTargetLocked = -1;
 
-// The target data-source name, for connecting again after a lost
-// connection.
-std::vector<char>* g_target = nullptr;
-
 // Tries to reach the target again after the import's connection was lost:
 // a server that restarts takes a few seconds. One connection at a time: the
 // lost one is given up first.
-bool Reconnect_Target() {
+bool Reconnect_Target(std::vector<char>& target) {
   static constexpr int kWaits[] = {0, 1, 2, 3};
   // The connection is gone already: whatever its release answers, a new one
   // is made.
@@ -93,7 +92,7 @@ bool Reconnect_Target() {
   for (int seconds : kWaits) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     log::Poll_Interrupt();
-    if (db::Reconnect_Dsn(g_target->data()) == db::kSuccess) {
+    if (db::Reconnect_Dsn(target.data()) == db::kSuccess) {
       log::Log_Printf("Verbindung zum Ziel für die Prüfung neu aufgebaut.");
       return true;
     }
@@ -107,10 +106,10 @@ bool Reconnect_Target() {
 // connection and reads back every row, so that rows a server acknowledged
 // and then lost are found; a target that cannot be reached again leaves the
 // check not made.
-void Check_After_Imports() {
+void Check_After_Imports(std::vector<char>& target) {
   for (int attempt = 0;; ++attempt) {
     if (db::Connection_Lost()) {
-      if (!Reconnect_Target()) {
+      if (!Reconnect_Target(target)) {
         account::Check_Unreachable();
         break;
       }
@@ -123,7 +122,9 @@ void Check_After_Imports() {
 }
 
 // With WENDRO_EXIT=ERGEBNIS a run that ends with status 0 exits with 0 only
-// when the account's verdict is clean; the rules' other statuses stay.
+// when the account's verdict is clean; the rules' other statuses stay. Read
+// by the finish of a run that a Ctrl-C or the watch ends, which the
+// interrupt calls without arguments: one for the process, which is the run.
 bool g_exit_by_verdict = false;
 int g_exit_status = 0;
 
@@ -274,12 +275,10 @@ struct Phase_Results {
   Migration_Results imported;
 };
 
-// The migration from the start line to the end line; the run status.
-int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
-  log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
-  terminals::Reset_Grid_Search();
-  Phase_Results results;
-
+// The export on the source's own session, which ends with it; 0, or the
+// status the run ends with when the source cannot be reached.
+int Export_Source(const db::Session_Settings& settings, std::vector<char>& source, Phase_Results& results) {
+  const db::Session source_session(settings);
   const int source_connected = db::Connect_Dsn(source.data());
   account::Run().new_system_source = db::New_System_Source();
   Record_Connect(account::Run().source_connection);
@@ -306,11 +305,19 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
     results.exported.keyboards = keyboards::Export_Tastatur();
   }
   results.source_disconnected = db::Disconnect_Odbc();
+  return db::kSuccess;
+}
 
-  db::Clear_New_System_Source();
-  db::Set_SchemaQualified(true);
+// The migration from the start line to the end line; the run status.
+int Migrate(const db::Session_Settings& settings, std::vector<char>& source, std::vector<char>& target, bool verify) {
+  log::Log_Printf("%s", "\n>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>Import gestartet:");
+  Phase_Results results;
+  const int exported = Export_Source(settings, source, results);
+  if (exported != db::kSuccess) return exported;
 
   log::progress::End_Phase();
+  // The target's session starts schema-qualified, whatever the source was.
+  const db::Session target_session(settings);
   db::Set_Statement_Rollback_Off(db::batch::Rows() > 1);
   const int target_connected = db::Connect_Dsn(target.data());
   db::Set_Statement_Rollback_Off(false);
@@ -338,14 +345,15 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));
-  results.imported.terminals = terminals::Import_Trm();
+  terminals::Grid_Search grid;
+  results.imported.terminals = terminals::Import_Trm(grid);
   log::progress::Phase("Saldotabellen importieren",
                        Lines_Written({account::Source::O2101SalTab, account::Source::G2101SalLst}));
   results.imported.balances = balances::Import_Saldo();
   log::progress::Phase("Tastaturtabellen importieren",
                        Lines_Written({account::Source::O2100TastTab, account::Source::O2108Tta}));
   results.imported.keyboards = keyboards::Import_Tastatur();
-  if (verify) Check_After_Imports();
+  if (verify) Check_After_Imports(target);
   // A server logs a connection that the process just drops as aborted.
   static_cast<void>(db::Disconnect_Odbc());
 
@@ -361,6 +369,9 @@ int Migrate(std::vector<char>& source, std::vector<char>& target, bool verify) {
 constexpr int kNotStarted = -1;
 
 int Run(int argc, char** argv) {
+  // The run's account, from its start to its end: the finish that a second
+  // Ctrl-C or the watch makes on another thread reads it up to the exit.
+  account::Account the_account;
   // Every text the run writes is in the installation's code page, so it is
   // settled before the first one.
   if (!config::Select_Code_Page_Setting(stdout)) return kNotStarted;
@@ -370,10 +381,11 @@ int Run(int argc, char** argv) {
     log::Console_Printf(stdout, "Parameterfehler");
     return kNotStarted;
   }
+  db::Session_Settings settings = db::Session_Settings::Defaults();
   if (argc > 3) {
     std::vector<char> option(argv[3], argv[3] + std::strlen(argv[3]) + 1);
     db::Upper_Case(option.data());
-    if (std::strcmp(option.data(), "/D") == 0) db::Set_Debug(true);
+    if (std::strcmp(option.data(), "/D") == 0) settings.debug = true;
   }
 
   bool verify = true;
@@ -391,14 +403,14 @@ int Run(int argc, char** argv) {
     config::Refuse_Setting(stdout, config::kBatchSetting, config::Allowed_Numbers(1, db::batch::kLargestRows));
     return kNotStarted;
   }
-  db::batch::Set_Rows(static_cast<std::size_t>(batch_rows));
+  settings.batch_rows = static_cast<std::size_t>(batch_rows);
 
   unsigned long long timeout_seconds = config::kDefaultTimeoutSeconds;
   if (!config::Number_Setting(config::kTimeoutSetting, 0, config::kLongestTimeoutSeconds, timeout_seconds)) {
     config::Refuse_Setting(stdout, config::kTimeoutSetting, config::Allowed_Numbers(0, config::kLongestTimeoutSeconds));
     return kNotStarted;
   }
-  db::Set_Timeout(static_cast<unsigned long>(timeout_seconds));
+  settings.timeout_seconds = static_cast<unsigned long>(timeout_seconds);
 
   if (!Exit_Setting()) return kNotStarted;
 
@@ -417,9 +429,9 @@ int Run(int argc, char** argv) {
   db::Upper_Case(source.data());
   db::Upper_Case(target.data());
 
-  account::Reset_Account();
   log::Count_Lost_Run_Log_Lines(true);
-  db::On_Connection_Lost(&account::Connection_Lost);
+  counting::Account_Reports reports(the_account);
+  settings.reports = &reports;
   account::Keep_Journal(verify);
   account::Run().source = source.data();
   account::Run().target = target.data();
@@ -429,13 +441,12 @@ int Run(int argc, char** argv) {
   log::Start_Not_Taken_File();
   log::Start_Cut_Values_File();
   log::Write_Account_Head();
-  g_target = &target;
   log::Catch_Interrupt(Finish_Interrupted, Hurry_Interrupted);
   log::progress::Start(progress);
   int status = 0;
   {
     const Watchdog watch(timeout_seconds, On_Timeout, Hurry_Timed_Out);
-    status = Migrate(source, target, verify);
+    status = Migrate(settings, source, target, verify);
   }
   Finish_Account(status);
   log::Release_Interrupt();

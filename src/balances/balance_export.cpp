@@ -23,9 +23,6 @@ namespace {
 
 namespace account = log::account;
 
-db::Cursor_Slot g_head_cursor;
-db::Cursor_Slot g_position_cursor;
-
 constexpr auto kHeadFetchFields = db::Fields_Of(kHeadCursorColumns);
 constexpr auto kPositionFetchFields = db::Fields_Of(kPositionCursorColumns);
 
@@ -43,81 +40,81 @@ db::Concurrency Source_Concurrency() {
   return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only;
 }
 
-void Export_Positions(const db::Record& head, db::Record& position, transfer::Transfer_Writer& positions) {
-  static_cast<void>(SQL_Open_SldPosAlt(head));  // a failed open (logged) makes the first fetch fail
+void Export_Positions(Balance_Source& source, const db::Record& head, db::Record& position,
+                      transfer::Transfer_Writer& positions) {
+  static_cast<void>(source.SQL_Open_SldPosAlt(head));  // a failed open (logged) makes the first fetch fail
   const int status =
-      counting::Read_Rows(account::Source::G2101SalLst, [&] { return SQL_Fetch_SldPosAlt(position); }, [&] {
+      counting::Read_Rows(account::Source::G2101SalLst, [&] { return source.SQL_Fetch_SldPosAlt(position); }, [&] {
         transfer::Write_Exported(positions, kPositionTable, position, account::Source::G2101SalLst);
       });
-  static_cast<void>(SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
+  static_cast<void>(source.SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     // The cursor's error lines do not say whose positions were left unread.
     log::Log_Printf("Saldotab. %s : Positionen nicht übernommen.", head.Text(TslNam));
   }
 }
 
-void Export_Table(db::Record& head, db::Record& position, transfer::Transfer_Writer& heads,
+void Export_Table(Balance_Source& source, db::Record& head, db::Record& position, transfer::Transfer_Writer& heads,
                   transfer::Transfer_Writer& positions) {
   if (!terminals::Used_By_Terminal(account::Source::O2101SalTab, "Saldotab.", head.Text(TslNam), head.Text(TsmTyp),
                                    kTerminalBalanceColumn)) {
     return;
   }
   transfer::Write_Exported(heads, kHeadTable, head, account::Source::O2101SalTab);
-  Export_Positions(head, position, positions);
+  Export_Positions(source, head, position, positions);
 }
 
 }  // namespace
 
-int SQL_Open_SldKopfAlt() {
-  return db::Open_Cursor(g_head_cursor, "SQL_Open_SldKopfAlt", Head_Query(), Source_Concurrency(), {},
+Balance_Source::Balance_Source() : head_image_(kHeadFields), position_image_(kPositionFields) {}
+
+int Balance_Source::SQL_Open_SldKopfAlt() {
+  return db::Open_Cursor(head_cursor_, "SQL_Open_SldKopfAlt", Head_Query(), Source_Concurrency(), {},
                          db::Logged_Number::Fixed(db::kFailed));
 }
 
-int SQL_Fetch_SldKopfAlt(db::Record& head) {
-  static db::Record image(kHeadFields);
+int Balance_Source::SQL_Fetch_SldKopfAlt(db::Record& head) {
   static constexpr int kKey[] = {TslNam};
   static constexpr db::Moved_Text kMoved[] = {{TslTxtBuf, TslTxt}};
-  return db::Fetch_Row(g_head_cursor, "SQL_Fetch_SldKopfAlt", image,
+  return db::Fetch_Row(head_cursor_, "SQL_Fetch_SldKopfAlt", head_image_,
                        {"O2101SalTab", kHeadCursorColumns, kHeadFetchFields, kKey, kMoved}, head);
 }
 
-int SQL_Close_SldKopfAlt() { return db::Close_Cursor(g_head_cursor); }
+int Balance_Source::SQL_Close_SldKopfAlt() { return db::Close_Cursor(head_cursor_); }
 
-int SQL_Open_SldPosAlt(const db::Record& head) {
-  return db::Open_Cursor(g_position_cursor, "SQL_Open_SldPosAlt", Position_Query(), Source_Concurrency(),
+int Balance_Source::SQL_Open_SldPosAlt(const db::Record& head) {
+  return db::Open_Cursor(position_cursor_, "SQL_Open_SldPosAlt", Position_Query(), Source_Concurrency(),
                          db::Params{db::Text_Param(head.View(TslNam))}, db::Logged_Number::Fixed(db::kFailed));
 }
 
-int SQL_Fetch_SldPosAlt(db::Record& position) {
-  static db::Record image(kPositionFields);
+int Balance_Source::SQL_Fetch_SldPosAlt(db::Record& position) {
   static constexpr int kKey[] = {TsaSal, TsaLfd};
-  return db::Fetch_Row(g_position_cursor, "SQL_Fetch_SldPosAlt", image,
+  return db::Fetch_Row(position_cursor_, "SQL_Fetch_SldPosAlt", position_image_,
                        {"G2101SalLst", kPositionCursorColumns, kPositionFetchFields, kKey}, position);
 }
 
-int SQL_Close_SldPosAlt() { return db::Close_Cursor(g_position_cursor); }
+int Balance_Source::SQL_Close_SldPosAlt() { return db::Close_Cursor(position_cursor_); }
 
 int Export_Saldo() {
   db::Record& head = Head_Record();
   db::Record& position = Position_Record();
+  Balance_Source source;
   return counting::Export_Parents(
       {account::Source::O2101SalTab, account::Source::G2101SalLst, kHeadFile, "SaldoKopfsatz", kPositionFile,
        "SaldoPostensatz"},
-      SQL_Open_SldKopfAlt,
+      [&] { return source.SQL_Open_SldKopfAlt(); },
       [&] {
         head.Clear();
         position.Clear();
-        return SQL_Fetch_SldKopfAlt(head);
+        return source.SQL_Fetch_SldKopfAlt(head);
       },
-      SQL_Close_SldKopfAlt,
+      [&] { return source.SQL_Close_SldKopfAlt(); },
       [&](transfer::Transfer_Writer& heads, transfer::Transfer_Writer& positions) {
-        Export_Table(head, position, heads, positions);
+        Export_Table(source, head, position, heads, positions);
       });
 }
 
 void Reset_Balance_State() {
-  static_cast<void>(SQL_Close_SldPosAlt());  // a release gives the run nothing to act on
-  static_cast<void>(SQL_Close_SldKopfAlt());  // a release gives the run nothing to act on
   Head_Record().Clear();
   Position_Record().Clear();
 }

@@ -9,8 +9,8 @@ namespace wendro::balances {
 // Brings both files into the target, once per tenant. 0, or 90.
 [[nodiscard]] int Import_Saldo();
 
-// Closes the source cursors and empties the records (tests); call it while
-// the connection that opened the cursors is still up.
+// Empties the head and position records that the export leaves to the
+// import (tests).
 void Reset_Balance_State();
 
 }  // namespace wendro::balances

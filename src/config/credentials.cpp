@@ -15,10 +15,9 @@
 namespace wendro::config {
 namespace {
 
-// Holds the fields of the record read last; its value may be a secret.
-Credential g_credential{};
+// The console line of a missing cipher key is said once per process: the
+// process is one run, and every connect of it reads the file.
 bool g_missing_key_reported = false;
-Lookup_Facts g_lookup{};
 
 struct File_Closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -122,41 +121,41 @@ Separators Find_Separators(const char* line) {
 // are cut to their limits.
 // Returns false for a record that must not be selected; name_present tells
 // whether the first line has a name.
-bool Parse_Record(const char* first_line, const char* second_line, bool& name_present) {
+bool Parse_Record(const char* first_line, const char* second_line, bool& name_present, Credential& record) {
   const Separators head = Find_Separators(first_line);
   name_present = head.first >= 0;
   if (name_present) {
     const int name_end = head.second > head.first ? head.second : head.end;
-    Copy_Field(first_line, head.first + 1, name_end, g_credential.name, sizeof g_credential.name);
+    Copy_Field(first_line, head.first + 1, name_end, record.name, sizeof record.name);
   }
 
   const Separators data = Find_Separators(second_line);
   if (data.first < 0) return false;
   char number_text[kNumberTextLimit + 1];
   Copy_Field(second_line, 0, data.first, number_text, sizeof number_text);
-  g_credential.number = Record_Number(number_text);
+  record.number = Record_Number(number_text);
   if (data.second > data.first) {
-    Copy_Field(second_line, data.first + 1, data.second, g_credential.key, sizeof g_credential.key);
-    Copy_Field(second_line, data.second + 1, data.end, g_credential.value, sizeof g_credential.value);
+    Copy_Field(second_line, data.first + 1, data.second, record.key, sizeof record.key);
+    Copy_Field(second_line, data.second + 1, data.end, record.value, sizeof record.value);
   } else {
-    Copy_Field(second_line, data.first + 1, data.end, g_credential.key, sizeof g_credential.key);
+    Copy_Field(second_line, data.first + 1, data.end, record.key, sizeof record.key);
   }
   return true;
 }
 
-bool Selects(bool name_present, const char* name, const char* key, int number) {
-  return (name_present && std::strcmp(g_credential.name, name) == 0) || std::strcmp(g_credential.key, key) == 0 ||
-         g_credential.number == number;
+bool Selects(const Credential& record, bool name_present, const char* name, const char* key, int number) {
+  return (name_present && std::strcmp(record.name, name) == 0) || std::strcmp(record.key, key) == 0 ||
+         record.number == number;
 }
 
 // Replaces the stored value of the selected record by its plain text. Without
 // a cipher key every value reads as empty, and the connect goes on as with a
 // missing file.
-void Decipher_Selected() {
+void Decipher_Selected(Credential& record, Lookup_Facts& facts) {
   std::string cipher_key = Cipher_Key();
   if (cipher_key.empty()) {
-    Secure_Clear(g_credential.value, sizeof g_credential.value);
-    g_lookup.no_cipher_key = true;
+    Secure_Clear(record.value, sizeof record.value);
+    facts.no_cipher_key = true;
     if (!g_missing_key_reported) {
       log::Console_Printf(stdout, "Einstellung %s fehlt: Zugangsdaten werden nicht entschlüsselt\n",
                           kCipherKeySetting);
@@ -166,9 +165,9 @@ void Decipher_Selected() {
     return;
   }
   char text[kCredentialTextCapacity];
-  std::memcpy(text, g_credential.value, sizeof text);
+  std::memcpy(text, record.value, sizeof text);
   // A value that does not decipher reads as empty, as the rules take it.
-  static_cast<void>(Decipher_Value(text, g_credential.value, sizeof g_credential.value, cipher_key.c_str()));
+  static_cast<void>(Decipher_Value(text, record.value, sizeof record.value, cipher_key.c_str()));
   Secure_Clear(text, sizeof text);
   Secure_Clear(cipher_key.data(), cipher_key.size());
 }
@@ -199,55 +198,45 @@ void Copy_Substring(const char* text, int start, int length, char* dest, std::si
   dest[count] = '\0';
 }
 
-void Read_Credential(const char* name, const char* key, int number, const char* path) {
-  Clear_Credential();
-  g_lookup = Lookup_Facts{};
+Credential_Lookup::Credential_Lookup(const char* name, const char* key, int number, const char* path) {
   // Binary, as Read_Line expects: text mode on Windows would end the file at
   // a byte 0x1A.
   errno = 0;
   File file(std::fopen(Native_Path(path).c_str(), "rb"));
   if (!file) {
-    g_lookup.open_error = errno;
+    facts_.open_error = errno;
     return;
   }
-  g_lookup.file_opened = true;
+  facts_.file_opened = true;
 
   char first_line[kFirstLineLimit + 1];
   char second_line[kSecondLineLimit + 1];
   int line = 1;
   while (Read_Line(file.get(), first_line, kFirstLineLimit) && Read_Line(file.get(), second_line, kSecondLineLimit)) {
     bool name_present = false;
-    if (Parse_Record(first_line, second_line, name_present) &&
-        Selects(name_present, name != nullptr ? name : "", key != nullptr ? key : "", number)) {
-      g_lookup.selected = true;
-      g_lookup.first_line = line;
-      g_lookup.key_matched = std::strcmp(g_credential.key, key != nullptr ? key : "") == 0;
-      Decipher_Selected();
-      for (const char* c = g_credential.value; *c != '\0'; ++c) {
+    if (Parse_Record(first_line, second_line, name_present, record_) &&
+        Selects(record_, name_present, name != nullptr ? name : "", key != nullptr ? key : "", number)) {
+      facts_.selected = true;
+      facts_.first_line = line;
+      facts_.key_matched = std::strcmp(record_.key, key != nullptr ? key : "") == 0;
+      Decipher_Selected(record_, facts_);
+      for (const char* c = record_.value; *c != '\0'; ++c) {
         const unsigned char byte = static_cast<unsigned char>(*c);
-        if (byte < 0x20 || byte == 0x7F) g_lookup.unreadable = true;
+        if (byte < 0x20 || byte == 0x7F) facts_.unreadable = true;
       }
       break;
     }
-    Clear_Credential();
+    Secure_Clear(&record_, sizeof record_);
     line += 2;
   }
   Secure_Clear(first_line, sizeof first_line);
   Secure_Clear(second_line, sizeof second_line);
 }
 
-const Credential& Current_Credential() { return g_credential; }
-
-const Lookup_Facts& Last_Lookup() { return g_lookup; }
+Credential_Lookup::~Credential_Lookup() { Secure_Clear(&record_, sizeof record_); }
 
 std::string Credentials_Full_Path(const char* path) { return log::Full_Path(Native_Path(path).c_str()); }
 
-void Clear_Credential() { Secure_Clear(&g_credential, sizeof g_credential); }
-
-void Reset_Credential_State() {
-  Clear_Credential();
-  g_lookup = Lookup_Facts{};
-  g_missing_key_reported = false;
-}
+void Reset_Credential_State() { g_missing_key_reported = false; }
 
 }  // namespace wendro::config

@@ -31,16 +31,8 @@ struct Credential {
   char value[kCredentialTextCapacity];
 };
 
-// Selects the first record, in file order, whose name equals name, or whose
-// key equals key, or whose number equals number, and leaves its deciphered
-// value in the credential record; an empty value when none is selected.
-void Read_Credential(const char* name, const char* key, int number, const char* path);
-
-// The record read last.
-const Credential& Current_Credential();
-
-// What the last Read_Credential met, so that a failed connect can say what
-// the file gave: the value itself never leaves the credential record.
+// What a lookup met, so that a failed connect can say what the file gave:
+// the value itself never leaves the credential record.
 struct Lookup_Facts {
   bool file_opened = false;
   int open_error = 0;        // the system's error number when it could not be opened
@@ -50,16 +42,32 @@ struct Lookup_Facts {
   bool unreadable = false;   // its deciphered value holds control bytes
   bool no_cipher_key = false;  // its value was not deciphered for want of a key: empty
 };
-const Lookup_Facts& Last_Lookup();
+
+// One lookup in the credentials file: selects the first record, in file
+// order, whose name equals name, or whose key equals key, or whose number
+// equals number, and holds it with its value deciphered; an empty record
+// when none is selected. The record is wiped when the lookup ends (its
+// value may be a secret).
+class Credential_Lookup {
+ public:
+  Credential_Lookup(const char* name, const char* key, int number, const char* path);
+  ~Credential_Lookup();
+  Credential_Lookup(const Credential_Lookup&) = delete;
+  Credential_Lookup& operator=(const Credential_Lookup&) = delete;
+
+  const Credential& Record() const { return record_; }
+  const Lookup_Facts& Facts() const { return facts_; }
+
+ private:
+  Credential record_{};
+  Lookup_Facts facts_{};
+};
 
 // The full path of the credentials file as the file functions take it.
 std::string Credentials_Full_Path(const char* path);
 
-// Wipes the credential record (its value may be a secret).
-void Clear_Credential();
-
-// Wipes the credential record and forgets that the missing cipher key has
-// been reported (for in-process tests).
+// Forgets that the missing cipher key has been reported (for in-process
+// tests: a run reports it once, whichever of its connects meets it first).
 void Reset_Credential_State();
 
 // Position (from 0) of the n-th occurrence of c in text; of the last one when

@@ -5,33 +5,51 @@
 
 #include "db/connection.h"
 #include "db/not_taken.h"
+#include "db/reports.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "log/account.h"
 #include "log/not_taken_file.h"
 #include "log/run_log.h"
 
-namespace wendro::db::batch {
+namespace wendro::db {
+namespace batch {
 namespace {
 
 namespace account = log::account;
 
 // What became of the transaction of the batch under way.
-enum class Transaction {
+enum class Transaction_State {
   Holding,  // it holds every row the batch wrote
   Lost,     // rolled back, or aborted: the batch's rows must be written again
   Broken,   // the connection is gone: nothing of the batch will arrive
 };
 
-struct State {
-  std::size_t rows_per_batch = kDefaultRows;
+}  // namespace
+}  // namespace batch
+
+// The batching of the session's connection.
+struct Batch_State {
+  std::size_t rows_per_batch = batch::kDefaultRows;
   bool open = false;  // autocommit is off, a phase's records are batched
   Server server = Server::Other;
-  Transaction transaction = Transaction::Holding;
+  batch::Transaction_State transaction = batch::Transaction_State::Holding;
   std::size_t rows = 0;  // written since the last commit
   bool ended_by_server = false;  // the lost transaction was rolled back by the server itself
+  batch::Records* open_records = nullptr;  // the phase whose records are batched now
 };
-State g_state;
-Records* g_open_records = nullptr;  // the phase whose records are batched now
+Batch_State* New_Batch_State(const Session_Settings& settings) {
+  Batch_State* state = new Batch_State();
+  state->rows_per_batch = settings.batch_rows == 0 ? 1 : settings.batch_rows;
+  return state;
+}
+void Session_Part_Deleter::operator()(Batch_State* part) const { delete part; }
+
+namespace batch {
+namespace {
+
+Batch_State& B() { return Session::In_Use().Batch(); }
+Run_Reports& Reports() { return Session::In_Use().Reports(); }
 
 bool Set_Autocommit(bool on) {
   const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
@@ -104,57 +122,84 @@ bool Connection_Gone(const Diagnostics& d, Server server) {
 // transaction: psqlODBC's protocols either roll it all back, leave it
 // aborted, or wrap every statement in a savepoint; the rule that is right
 // for all three is to write the batch again.
-Transaction After_Failure(const Diagnostics& d, Server server) {
-  if (Connection_Gone(d, server)) return Transaction::Broken;
-  if (std::strncmp(d.sql_state, "40", 2) == 0) return Transaction::Lost;
+Transaction_State After_Failure(const Diagnostics& d, Server server) {
+  if (Connection_Gone(d, server)) return Transaction_State::Broken;
+  if (std::strncmp(d.sql_state, "40", 2) == 0) return Transaction_State::Lost;
   switch (server) {
     case Server::Sqlite:
-      if (Sqlite_Transaction_Holds()) return Transaction::Holding;
-      g_state.ended_by_server = true;
-      return Transaction::Lost;
+      if (Sqlite_Transaction_Holds()) return Transaction_State::Holding;
+      B().ended_by_server = true;
+      return Transaction_State::Lost;
     case Server::Mariadb:
-      return d.native == 1205 ? Transaction::Lost : Transaction::Holding;
+      return d.native == 1205 ? Transaction_State::Lost : Transaction_State::Holding;
     case Server::Postgres:
     case Server::Other:
-      return Transaction::Lost;
+      return Transaction_State::Lost;
   }
-  return Transaction::Lost;
+  return Transaction_State::Lost;
 }
 
 }  // namespace
 
-void Set_Rows(std::size_t rows) { g_state.rows_per_batch = rows == 0 ? 1 : rows; }
-std::size_t Rows() { return g_state.rows_per_batch; }
-
-Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
-  if (g_state.rows_per_batch <= 1 || g_state.open || Connection_Handle() == SQL_NULL_HDBC) return;
-  if (!Set_Autocommit(false)) return;
-  batched_ = true;
-  g_open_records = this;
-  g_state.open = true;
-  g_state.server = Connected_Server();
-  g_state.transaction = Transaction::Holding;
-  g_state.rows = 0;
-}
-
-Records::~Records() {
-  if (g_open_records == this) g_open_records = nullptr;
-  if (!batched_) return;
-  if (!lines_.empty()) Commit();
-  g_state.open = false;
+Transaction::~Transaction() {
+  if (!open_) return;
+  // Only a batch that ends without its commit holds rows here: they go.
+  if (uncommitted_) static_cast<void>(End_Transaction(SQL_ROLLBACK));
   if (!Set_Autocommit(true)) Name_Failed_Call("SQL_Autocommit", kAutocommitOn);
 }
 
+bool Transaction::Open() {
+  open_ = Set_Autocommit(false);
+  return open_;
+}
+
+bool Transaction::Close() {
+  open_ = false;
+  return Set_Autocommit(true);
+}
+
+bool Transaction::Commit() {
+  if (!End_Transaction(SQL_COMMIT)) return false;
+  uncommitted_ = false;
+  return true;
+}
+
+bool Transaction::Roll_Back() {
+  uncommitted_ = false;
+  return End_Transaction(SQL_ROLLBACK);
+}
+
+std::size_t Rows() { return B().rows_per_batch; }
+
+Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
+  if (B().rows_per_batch <= 1 || B().open || Connection_Handle() == SQL_NULL_HDBC) return;
+  if (!transaction_.Open()) return;
+  B().open_records = this;
+  B().open = true;
+  B().server = Connected_Server();
+  B().transaction = Transaction_State::Holding;
+  B().rows = 0;
+}
+
+Records::~Records() {
+  if (B().open_records == this) B().open_records = nullptr;
+  if (!transaction_.Is_Open()) return;
+  if (!lines_.empty()) Commit();
+  B().open = false;
+  // The transaction ends after this, and gives the connection its
+  // autocommit back.
+}
+
 void Records::Run(const Fields& fields) {
-  if (!batched_) {
+  if (!transaction_.Is_Open()) {
     hooks_.work(fields);
     return;
   }
   if (lines_.empty()) Start_Batch();
-  const std::size_t first_outcome = account::Pending().size();
+  const std::size_t first_outcome = Reports().Pending().size();
   hooks_.work(fields);
   Line line{fields, {}, {}, first_outcome};
-  if (account::Pending().size() > first_outcome) {
+  if (Reports().Pending().size() > first_outcome) {
     line.name = hooks_.name();
     if (hooks_.key) line.key = hooks_.key();
   }
@@ -163,12 +208,13 @@ void Records::Run(const Fields& fields) {
 }
 
 void Records::Commit_Lines_Done() {
-  if (batched_ && !lines_.empty()) Commit();
+  if (transaction_.Is_Open() && !lines_.empty()) Commit();
 }
 
 void Records::Start_Batch() {
-  if (g_state.server == Server::Sqlite) Run_Quietly(kBatchSavepoint);
-  account::Begin_Batch();
+  transaction_.Work_Begun();
+  if (B().server == Server::Sqlite) Run_Quietly(kBatchSavepoint);
+  Reports().Batch_Begun();
   log::Hold_Lines();
   log::Hold_Names();
   tenant_at_start_ = Mark_Current_Tenant();
@@ -176,30 +222,30 @@ void Records::Start_Batch() {
 }
 
 void Records::Finish_Line() {
-  switch (g_state.transaction) {
-    case Transaction::Lost: Redo(); return;
-    case Transaction::Broken: Give_Up(); return;
-    case Transaction::Holding: break;
+  switch (B().transaction) {
+    case Transaction_State::Lost: Redo(); return;
+    case Transaction_State::Broken: Give_Up(); return;
+    case Transaction_State::Holding: break;
   }
-  if (g_state.rows >= g_state.rows_per_batch) Commit();
+  if (B().rows >= B().rows_per_batch) Commit();
 }
 
 void Records::Commit() {
-  if (g_state.transaction == Transaction::Holding) Send_Grouped_Rows();
-  if (g_state.transaction == Transaction::Holding && End_Transaction(SQL_COMMIT)) {
-    account::Batch_Committed();
+  if (B().transaction == Transaction_State::Holding) Send_Grouped_Rows();
+  if (B().transaction == Transaction_State::Holding && transaction_.Commit()) {
+    Reports().Batch_Committed();
     log::Write_Held_Lines();
     log::Write_Held_Names();
     Clear_Batch();
     Plan_Again();
     return;
   }
-  if (g_state.transaction == Transaction::Lost) {
+  if (B().transaction == Transaction_State::Lost) {
     Redo();
     return;
   }
   // Why the commit failed is the reason each record of the batch is named for.
-  if (g_state.transaction == Transaction::Holding) Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+  if (B().transaction == Transaction_State::Holding) Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
   Give_Up();
 }
 
@@ -213,32 +259,32 @@ void Records::Commit() {
 // lack.
 void Records::Plan_Again() {
   ++commits_;
-  if (g_state.server == Server::Postgres && (commits_ & (commits_ - 1)) == 0) Free_Prepared_Statements();
+  if (B().server == Server::Postgres && (commits_ & (commits_ - 1)) == 0) Free_Prepared_Statements();
 }
 
 // The transaction no longer holds the batch's rows: every line of the batch
 // is done again, as with one commit per row, and each outcome logged then.
 void Records::Redo() {
   Drop_Grouped_Rows();
-  const bool rolled_back = End_Transaction(SQL_ROLLBACK);
+  const bool rolled_back = transaction_.Roll_Back();
   log::Drop_Held_Lines();
   log::Write_Held_Lines();  // nothing left to write: the lines of the redo go out as they come
   log::Drop_Held_Names();
   log::Write_Held_Names();
-  account::Batch_Undone();
+  Reports().Batch_Undone();
   // Named once the batch's own lines and counts are gone, so that it stays.
   // A transaction the server rolled back already leaves the driver nothing
   // to roll back: its failure to do so is no fault.
-  if (!rolled_back && !g_state.ended_by_server) Name_Failed_Call("SQL_Rollback", kRollback);
-  g_state.ended_by_server = false;
+  if (!rolled_back && !B().ended_by_server) Name_Failed_Call("SQL_Rollback", kRollback);
+  B().ended_by_server = false;
   if (hooks_.rolled_back) hooks_.rolled_back();
   Return_To_Tenant(tenant_at_start_);
   if (hooks_.restore) hooks_.restore();
   std::vector<Line> lines;
   lines.swap(lines_);
   Clear_Batch();
-  g_state.open = false;
-  const bool one_by_one = Set_Autocommit(true);
+  B().open = false;
+  const bool one_by_one = transaction_.Close();
   for (const Line& line : lines) {
     if (one_by_one) {
       hooks_.work(line.fields);
@@ -249,15 +295,14 @@ void Records::Redo() {
     Start_Batch();
     hooks_.work(line.fields);
     Line again{line.fields, {}, {}, 0};
-    if (!account::Pending().empty()) {
+    if (!Reports().Pending().empty()) {
       again.name = hooks_.name();
       if (hooks_.key) again.key = hooks_.key();
     }
     lines_.push_back(std::move(again));
     Commit();
   }
-  g_state.open = one_by_one && Set_Autocommit(false);
-  batched_ = g_state.open;
+  B().open = one_by_one && transaction_.Open();
 }
 
 // Nothing of the batch arrived: the records its statements reported as
@@ -266,26 +311,26 @@ void Records::Redo() {
 void Records::Give_Up() {
   Drop_Grouped_Rows();
   const std::string reason = Failure_Reason();
-  const bool rolled_back = End_Transaction(SQL_ROLLBACK);
+  const bool rolled_back = transaction_.Roll_Back();
   if (hooks_.rolled_back) hooks_.rolled_back();
   log::Write_Held_Lines();
   log::Write_Held_Names();
   if (!rolled_back) Name_Failed_Call("SQL_Rollback", kRollback);
-  const std::string met_the_loss = account::Reopen_Lost_From();
-  const std::vector<account::Pending_Outcome>& pending = account::Pending();
+  const std::string met_the_loss = Reports().Reopen_Lost_From();
+  const std::vector<account::Pending_Outcome>& pending = Reports().Pending();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::size_t end = i + 1 < lines_.size() ? lines_[i + 1].first_outcome : pending.size();
     for (std::size_t k = lines_[i].first_outcome; k < end; ++k) Name_Lost(lines_[i], pending[k], reason);
   }
-  if (account::Run().lost_from.empty()) account::Lost_From(met_the_loss);
-  account::Batch_Lost();
+  Reports().Lost_From(met_the_loss);
+  Reports().Batch_Lost();
   Clear_Batch();
 }
 
 void Records::Name_Lost(const Line& line, const account::Pending_Outcome& outcome, const std::string& reason) {
   std::string tenant;
   if (account::Per_Tenant(outcome.table)) {
-    const account::Tenant_Key& key = account::Tenants()[outcome.tenant];
+    const account::Tenant_Key& key = Reports().Tenant(outcome.tenant);
     tenant = key.code + "/" + key.number;
     log::Log_Printf("%s Mandant %s : nicht übernommen.", line.name.c_str(), tenant.c_str());
   } else {
@@ -296,31 +341,31 @@ void Records::Name_Lost(const Line& line, const account::Pending_Outcome& outcom
 
 void Records::Clear_Batch() {
   lines_.clear();
-  g_state.rows = 0;
-  g_state.transaction = Transaction::Holding;
+  B().rows = 0;
+  B().transaction = Transaction_State::Holding;
 }
 
-bool Refused() { return g_state.open && g_state.transaction == Transaction::Lost; }
+bool Refused() { return B().open && B().transaction == Transaction_State::Lost; }
 
 void Row_Written() {
-  if (g_state.open) ++g_state.rows;
+  if (B().open) ++B().rows;
 }
 
 void Statement_Failed() {
-  if (!g_state.open || g_state.transaction != Transaction::Holding) return;
-  g_state.transaction = After_Failure(Last_Diagnostics(), g_state.server);
+  if (!B().open || B().transaction != Transaction_State::Holding) return;
+  B().transaction = After_Failure(Last_Diagnostics(), B().server);
 }
 
-bool Grouping() { return g_state.open && g_state.transaction == Transaction::Holding; }
+bool Grouping() { return B().open && B().transaction == Transaction_State::Holding; }
 
 void Group_Failed() {
-  if (!g_state.open || g_state.transaction != Transaction::Holding) return;
-  g_state.transaction =
-      Connection_Gone(Last_Diagnostics(), g_state.server) ? Transaction::Broken : Transaction::Lost;
+  if (!B().open || B().transaction != Transaction_State::Holding) return;
+  B().transaction =
+      Connection_Gone(Last_Diagnostics(), B().server) ? Transaction_State::Broken : Transaction_State::Lost;
 }
 
 void Settle_Open_Batch() {
-  if (g_open_records != nullptr) g_open_records->Commit_Lines_Done();
+  if (Session::Any_In_Use() && B().open_records != nullptr) B().open_records->Commit_Lines_Done();
   // A batch stopped at its first line has nothing to commit, but it has
   // begun to hold the run log's lines and the not-taken names: they go out
   // now, or the run would end with them held.
@@ -328,9 +373,5 @@ void Settle_Open_Batch() {
   log::Write_Held_Names();
 }
 
-void Reset_Batch_State() {
-  g_state = State{};
-  g_open_records = nullptr;
-}
-
-}  // namespace wendro::db::batch
+}  // namespace batch
+}  // namespace wendro::db

@@ -33,15 +33,41 @@
 
 namespace wendro::db::batch {
 
-// The rows a batch holds; 1 commits every row on its own.
+// The rows a batch holds; 1 commits every row on its own. The session's
+// settings give the number.
 inline constexpr std::size_t kDefaultRows = 256;
-void Set_Rows(std::size_t rows);
 std::size_t Rows();
 
 // The largest batch size the setting takes.
 inline constexpr std::size_t kLargestRows = 1000000;
 
 using Fields = std::vector<std::string>;
+
+// The batch's transaction on the session's connection: autocommit is off
+// while it is open. Rows it holds uncommitted when it ends are rolled back,
+// and the connection gets its autocommit back.
+class Transaction {
+ public:
+  Transaction() = default;
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // Autocommit off; false (and closed) when the driver does not switch.
+  [[nodiscard]] bool Open();
+  // Autocommit on again before the end; false when it stayed off. Closed
+  // either way: the end no longer switches.
+  [[nodiscard]] bool Close();
+  bool Is_Open() const { return open_; }
+  // A batch's rows are written from now on.
+  void Work_Begun() { uncommitted_ = true; }
+  [[nodiscard]] bool Commit();
+  [[nodiscard]] bool Roll_Back();
+
+ private:
+  bool open_ = false;
+  bool uncommitted_ = false;
+};
 
 // The records of one import phase, batched while it lives; its end commits
 // the rest and gives the connection its autocommit back.
@@ -91,7 +117,7 @@ class Records {
   void Clear_Batch();
 
   Hooks hooks_;
-  bool batched_ = false;
+  Transaction transaction_;
   std::size_t commits_ = 0;  // batches of the phase committed
   std::vector<Line> lines_;
   Tenant_Mark tenant_at_start_;
@@ -115,8 +141,5 @@ void Group_Failed();
 // committed, or named as not taken when the commit fails, so that the
 // account the run ends with tells what arrived.
 void Settle_Open_Batch();
-
-// Back to the start state (tests).
-void Reset_Batch_State();
 
 }  // namespace wendro::db::batch

@@ -11,6 +11,8 @@
 #include "config/settings.h"
 #include "db/census.h"
 #include "db/record.h"
+#include "db/reports.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "db/text.h"
 #include "log/codepage.h"
@@ -21,25 +23,48 @@
 namespace wendro::db {
 namespace {
 
+}  // namespace
+
 // The connection's handles live from Connect_Odbc to the next Connect_Odbc or
-// Disconnect_Odbc; the run disconnects the target after its last import.
-SQLHENV g_env = SQL_NULL_HENV;
-SQLHDBC g_dbc = SQL_NULL_HDBC;
-Diagnostics g_diagnostics{};
-bool g_schema_qualified = true;
-bool g_new_system_source = false;
-bool g_debug = false;
-bool g_statement_rollback_off = false;
-bool g_connection_lost = false;
-bool g_lost_by_timeout = false;  // the link went in a call that had waited the statement timeout out
-bool g_quiet_connect = false;
-bool g_connecting = false;  // diagnostics of a connect under way
-unsigned long g_timeout_seconds = config::kDefaultTimeoutSeconds;
-void (*g_report_lost)() = nullptr;
-std::string g_db_system;
-Connect_Failure g_connect_failure;
-std::vector<std::string> g_credential_findings;
-bool g_charset_mismatched = false;
+// Disconnect_Odbc, and at the latest until the session ends.
+struct Connection_State {
+  explicit Connection_State(const Session_Settings& settings)
+      : timeout_seconds(settings.timeout_seconds), debug(settings.debug) {}
+  Connection_State(const Connection_State&) = delete;
+  Connection_State& operator=(const Connection_State&) = delete;
+  ~Connection_State() {
+    // A handle that is still connected cannot be freed: end the session first.
+    if (dbc != SQL_NULL_HDBC) {
+      SQLDisconnect(dbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+    if (env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  Diagnostics diagnostics{};
+  bool schema_qualified = true;
+  bool new_system_source = false;
+  unsigned long timeout_seconds;
+  bool debug;
+  bool statement_rollback_off = false;
+  bool connection_lost = false;
+  bool lost_by_timeout = false;  // the link went in a call that had waited the statement timeout out
+  bool quiet_connect = false;
+  bool connecting = false;  // diagnostics of a connect under way
+  std::string db_system;
+  Connect_Failure connect_failure;
+  std::vector<std::string> credential_findings;
+  bool charset_mismatched = false;
+};
+
+Connection_State* New_Connection_State(const Session_Settings& settings) { return new Connection_State(settings); }
+void Session_Part_Deleter::operator()(Connection_State* part) const { delete part; }
+
+namespace {
+
+Connection_State& C() { return Session::In_Use().Connection(); }
 
 constexpr std::size_t kLoginCapacity = 101;  // longest user name or password: 100
 
@@ -50,16 +75,16 @@ void Wipe(char* buffer, std::size_t size) {
 
 void Release_Handles(bool disconnect) {
   Free_Prepared_Statements();
-  g_charset_mismatched = false;
-  if (g_dbc != SQL_NULL_HDBC) {
+  C().charset_mismatched = false;
+  if (C().dbc != SQL_NULL_HDBC) {
     // A handle that is still connected cannot be freed: end the session first.
-    if (disconnect) SQLDisconnect(g_dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, g_dbc);
-    g_dbc = SQL_NULL_HDBC;
+    if (disconnect) SQLDisconnect(C().dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, C().dbc);
+    C().dbc = SQL_NULL_HDBC;
   }
-  if (g_env != SQL_NULL_HENV) {
-    SQLFreeHandle(SQL_HANDLE_ENV, g_env);
-    g_env = SQL_NULL_HENV;
+  if (C().env != SQL_NULL_HENV) {
+    SQLFreeHandle(SQL_HANDLE_ENV, C().env);
+    C().env = SQL_NULL_HENV;
   }
 }
 
@@ -76,7 +101,7 @@ void Mask_Secret(std::string& text, const char* secret) {
 std::string Info_Text(SQLUSMALLINT info) {
   char buffer[512] = {0};
   SQLSMALLINT length = 0;
-  if (SQLGetInfo(g_dbc, info, buffer, sizeof buffer, &length) == SQL_ERROR) return {};
+  if (SQLGetInfo(C().dbc, info, buffer, sizeof buffer, &length) == SQL_ERROR) return {};
   buffer[sizeof buffer - 1] = '\0';
   return buffer;
 }
@@ -148,7 +173,7 @@ bool Dsn_Set_Up(const char* dsn) {
   SQLSMALLINT description_length = 0;
   SQLUSMALLINT direction = SQL_FETCH_FIRST;
   for (;;) {
-    const SQLRETURN rc = SQLDataSources(g_env, direction, name, sizeof name, &name_length, description,
+    const SQLRETURN rc = SQLDataSources(C().env, direction, name, sizeof name, &name_length, description,
                                         sizeof description, &description_length);
     if (rc == SQL_NO_DATA) return false;
     if (!SQL_SUCCEEDED(rc)) return true;
@@ -162,8 +187,8 @@ bool Dsn_Set_Up(const char* dsn) {
 int Refuse_Connection(const char* dsn, const char* reason) {
   log::Console_Printf(stdout, "Datenquelle %s: %s - abgelehnt\n", dsn, reason);
   log::Log_Printf("Datenquelle %s: %s -> Verbindung abgelehnt.", dsn, reason);
-  g_connect_failure.text = log::Own_Text("Datenquelle ") + dsn + log::Own_Text(std::string(": ") + reason);
-  g_connect_failure.refused = true;
+  C().connect_failure.text = log::Own_Text("Datenquelle ") + dsn + log::Own_Text(std::string(": ") + reason);
+  C().connect_failure.refused = true;
   Release_Handles(/*disconnect=*/true);
   return kFailed;
 }
@@ -224,12 +249,12 @@ bool Read_Record_Fields(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT n
 }
 
 void Read_All_Records(SQLSMALLINT handle_type, SQLHANDLE handle) {
-  if (!Read_Record(handle_type, handle, 1, g_diagnostics.sql_state, &g_diagnostics.native, g_diagnostics.message)) {
-    g_diagnostics = Diagnostics{};
-    Read_Record_Fields(handle_type, handle, 1, g_diagnostics.sql_state, &g_diagnostics.native,
-                       g_diagnostics.message);
+  if (!Read_Record(handle_type, handle, 1, C().diagnostics.sql_state, &C().diagnostics.native, C().diagnostics.message)) {
+    C().diagnostics = Diagnostics{};
+    Read_Record_Fields(handle_type, handle, 1, C().diagnostics.sql_state, &C().diagnostics.native,
+                       C().diagnostics.message);
   }
-  std::vector<std::string> seen{g_diagnostics.message};
+  std::vector<std::string> seen{C().diagnostics.message};
   for (SQLSMALLINT number = 2; number <= kMostRecords; ++number) {
     char sql_state[SQL_SQLSTATE_SIZE + 1] = {0};
     SQLINTEGER native = 0;
@@ -241,8 +266,8 @@ void Read_All_Records(SQLSMALLINT handle_type, SQLHANDLE handle) {
     // Some drivers repeat a record; it is shown once.
     if (message.empty() || std::find(seen.begin(), seen.end(), message) != seen.end()) continue;
     seen.push_back(message);
-    g_diagnostics.message += "; ";
-    g_diagnostics.message += message;
+    C().diagnostics.message += "; ";
+    C().diagnostics.message += message;
   }
 }
 
@@ -257,16 +282,16 @@ bool Plain_Attribute(const char* value) {
 // The diagnostic of a connect that failed, the password masked; with the
 // debug flag on, also on the console.
 void Connect_Failed(SQLSMALLINT handle_type, SQLHANDLE handle, const char* password) {
-  g_connecting = true;
+  C().connecting = true;
   Read_Diagnostics(handle_type, handle);
-  g_connecting = false;
-  Mask_Secret(g_diagnostics.message, password);
-  if (g_diagnostics.sql_state[0] != '\0' || !g_diagnostics.message.empty()) {
-    g_connect_failure.text = log::Own_Text("SQLSTATE ") + g_diagnostics.sql_state + ": " + g_diagnostics.message;
+  C().connecting = false;
+  Mask_Secret(C().diagnostics.message, password);
+  if (C().diagnostics.sql_state[0] != '\0' || !C().diagnostics.message.empty()) {
+    C().connect_failure.text = log::Own_Text("SQLSTATE ") + C().diagnostics.sql_state + ": " + C().diagnostics.message;
   }
-  if (g_debug) {
+  if (C().debug) {
     log::Console_Printf(stdout, "Connect Error: SQLCode: %ld sqlState: %s Msg: %s\n",
-                        static_cast<long>(g_diagnostics.native), g_diagnostics.sql_state, g_diagnostics.message.c_str());
+                        static_cast<long>(C().diagnostics.native), C().diagnostics.sql_state, C().diagnostics.message.c_str());
   }
 }
 
@@ -274,10 +299,10 @@ void Connect_Failed(SQLSMALLINT handle_type, SQLHANDLE handle, const char* passw
 int Connect_Plain(char* user, char* password, char* dsn) {
   const Call_Stamp stamp(SQL_NULL_HSTMT, "Verbinden");
   const SQLRETURN rc =
-      SQLConnect(g_dbc, reinterpret_cast<SQLCHAR*>(dsn), SQL_NTS, reinterpret_cast<SQLCHAR*>(user), SQL_NTS,
+      SQLConnect(C().dbc, reinterpret_cast<SQLCHAR*>(dsn), SQL_NTS, reinterpret_cast<SQLCHAR*>(user), SQL_NTS,
                  reinterpret_cast<SQLCHAR*>(password), SQL_NTS);
   if (rc != SQL_ERROR) return 0;
-  Connect_Failed(SQL_HANDLE_DBC, g_dbc, password);
+  Connect_Failed(SQL_HANDLE_DBC, C().dbc, password);
   return -1;
 }
 
@@ -294,11 +319,11 @@ int Connect_Again_With(char* user, char* password, char* dsn, const std::string&
   if (*password != '\0') text += std::string(";PWD=") + password;
   text += settings;
   Free_Prepared_Statements();
-  SQLDisconnect(g_dbc);
+  SQLDisconnect(C().dbc);
   SQLCHAR out[1024];
   SQLSMALLINT out_length = 0;
   const Call_Stamp stamp(SQL_NULL_HSTMT, "Verbinden");
-  const SQLRETURN rc = SQLDriverConnect(g_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
+  const SQLRETURN rc = SQLDriverConnect(C().dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
                                         sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
   Wipe(reinterpret_cast<char*>(out), sizeof out);
   Wipe(text.data(), text.size());
@@ -319,8 +344,8 @@ int Connect_Without_Statement_Rollback(char* user, char* password, char* dsn) {
 // connection; the connection is made once more with them, in place of any
 // the data source sets.
 int Connect_With_Read_Timeout(char* user, char* password, char* dsn) {
-  if (g_timeout_seconds == 0 || Connected_Server() != Server::Mariadb) return 0;
-  const std::string seconds = std::to_string(g_timeout_seconds);
+  if (C().timeout_seconds == 0 || Connected_Server() != Server::Mariadb) return 0;
+  const std::string seconds = std::to_string(C().timeout_seconds);
   return Connect_Again_With(user, password, dsn, ";READ_TIMEOUT=" + seconds + ";WRITE_TIMEOUT=" + seconds);
 }
 
@@ -328,7 +353,7 @@ int Connect_With_Read_Timeout(char* user, char* password, char* dsn) {
 
 int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   Release_Handles(/*disconnect=*/true);
-  g_connect_failure = Connect_Failure{};
+  C().connect_failure = Connect_Failure{};
 
   char user_copy[kLoginCapacity];
   char password_copy[kLoginCapacity];
@@ -338,31 +363,31 @@ int Connect_Odbc(const char* user, const char* password, const char* dsn) {
   Copy_Text(dsn_copy, sizeof dsn_copy, dsn);
 
   int result = 0;
-  if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &g_env) == SQL_ERROR) {
-    g_env = SQL_NULL_HENV;
+  if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &C().env) == SQL_ERROR) {
+    C().env = SQL_NULL_HENV;
     result = -1;
-  } else if (!SQL_SUCCEEDED(SQLSetEnvAttr(g_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+  } else if (!SQL_SUCCEEDED(SQLSetEnvAttr(C().env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
                                           SQL_IS_INTEGER))) {
     // Without ODBC 3 behaviour the states and calls the tool relies on
     // differ: no connect.
-    Connect_Failed(SQL_HANDLE_ENV, g_env, "");
+    Connect_Failed(SQL_HANDLE_ENV, C().env, "");
     result = -1;
   } else {
-    if (SQLAllocHandle(SQL_HANDLE_DBC, g_env, &g_dbc) == SQL_ERROR) {
-      g_dbc = SQL_NULL_HDBC;
+    if (SQLAllocHandle(SQL_HANDLE_DBC, C().env, &C().dbc) == SQL_ERROR) {
+      C().dbc = SQL_NULL_HDBC;
       result = -1;
     } else {
       // A driver that does not take the attribute waits as it always has.
-      SQLSetConnectAttr(g_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{g_timeout_seconds}), 0);
+      SQLSetConnectAttr(C().dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{C().timeout_seconds}), 0);
       result = Connect_Plain(user_copy, password_copy, dsn_copy);
     }
   }
-  if (result == 0 && g_statement_rollback_off) {
+  if (result == 0 && C().statement_rollback_off) {
     result = Connect_Without_Statement_Rollback(user_copy, password_copy, dsn_copy);
   }
   if (result == 0) result = Connect_With_Read_Timeout(user_copy, password_copy, dsn_copy);
   Wipe(password_copy, sizeof password_copy);
-  if (result == 0) g_connection_lost = false;
+  if (result == 0) C().connection_lost = false;
   if (result == 0 && !Dsn_Set_Up(dsn_copy)) {
     result = Refuse_Connection(dsn_copy, "nicht eingerichtet ([Default] verwendet)");
   }
@@ -386,7 +411,7 @@ void Add_Finding(const char* format, ...) {
   va_start(args, format);
   log::Format_Own_Text(line, sizeof line, format, args);
   va_end(args);
-  g_credential_findings.emplace_back(line);
+  C().credential_findings.emplace_back(line);
 }
 
 // A key or name from the file as a value of a finding: control bytes as '?'.
@@ -402,10 +427,10 @@ std::string Shown_Field(const char* field) {
 // After each lookup of Connect_Dsn: what the file gave for key. The file's
 // absence is said once per connect; a missing DB_SYSTEM is no finding, as
 // most sources have none.
-void Note_Lookup(const char* key, const std::string& path) {
-  const config::Lookup_Facts& facts = config::Last_Lookup();
+void Note_Lookup(const config::Credential_Lookup& lookup, const char* key, const std::string& path) {
+  const config::Lookup_Facts& facts = lookup.Facts();
   if (!facts.file_opened) {
-    if (g_credential_findings.empty()) {
+    if (C().credential_findings.empty()) {
       Add_Finding("Zugangsdatei %s nicht geöffnet: %s", path.c_str(),
                   facts.open_error != 0 ? std::strerror(facts.open_error) : "?");
     }
@@ -419,7 +444,7 @@ void Note_Lookup(const char* key, const std::string& path) {
   if (!facts.key_matched) {
     // A record whose number reads as 0 (or whose name is empty) is selected
     // by every lookup: typically one line too many above it.
-    const config::Credential& found = config::Current_Credential();
+    const config::Credential& found = lookup.Record();
     if (login) {
       Add_Finding("Zugangsdatei %s: kein Satz %s, gelesen Zeilen %d-%d mit Schlüssel \"%s\" und Nummer %d "
                   "(Zeile zu viel oder zu wenig?)",
@@ -441,28 +466,28 @@ void Note_Lookup(const char* key, const std::string& path) {
 // the account says of it: the findings first, then the driver's message.
 void Show_Connect_Failure() {
   if (!log::progress::Interactive()) return;
-  for (const std::string& finding : g_credential_findings) log::Console_Printf(stdout, "%s\n", finding.c_str());
-  if (!g_connect_failure.text.empty() && !g_connect_failure.refused) {
-    log::Console_Printf(stdout, "%s\n", g_connect_failure.text.c_str());
+  for (const std::string& finding : C().credential_findings) log::Console_Printf(stdout, "%s\n", finding.c_str());
+  if (!C().connect_failure.text.empty() && !C().connect_failure.refused) {
+    log::Console_Printf(stdout, "%s\n", C().connect_failure.text.c_str());
   }
 }
 
 }  // namespace
 
-const Connect_Failure& Last_Connect_Failure() { return g_connect_failure; }
-const std::vector<std::string>& Credential_Findings() { return g_credential_findings; }
+const Connect_Failure& Last_Connect_Failure() { return C().connect_failure; }
+const std::vector<std::string>& Credential_Findings() { return C().credential_findings; }
 
 int Connect_Dsn(char* dsn) {
-  g_new_system_source = false;
-  g_credential_findings.clear();
+  C().new_system_source = false;
+  C().credential_findings.clear();
   char user[kLoginCapacity] = {0};
   char password[kLoginCapacity] = {0};
   char dsn_copy[kMaxDsnLength + 1] = {0};
-  g_db_system.clear();
+  C().db_system.clear();
 
   Upper_Case(dsn);
   if (std::strcmp(dsn, kNewSystemDsn) == 0) {
-    g_new_system_source = true;
+    C().new_system_source = true;
     Set_SchemaQualified(false);
   }
   if (std::strlen(dsn) > kMaxDsnLength) {
@@ -471,31 +496,34 @@ int Connect_Dsn(char* dsn) {
     Copy_Text(dsn_copy, sizeof dsn_copy, dsn);
   }
 
-  if (g_new_system_source) {
+  if (C().new_system_source) {
     Copy_Text(user, sizeof user, config::Setting(config::kNewSystemUserSetting));
     std::string secret = config::Setting(config::kNewSystemPasswordSetting);
     Copy_Text(password, sizeof password, secret);
     Wipe(secret.data(), secret.size());
   } else {
     const std::string path = config::Credentials_Full_Path(config::kCredentialsPath);
-    config::Read_Credential("", "LOGIN", 0, config::kCredentialsPath);
-    Copy_Text(user, sizeof user, config::Current_Credential().value);
-    Note_Lookup("LOGIN", path);
-    config::Read_Credential("", "PASS", 0, config::kCredentialsPath);
-    Copy_Text(password, sizeof password, config::Current_Credential().value);
-    Note_Lookup("PASS", path);
-    config::Read_Credential("", "DB_SYSTEM", 0, config::kCredentialsPath);
-    Note_Lookup("DB_SYSTEM", path);
+    {
+      const config::Credential_Lookup login("", "LOGIN", 0, config::kCredentialsPath);
+      Copy_Text(user, sizeof user, login.Record().value);
+      Note_Lookup(login, "LOGIN", path);
+    }
+    {
+      const config::Credential_Lookup pass("", "PASS", 0, config::kCredentialsPath);
+      Copy_Text(password, sizeof password, pass.Record().value);
+      Note_Lookup(pass, "PASS", path);
+    }
+    const config::Credential_Lookup system("", "DB_SYSTEM", 0, config::kCredentialsPath);
+    Note_Lookup(system, "DB_SYSTEM", path);
     char db_system[kMaxDbSystemLength + 1];
-    Copy_Text(db_system, sizeof db_system, config::Current_Credential().value);
-    g_db_system = db_system;
-    config::Clear_Credential();
+    Copy_Text(db_system, sizeof db_system, system.Record().value);
+    C().db_system = db_system;
   }
 
   const int result = Connect_Odbc(user, password, dsn_copy);
   Wipe(password, sizeof password);
   if (result != 0) {
-    if (!g_quiet_connect) {
+    if (!C().quiet_connect) {
       log::Console_Printf(stdout, "Datenbankverbindung fehlgeschlagen, Fehler: %d\n", result);
       Show_Connect_Failure();
     }
@@ -505,57 +533,55 @@ int Connect_Dsn(char* dsn) {
 }
 
 int Disconnect_Odbc() {
-  Release_Handles(/*disconnect=*/true);
+  // Between the source's session and the target's there is no connection.
+  if (Session::Any_In_Use()) Release_Handles(/*disconnect=*/true);
   return 0;
 }
 
 void Read_Diagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
-  g_diagnostics = Diagnostics{};
+  C().diagnostics = Diagnostics{};
   if (handle == SQL_NULL_HANDLE) return;
   Read_All_Records(handle_type, handle);
-  g_diagnostics.sql_state[sizeof g_diagnostics.sql_state - 1] = '\0';
+  C().diagnostics.sql_state[sizeof C().diagnostics.sql_state - 1] = '\0';
   // psqlODBC's messages carry line breaks; one failure stays one log line.
-  for (char& c : g_diagnostics.message) {
+  for (char& c : C().diagnostics.message) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   // A connect that fails is no connection lost.
-  if (!g_connecting && g_report_lost != nullptr && Is_Connection_Lost(g_diagnostics)) g_report_lost();
+  if (!C().connecting && Is_Connection_Lost(C().diagnostics)) Session::In_Use().Reports().Connection_Lost();
   // A commit that fails on a gone link is a loss as a statement's is.
-  const bool of_the_connection = handle_type == SQL_HANDLE_STMT || (handle_type == SQL_HANDLE_DBC && !g_connecting);
-  if (of_the_connection && Is_Connection_Lost(g_diagnostics)) {
-    if (!g_connection_lost) g_lost_by_timeout = Last_Call_Timed_Out();
-    g_connection_lost = true;
+  const bool of_the_connection = handle_type == SQL_HANDLE_STMT || (handle_type == SQL_HANDLE_DBC && !C().connecting);
+  if (of_the_connection && Is_Connection_Lost(C().diagnostics)) {
+    if (!C().connection_lost) C().lost_by_timeout = Last_Call_Timed_Out();
+    C().connection_lost = true;
   }
 }
 
-bool Connection_Lost() { return g_connection_lost; }
+bool Connection_Lost() { return C().connection_lost; }
 
-bool Connection_Lost_By_Timeout() { return g_connection_lost && g_lost_by_timeout; }
-
-void On_Connection_Lost(void (*report)()) { g_report_lost = report; }
+bool Connection_Lost_By_Timeout() { return C().connection_lost && C().lost_by_timeout; }
 
 int Reconnect_Dsn(char* dsn) {
-  g_quiet_connect = true;
+  C().quiet_connect = true;
   const int result = Connect_Dsn(dsn);
-  g_quiet_connect = false;
+  C().quiet_connect = false;
   return result;
 }
 
-const Diagnostics& Last_Diagnostics() { return g_diagnostics; }
+const Diagnostics& Last_Diagnostics() { return C().diagnostics; }
 
 void Set_Diagnostics(const char* sql_state, const char* message) {
-  g_diagnostics = Diagnostics{};
-  std::snprintf(g_diagnostics.sql_state, sizeof g_diagnostics.sql_state, "%s", sql_state);
-  g_diagnostics.message = message;
+  C().diagnostics = Diagnostics{};
+  std::snprintf(C().diagnostics.sql_state, sizeof C().diagnostics.sql_state, "%s", sql_state);
+  C().diagnostics.message = message;
 }
 
-void Set_Timeout(unsigned long seconds) { g_timeout_seconds = seconds; }
-unsigned long Timeout() { return g_timeout_seconds; }
+unsigned long Timeout() { return C().timeout_seconds; }
 
 void Apply_Timeout(SQLHSTMT statement) {
-  if (statement == SQL_NULL_HSTMT || g_timeout_seconds == 0) return;
+  if (statement == SQL_NULL_HSTMT || C().timeout_seconds == 0) return;
   // MariaDB's connector answers 01S02 and keeps no limit.
-  SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{g_timeout_seconds}), 0);
+  SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{C().timeout_seconds}), 0);
 }
 
 bool Is_Timeout(const Diagnostics& d) {
@@ -638,12 +664,12 @@ Connection_Facts Describe_Connection() {
     facts.warning = "Zeichensatz der Verbindung " + charset + " passt nicht zur Codepage " +
                     std::to_string(log::Code_Page_Number()) + ", Umlaute werden verfälscht";
     facts.mismatched_charset = charset;
-    g_charset_mismatched = true;
+    C().charset_mismatched = true;
   }
   return facts;
 }
 
-bool Charset_Mismatched() { return g_charset_mismatched; }
+bool Charset_Mismatched() { return C().charset_mismatched; }
 
 bool Is_Duplicate_Key(const Diagnostics& d) {
   if (d.native == 2627) return true;                       // SQL Server
@@ -661,14 +687,12 @@ bool Is_Duplicate_Key(const Diagnostics& d) {
          std::strncmp(message, "UNIQUE constraint failed", 24) == 0;
 }
 
-void Set_SchemaQualified(bool on) { g_schema_qualified = on; }
-bool SchemaQualified() { return g_schema_qualified; }
-bool New_System_Source() { return g_new_system_source; }
-void Clear_New_System_Source() { g_new_system_source = false; }
-const std::string& Db_System() { return g_db_system; }
-void Set_Debug(bool on) { g_debug = on; }
-void Set_Statement_Rollback_Off(bool off) { g_statement_rollback_off = off; }
-SQLHDBC Connection_Handle() { return g_dbc; }
+void Set_SchemaQualified(bool on) { C().schema_qualified = on; }
+bool SchemaQualified() { return C().schema_qualified; }
+bool New_System_Source() { return C().new_system_source; }
+const std::string& Db_System() { return C().db_system; }
+void Set_Statement_Rollback_Off(bool off) { C().statement_rollback_off = off; }
+SQLHDBC Connection_Handle() { return C().dbc; }
 
 namespace {
 
@@ -732,21 +756,6 @@ int SQL_Delete_Zcs1140Com() {
   options.number = Logged_Number::Fixed(kFailed);
   options.log = false;
   return Execute("SQL_Delete_Zcs1140Com", "DELETE FROM ZCSYSTEM.Zcs1140Com", {}, options);
-}
-
-void Reset_Connection_State() {
-  Release_Handles(/*disconnect=*/true);
-  g_diagnostics = Diagnostics{};
-  g_schema_qualified = true;
-  g_new_system_source = false;
-  g_debug = false;
-  g_statement_rollback_off = false;
-  g_connection_lost = false;
-  g_lost_by_timeout = false;
-  g_db_system.clear();
-  g_connect_failure = Connect_Failure{};
-  g_credential_findings.clear();
-  g_timeout_seconds = config::kDefaultTimeoutSeconds;
 }
 
 }  // namespace wendro::db

@@ -1,6 +1,7 @@
 #pragma once
-// The one ODBC connection of the tool, its diagnostics and the switches that
-// follow the data source in use.
+// The ODBC connection of the session in use (session.h), its diagnostics and
+// the switches that follow the data source it reaches. The tool holds one
+// connection at a time.
 
 #include <string>
 #include <vector>
@@ -90,10 +91,9 @@ Server Connected_Server();
 enum class Target_Lock { Taken, Held, Failed, Unsupported };
 Target_Lock Lock_Target();
 
-// Seconds a login and each statement may take on the connections made from
-// now on (0: no limit). Drivers that do not honour one of them wait as
-// before: README, servers.
-void Set_Timeout(unsigned long seconds);
+// Seconds a login and each statement may take on the session's connections
+// (0: no limit), from its settings. Drivers that do not honour one of them
+// wait as before: README, servers.
 unsigned long Timeout();
 // Gives a statement handle the statement timeout; called where each one is
 // allocated.
@@ -112,11 +112,6 @@ bool Connection_Lost();
 // every record lost with it is lost to the timeout.
 bool Connection_Lost_By_Timeout();
 
-// Installs what is called each time a statement or a commit finds the
-// connection gone (a connect that fails loses no connection): the run counts
-// the loss in its account. The database layer itself keeps no account.
-void On_Connection_Lost(void (*report)());
-
 // Connect_Dsn without its console line: for connecting again after a lost
 // connection, where a failed try is reported by the caller.
 [[nodiscard]] int Reconnect_Dsn(char* dsn);
@@ -133,20 +128,13 @@ bool SchemaQualified();
 
 // Set by Connect_Dsn when the data source is the new system itself.
 bool New_System_Source();
-void Clear_New_System_Source();
 
 // The source's database system, from the credentials file.
 const std::string& Db_System();
-
-// With the debug flag on, a failed connect also shows the driver's message.
-void Set_Debug(bool on);
 
 SQLHDBC Connection_Handle();
 
 // Deletes every row of ZCSYSTEM.Zcs1140Com on the source.
 int SQL_Delete_Zcs1140Com();
-
-// Back to the start state (tests): disconnected, flags at their defaults.
-void Reset_Connection_State();
 
 }  // namespace wendro::db

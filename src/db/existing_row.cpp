@@ -1,20 +1,26 @@
 #include "db/existing_row.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <map>
 
+#include "db/session.h"
 #include "db/statement.h"
 #include "db/text.h"
 
 namespace wendro::db {
+
+// What the catalog told of the target's tables on the session's connection.
+struct Target_Table_State {
+  std::map<std::string, Table_Facts, std::less<>> facts;
+};
+Target_Table_State* New_Target_Table_State() { return new Target_Table_State(); }
+void Session_Part_Deleter::operator()(Target_Table_State* part) const { delete part; }
+
 namespace {
 
-std::map<std::string, Table_Facts, std::less<>>& Facts() {
-  static std::map<std::string, Table_Facts, std::less<>> facts;
-  return facts;
-}
+std::map<std::string, Table_Facts, std::less<>>& Facts() { return Session::In_Use().Target_Tables().facts; }
 
 // The read row: one wide field per column (terminal texts reach 255).
 constexpr std::size_t kMaxColumns = 48;

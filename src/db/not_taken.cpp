@@ -1,6 +1,8 @@
 #include "db/not_taken.h"
 
 #include "db/connection.h"
+#include "db/reports.h"
+#include "db/session.h"
 #include "log/not_taken_file.h"
 
 namespace wendro::db {
@@ -23,7 +25,7 @@ void Record_Not_Taken(log::account::Target table, std::string_view tenant, std::
   if (!Connection_Lost()) return;
   std::string record = std::string(name) + " " + (tenant.empty() ? std::string("-") : std::string(tenant));
   for (const std::string& value : key) record += " " + value;
-  log::account::Lost_From(record);
+  Session::In_Use().Reports().Lost_From(record);
 }
 
 void Source_Record_Not_Taken(log::account::Source table, std::string_view key, std::string_view lookup) {

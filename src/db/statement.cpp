@@ -11,25 +11,36 @@
 
 #include "db/batch.h"
 #include "db/connection.h"
-#include "log/account.h"
+#include "db/reports.h"
+#include "db/session.h"
 #include "log/codepage.h"
 #include "log/run_log.h"
 
 namespace wendro::db {
 namespace {
 
-int g_last_cursor_status = 0;
-std::string g_statement_text;
+// What the statement pattern leaves for its callers to read back, per
+// session.
+struct Pattern_State {
+  int last_cursor_status = 0;
+  std::string statement_text;
+  std::vector<Cut_Value> cuts;
+  const char* operation = "";  // the operation of the pattern under way
+  bool last_call_timed_out = false;
+};
+Pattern_State& P();  // of the session in use
+
 const char kEmpty[] = "";
-std::vector<Cut_Value> g_cuts;
 
 // The call under way, read by the watch on its own thread: the handle and
-// the name are stored before the start and the start is cleared first.
+// the name are stored before the start and the start is cleared first. One
+// for the process, as the watch is: the run's thread makes one call at a
+// time, on whichever session.
 std::atomic<long long> g_call_began{0};
 std::atomic<SQLHSTMT> g_call_handle{SQL_NULL_HSTMT};
 std::atomic<const char*> g_call_operation{""};
-const char* g_operation = "";  // the operation of the pattern under way
-bool g_last_call_timed_out = false;
+// Set by the watch's thread once the run is being ended for a call that
+// waited too long; no session of the process sends a statement after it.
 std::atomic<bool> g_refusing{false};
 
 // A statement refused after the timeout fails as one the driver timed out.
@@ -114,11 +125,11 @@ bool Bind_Params(SQLHSTMT statement, const Params& params, SQLLEN* indicators) {
 // A statement whose parameters cannot be bound is not run: it fails as an
 // execution would, with the binding's diagnostic.
 SQLRETURN Bind_And_Execute(SQLHSTMT statement, std::string_view text, const Params& params) {
-  g_statement_text.assign(text.data(), text.size());
+  P().statement_text.assign(text.data(), text.size());
   SQLLEN indicators[Params::kCapacity];
   if (!Bind_Params(statement, params, indicators)) return SQL_ERROR;
-  const Call_Stamp stamp(statement, g_operation);
-  return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(g_statement_text.data()), SQL_NTS);
+  const Call_Stamp stamp(statement, P().operation);
+  return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(P().statement_text.data()), SQL_NTS);
 }
 
 bool Bind_Column(SQLHSTMT statement, std::size_t position, Record& image, int field, SQLLEN* length) {
@@ -139,7 +150,7 @@ bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
 // not a value cut; where the driver held back more than the buffer took, its
 // length is the value's.
 void Note_Cuts(const Record& image, Columns columns, const SQLLEN* lengths) {
-  g_cuts.clear();
+  P().cuts.clear();
   const std::size_t count = Bound_Count(image, columns);
   for (std::size_t k = 0; k < count; ++k) {
     const int field = columns.empty() ? static_cast<int>(k) : columns[k];
@@ -160,7 +171,7 @@ void Note_Cuts(const Record& image, Columns columns, const SQLLEN* lengths) {
     std::size_t whole = seen;
     while (whole > 0 && Is_Blank(text[whole - 1])) --whole;
     const long long before = whole_in_buffer ? static_cast<long long>(whole) : length >= 0 ? length : -1;
-    g_cuts.push_back(Cut_Value{field, before, kept});
+    P().cuts.push_back(Cut_Value{field, before, kept});
   }
 }
 
@@ -287,7 +298,7 @@ class Prepared_Statements {
       Set_Cursor_Attributes(entry.handle, *attributes);
     }
     entry.last_use = clock_;
-    const Call_Stamp stamp(entry.handle, g_operation);
+    const Call_Stamp stamp(entry.handle, P().operation);
     prepared = SQLPrepare(entry.handle, reinterpret_cast<SQLCHAR*>(entry.text.data()),
                           static_cast<SQLINTEGER>(entry.text.size()));
     return &entry;
@@ -341,10 +352,7 @@ class Prepared_Statements {
   std::uint64_t clock_ = 0;
 };
 
-Prepared_Statements& Prepared() {
-  static Prepared_Statements statements;
-  return statements;
-}
+Prepared_Statements& Prepared();  // of the session in use
 
 // The values of a write that hold a byte above 127: through a mismatched
 // character set each reaches the server as other characters.
@@ -354,7 +362,7 @@ void Count_Umlauts(const Params& params) {
     if (p.data == nullptr || p.length <= 0) continue;
     for (SQLLEN k = 0; k < p.length; ++k) {
       if (static_cast<unsigned char>(p.data[k]) > 127) {
-        log::account::Umlaut_Written();
+        Session::In_Use().Reports().Umlaut_Written();
         break;
       }
     }
@@ -365,7 +373,7 @@ void Count_Umlauts(const Params& params) {
 // cannot be bound fail it as its execution would.
 SQLRETURN Execute_Prepared(Prepared_Statements::Entry& entry, const Params& params) {
   if (!Bind_Params(entry.handle, params, entry.indicators.data())) return SQL_ERROR;
-  const Call_Stamp stamp(entry.handle, g_operation);
+  const Call_Stamp stamp(entry.handle, P().operation);
   return SQLExecute(entry.handle);
 }
 
@@ -459,7 +467,23 @@ class Row_Group {
   std::size_t rows_ = 0;
 };
 
-Row_Group g_group;
+}  // namespace
+
+// The statements kept on the session's connection and the rows held for
+// its next grouped insert.
+struct Statement_State : Pattern_State {
+  Prepared_Statements prepared;
+  Row_Group group;
+};
+Statement_State* New_Statement_State() { return new Statement_State(); }
+void Session_Part_Deleter::operator()(Statement_State* part) const { delete part; }
+
+namespace {
+
+Pattern_State& P() { return Session::In_Use().Statements(); }
+Statement_State& St() { return Session::In_Use().Statements(); }
+Prepared_Statements& Prepared() { return St().prepared; }
+Row_Group& Group() { return St().group; }
 
 bool Row_Group::Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const {
   indicators.assign(lengths_.begin(), lengths_.end());
@@ -483,7 +507,7 @@ bool Row_Group::Send() {
   std::vector<SQLLEN> indicators;
   SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
-  g_statement_text = text_;
+  P().statement_text = text_;
   if (statement == nullptr) {
     Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
   } else {
@@ -538,7 +562,7 @@ Params& Params::Add_Fields_Or_Null(const Record& record, std::span<const int> fi
 }
 
 void Log_Statement_Error(const char* operation, long number) {
-  Log_Error_Lines(operation, number, g_statement_text.c_str());
+  Log_Error_Lines(operation, number, P().statement_text.c_str());
 }
 
 void Log_Call_Error(const char* operation, const char* call) {
@@ -549,16 +573,16 @@ int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text,
                 const Params& params, Logged_Number number) {
   slot = Cursor_Slot{};
   Send_Grouped_Rows();
-  g_operation = operation;
+  P().operation = operation;
   if (batch::Refused() || Refused_After_Timeout()) {
-    g_last_cursor_status = -1;
-    return g_last_cursor_status;
+    P().last_cursor_status = -1;
+    return P().last_cursor_status;
   }
   Statement_Handle statement;
   if (!statement.Allocate()) {
-    g_statement_text.assign(text.data(), text.size());
-    g_last_cursor_status = Allocation_Failed(operation);
-    return g_last_cursor_status;
+    P().statement_text.assign(text.data(), text.size());
+    P().last_cursor_status = Allocation_Failed(operation);
+    return P().last_cursor_status;
   }
   Set_Cursor_Attributes(statement.Get(), concurrency);
   const SQLRETURN rc = Bind_And_Execute(statement.Get(), text, params);
@@ -567,12 +591,12 @@ int Open_Cursor(Cursor_Slot& slot, const char* operation, std::string_view text,
     batch::Statement_Failed();
     statement.Free();
     Log_Statement_Error(operation, Error_Number(number));
-    g_last_cursor_status = Error_Status(number);
-    return g_last_cursor_status;
+    P().last_cursor_status = Error_Status(number);
+    return P().last_cursor_status;
   }
   slot.handle = statement.Release();
-  g_last_cursor_status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
-  return g_last_cursor_status;
+  P().last_cursor_status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
+  return P().last_cursor_status;
 }
 
 namespace {
@@ -587,8 +611,8 @@ void Cursor_Failed(Cursor_Slot& slot, const char* operation) {
 }  // namespace
 
 int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Columns columns, bool record_status) {
-  if (record_status) g_last_cursor_status = kFailed;
-  g_cuts.clear();
+  if (record_status) P().last_cursor_status = kFailed;
+  P().cuts.clear();
   if (!slot.Open()) return kFailed;
   image.Clear();
   if (!Bind_Cursor_Columns(slot, image, columns)) {
@@ -605,7 +629,7 @@ int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Column
     rc = SQLFetch(slot.handle);
   }
   const int status = rc == SQL_SUCCESS_WITH_INFO ? kSuccess : Widen(rc);
-  if (record_status) g_last_cursor_status = status;
+  if (record_status) P().last_cursor_status = status;
   if (status == kSuccess) {
     Note_Cuts(image, columns, slot.lengths.data());
     image.Terminate_And_Trim();
@@ -621,10 +645,10 @@ int Fetch_Cursor(Cursor_Slot& slot, const char* operation, Record& image, Column
 }
 
 int Close_Cursor(Cursor_Slot& slot) {
-  if (!slot.Open()) return g_last_cursor_status;
-  g_last_cursor_status = Widen(SQLFreeHandle(SQL_HANDLE_STMT, slot.handle));
+  if (!slot.Open()) return P().last_cursor_status;
+  P().last_cursor_status = Widen(SQLFreeHandle(SQL_HANDLE_STMT, slot.handle));
   slot = Cursor_Slot{};
-  return g_last_cursor_status;
+  return P().last_cursor_status;
 }
 
 namespace {
@@ -635,8 +659,8 @@ Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_
                                             const Params& params, Record& image, Columns columns,
                                             const Concurrency* attributes, Logged_Number number) {
   Send_Grouped_Rows();
-  g_statement_text.assign(shown.data(), shown.size());
-  g_operation = operation;
+  P().statement_text.assign(shown.data(), shown.size());
+  P().operation = operation;
   if (batch::Refused() || Refused_After_Timeout()) return nullptr;
   SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, attributes, rc);
@@ -674,7 +698,7 @@ void Fetch_Failed(Prepared_Statements::Entry& statement, const char* operation, 
 int Query_Row(const char* operation, std::string_view text, const Params& params, Record& image, Columns columns,
               const Query_Options& options) {
   const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
-  g_cuts.clear();
+  P().cuts.clear();
   Prepared_Statements::Entry* statement =
       Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
   if (statement == nullptr) return kFailed;
@@ -728,15 +752,15 @@ int Query_Rows(const char* operation, std::string_view text, const Params& param
 }
 
 int Execute(const char* operation, std::string_view text, const Params& params, const Execute_Options& options) {
-  if (!g_group.Empty() && !(options.grouped && g_group.Holds(text))) Send_Grouped_Rows();
-  g_statement_text.assign(text.data(), text.size());
-  g_operation = operation;
+  if (!Group().Empty() && !(options.grouped && Group().Holds(text))) Send_Grouped_Rows();
+  P().statement_text.assign(text.data(), text.size());
+  P().operation = operation;
   if (batch::Refused() || Refused_After_Timeout()) return -1;
   if (options.grouped && batch::Grouping()) {
-    if (g_group.Empty()) g_group.Start(operation, text, params.Size(), options);
-    g_group.Add(params);
+    if (Group().Empty()) Group().Start(operation, text, params.Size(), options);
+    Group().Add(params);
     batch::Row_Written();
-    if (g_group.Full()) Send_Grouped_Rows();
+    if (Group().Full()) Send_Grouped_Rows();
     return kSuccess;
   }
   SQLRETURN rc = SQL_SUCCESS;
@@ -769,26 +793,26 @@ int Execute(const char* operation, std::string_view text, const Params& params, 
 }
 
 bool Send_Grouped_Rows() {
-  if (g_group.Empty()) return true;
+  if (Group().Empty()) return true;
   if (!batch::Grouping()) {
-    g_group.Clear();
+    Group().Clear();
     return false;
   }
-  return g_group.Send();
+  return Group().Send();
 }
 
-void Drop_Grouped_Rows() { g_group.Clear(); }
+void Drop_Grouped_Rows() { Group().Clear(); }
 
 void Free_Prepared_Statements() {
-  g_group.Clear();
+  Group().Clear();
   Prepared().Free_All();
 }
 
-std::span<const Cut_Value> Last_Fetch_Cuts() { return g_cuts; }
+std::span<const Cut_Value> Last_Fetch_Cuts() { return P().cuts; }
 
-int Last_Cursor_Status() { return g_last_cursor_status; }
-void Set_Last_Cursor_Status(int status) { g_last_cursor_status = status; }
-std::string_view Statement_Text() { return g_statement_text; }
+int Last_Cursor_Status() { return P().last_cursor_status; }
+void Set_Last_Cursor_Status(int status) { P().last_cursor_status = status; }
+std::string_view Statement_Text() { return P().statement_text; }
 
 long long Steady_Milliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -814,21 +838,12 @@ Call_Stamp::~Call_Stamp() {
   const long long began = g_call_began.exchange(0);
   g_call_handle.store(SQL_NULL_HSTMT);
   const unsigned long limit = Timeout();
-  g_last_call_timed_out = limit > 0 && Steady_Milliseconds() - began >= static_cast<long long>(limit) * 1000;
+  P().last_call_timed_out = limit > 0 && Steady_Milliseconds() - began >= static_cast<long long>(limit) * 1000;
 }
 
-bool Last_Call_Timed_Out() { return g_last_call_timed_out; }
+bool Last_Call_Timed_Out() { return P().last_call_timed_out; }
 
 void Refuse_After_Timeout() { g_refusing.store(true); }
 bool Refusing_After_Timeout() { return g_refusing.load(); }
-
-void Reset_Statement_State() {
-  g_refusing.store(false);
-  g_last_call_timed_out = false;
-  Free_Prepared_Statements();
-  g_last_cursor_status = 0;
-  g_statement_text.clear();
-  g_cuts.clear();
-}
 
 }  // namespace wendro::db

@@ -4,7 +4,7 @@
 // text, its bound parameters and the record its columns are fetched into.
 //
 // The kinds A to E name the five ways a statement lives. A cursor (A, B, C)
-// stays open across calls on a module-level slot, so that a migration can
+// stays open across calls on a slot its migration owns, so that it can
 // fetch one row, work on it, and come back for the next: A opens it, B
 // fetches the next row into a record, C releases it. Kinds A to C set the
 // last cursor status that callers read back. A single-row query (D) and an
@@ -13,7 +13,7 @@
 // failure (two run-log lines and a status), so an operation is only its
 // name, text, parameters and columns.
 //
-//   Open_Cursor   (kind A)  cursor open on a module-level slot
+//   Open_Cursor   (kind A)  cursor open on a slot of its migration
 //   Fetch_Cursor  (kind B)  next row of an open cursor into a record
 //   Close_Cursor  (kind C)  cursor release
 //   Query_Row     (kind D)  single-row query on a statement of its own
@@ -88,7 +88,8 @@ enum class Concurrency { Read_Only = SQL_CONCUR_READ_ONLY, Lock = SQL_CONCUR_LOC
 // The columns a fetch binds at most.
 inline constexpr std::size_t kMaxBoundColumns = 128;
 
-// A cursor's module-level statement handle; none while the cursor is closed.
+// A cursor's statement handle, kept by the migration that walks it; none
+// while the cursor is closed.
 // The fetch binds the columns once per open cursor: the slot remembers the
 // record and column list they are bound to.
 struct Cursor_Slot {
@@ -237,8 +238,5 @@ bool Last_Call_Timed_Out();
 // same server again.
 void Refuse_After_Timeout();
 bool Refusing_After_Timeout();
-
-// Back to the start state (tests).
-void Reset_Statement_State();
 
 }  // namespace wendro::db

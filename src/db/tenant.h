@@ -120,7 +120,4 @@ template <typename Insert, typename Repeated>
   return walked == kNoData;
 }
 
-// Back to the start state (tests).
-void Reset_Tenant_State();
-
 }  // namespace wendro::db

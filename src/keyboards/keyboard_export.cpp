@@ -87,9 +87,6 @@ const std::string& Item_Query() {
   return text;
 }
 
-db::Cursor_Slot g_header_cursor;
-db::Cursor_Slot g_item_cursor;
-
 db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only; }
 
 void Prepare_Header(db::Record& header) {
@@ -102,16 +99,17 @@ void Prepare_Header(db::Record& header) {
   if (rule.written != nullptr) header.Set(TttTtp, rule.written);
 }
 
-void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
+void Export_Items(Keyboard_Source& source, const db::Record& header, transfer::Transfer_Writer& items) {
   db::Record& item = Item_Record();
-  static_cast<void>(SQL_Open_TstPosAlt(header));  // a failed open (logged) makes the first fetch fail
-  const int status = counting::Read_Rows(account::Source::O2108Tta, [&] { return SQL_Fetch_TstPosAlt(item); }, [&] {
-    item.Set(TtaAps, item.View(TtaPos));
-    if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
-    item.Set(TtaTyp, header.View(TttTtp));
-    transfer::Write_Exported(items, kItemTable, item, account::Source::O2108Tta);
-  });
-  static_cast<void>(SQL_Close_TstPosAlt());  // a release gives the run nothing to act on
+  static_cast<void>(source.SQL_Open_TstPosAlt(header));  // a failed open (logged) makes the first fetch fail
+  const int status =
+      counting::Read_Rows(account::Source::O2108Tta, [&] { return source.SQL_Fetch_TstPosAlt(item); }, [&] {
+        item.Set(TtaAps, item.View(TtaPos));
+        if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
+        item.Set(TtaTyp, header.View(TttTtp));
+        transfer::Write_Exported(items, kItemTable, item, account::Source::O2108Tta);
+      });
+  static_cast<void>(source.SQL_Close_TstPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     // The cursor's error lines do not say whose keys were left unread.
     log::Log_Printf("Tasttab. %s : Tasten nicht übernommen.", header.Text(TttNam));
@@ -120,44 +118,47 @@ void Export_Items(const db::Record& header, transfer::Transfer_Writer& items) {
 
 }  // namespace
 
-int SQL_Open_TstKopfAlt() {
-  return db::Open_Cursor(g_header_cursor, "SQL_Open_TstKopfAlt", Header_Query(), By_Mode(), {},
+Keyboard_Source::Keyboard_Source()
+    : header_image_(kKeyboardHeaderFields), item_image_(kKeyboardItemFields) {}
+
+int Keyboard_Source::SQL_Open_TstKopfAlt() {
+  return db::Open_Cursor(header_cursor_, "SQL_Open_TstKopfAlt", Header_Query(), By_Mode(), {},
                          db::Logged_Number::Fixed(db::kFailed));
 }
 
 // The text columns arrive whole in their fetch buffer; the new system keeps
 // 30 characters of them, and the cut ones are named.
-int SQL_Fetch_TstKopfAlt(db::Record& header) {
-  static db::Record image(kKeyboardHeaderFields);
+int Keyboard_Source::SQL_Fetch_TstKopfAlt(db::Record& header) {
   static constexpr int kKey[] = {TttNam};
   static constexpr db::Moved_Text kMoved[] = {{TttTxtFetch, TttTxt}};
-  return db::Fetch_Row(g_header_cursor, "SQL_Fetch_TstKopfAlt", image,
+  return db::Fetch_Row(header_cursor_, "SQL_Fetch_TstKopfAlt", header_image_,
                        {"O2100TastTab", kHeaderColumns, kHeaderFetchFields, kKey, kMoved}, header);
 }
 
-int SQL_Close_TstKopfAlt() { return db::Close_Cursor(g_header_cursor); }
+int Keyboard_Source::SQL_Close_TstKopfAlt() { return db::Close_Cursor(header_cursor_); }
 
-int SQL_Open_TstPosAlt(const db::Record& header) {
-  return db::Open_Cursor(g_item_cursor, "SQL_Open_TstPosAlt", Item_Query(), By_Mode(),
+int Keyboard_Source::SQL_Open_TstPosAlt(const db::Record& header) {
+  return db::Open_Cursor(item_cursor_, "SQL_Open_TstPosAlt", Item_Query(), By_Mode(),
                          db::Params{db::Text_Param(header.View(TttNam))}, db::Logged_Number::Fixed(db::kFailed));
 }
 
-int SQL_Fetch_TstPosAlt(db::Record& item) {
-  static db::Record image(kKeyboardItemFields);
+int Keyboard_Source::SQL_Fetch_TstPosAlt(db::Record& item) {
   static constexpr int kKey[] = {TtaNum, TtaPos};
   static constexpr db::Moved_Text kMoved[] = {{TtaTxtFetch, TtaTxt}};
-  return db::Fetch_Row(g_item_cursor, "SQL_Fetch_TstPosAlt", image,
+  return db::Fetch_Row(item_cursor_, "SQL_Fetch_TstPosAlt", item_image_,
                        {"O2108Tta", kItemColumns, kItemFetchFields, kKey, kMoved}, item);
 }
 
-int SQL_Close_TstPosAlt() { return db::Close_Cursor(g_item_cursor); }
+int Keyboard_Source::SQL_Close_TstPosAlt() { return db::Close_Cursor(item_cursor_); }
 
 int Export_Tastatur() {
   db::Record& header = Header_Record();
+  Keyboard_Source source;
   return counting::Export_Parents(
       {account::Source::O2100TastTab, account::Source::O2108Tta, kHeaderFile, "TstTabKopfsatz", kItemFile,
        "TstTabPostensatz"},
-      SQL_Open_TstKopfAlt, [&] { return SQL_Fetch_TstKopfAlt(header); }, SQL_Close_TstKopfAlt,
+      [&] { return source.SQL_Open_TstKopfAlt(); }, [&] { return source.SQL_Fetch_TstKopfAlt(header); },
+      [&] { return source.SQL_Close_TstKopfAlt(); },
       [&](transfer::Transfer_Writer& headers, transfer::Transfer_Writer& items) {
         char type[terminals::kDeviceTypeWidth] = "";
         if (!terminals::Used_By_Terminal(account::Source::O2100TastTab, "Tasttab.", header.Text(TttNam), type,
@@ -166,13 +167,11 @@ int Export_Tastatur() {
         }
         Prepare_Header(header);
         transfer::Write_Exported(headers, kHeaderTable, header, account::Source::O2100TastTab);
-        Export_Items(header, items);
+        Export_Items(source, header, items);
       });
 }
 
 void Reset_Keyboard_State() {
-  static_cast<void>(db::Close_Cursor(g_header_cursor));  // a release gives the run nothing to act on
-  static_cast<void>(db::Close_Cursor(g_item_cursor));  // a release gives the run nothing to act on
   Header_Record().Clear();
   Item_Record().Clear();
 }

@@ -85,7 +85,9 @@ struct Outcome_Counts {
   std::vector<Failed_Lookup> failed_lookups;
 };
 
-struct State : Outcome_Counts {
+}  // namespace
+
+struct Account::State : Outcome_Counts {
   Check_Counts check;
   std::vector<Missing_Key> missing_keys;
   Run_Info run;
@@ -109,7 +111,7 @@ struct State : Outcome_Counts {
 };
 
 // What a batch's start found, for the batch to be done again.
-struct Batch_Start {
+struct Account::Batch_Start {
   bool open = false;
   Outcome_Counts counts;
   std::string lost_from;
@@ -118,15 +120,12 @@ struct Batch_Start {
   std::vector<Pending_Outcome> pending;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+namespace {
 
-Batch_Start& B() {
-  static Batch_Start batch;
-  return batch;
-}
+using State = Account::State;
+using Batch_Start = Account::Batch_Start;
+
+State& S() { return Account::In_Use().Counts(); }
 
 Source_Counts& At(Source table) { return S().sources[static_cast<std::size_t>(table)]; }
 Target_Counts& At(Target table) { return S().targets[static_cast<std::size_t>(table)]; }
@@ -289,7 +288,8 @@ void Imported(Target table, Outcome outcome, std::string_view tenant_code, std::
     case Outcome::Not_Taken: ++row.not_taken; return;
     case Outcome::Already_There: ++row.already; return;
   }
-  if (B().open) B().pending.push_back(Pending_Outcome{table, outcome, Tenant_Index(tenant_code, tenant_number)});
+  Account::Batch_Start& batch = Account::In_Use().Batch();
+  if (batch.open) batch.pending.push_back(Pending_Outcome{table, outcome, Tenant_Index(tenant_code, tenant_number)});
   if (!S().journal_on) return;
   Journal_Entry entry = S().work;
   entry.line = static_cast<std::uint32_t>(At(table).lines_read - 1);
@@ -389,8 +389,8 @@ void Present_Differs(Target table, std::string_view tenant, std::string_view key
 }
 const Present_Counts& Present() { return S().present; }
 
-void Lost_From(std::string_view record) {
-  if (S().run.lost_from.empty()) S().run.lost_from = record;
+void Account::Lost_From(std::string_view record) {
+  if (state_->run.lost_from.empty()) state_->run.lost_from = record;
 }
 
 void Check_Made() { S().check.made = true; }
@@ -525,8 +525,9 @@ long long Reads_Due(File file) {
   return rows;
 }
 
-void Connection_Lost() {
-  Connection_Info& connection = S().run.target_reached ? S().run.target_connection : S().run.source_connection;
+void Account::Connection_Lost() {
+  Run_Info& run = state_->run;
+  Connection_Info& connection = run.target_reached ? run.target_connection : run.source_connection;
   connection.lost = true;
 }
 
@@ -559,8 +560,9 @@ void Value_Cut(std::string_view table, std::string_view column, std::size_t widt
 
 const std::vector<Cut_Count>& Cuts() { return S().cuts; }
 
-void Umlaut_Written() {
-  Connection_Info& connection = S().run.target_reached ? S().run.target_connection : S().run.source_connection;
+void Account::Umlaut_Written() {
+  Run_Info& run = state_->run;
+  Connection_Info& connection = run.target_reached ? run.target_connection : run.source_connection;
   ++connection.umlauts_written;
 }
 
@@ -607,6 +609,7 @@ bool Journal_Reader::Next(Journal_Entry& entry) {
   return true;
 }
 const std::vector<Tenant_Key>& Tenants() { return S().tenants; }
+const std::vector<Tenant_Key>& Account::Tenant_Keys() const { return state_->tenants; }
 
 void Keep_Journal(bool on) { S().journal_on = on; }
 
@@ -642,9 +645,9 @@ const char* Target_Name(Target table) {
 
 bool Per_Tenant(Target table) { return table != Target::Zcs1140Trm && table != Target::Zcs401Zls; }
 
-void Begin_Batch() {
-  Batch_Start& batch = B();
-  const State& state = S();
+void Account::Begin_Batch() {
+  Batch_Start& batch = *batch_;
+  const State& state = *state_;
   batch.open = true;
   batch.counts = static_cast<const Outcome_Counts&>(state);
   batch.lost_from = state.run.lost_from;
@@ -653,30 +656,30 @@ void Begin_Batch() {
   batch.pending.clear();
 }
 
-const std::vector<Pending_Outcome>& Pending() { return B().pending; }
+const std::vector<Pending_Outcome>& Account::Pending() const { return batch_->pending; }
 
-void Batch_Committed() { B() = Batch_Start{}; }
+void Account::Batch_Committed() { *batch_ = Batch_Start{}; }
 
-std::string Reopen_Lost_From() {
-  std::string found = S().run.lost_from;
-  S().run.lost_from = B().lost_from;
+std::string Account::Reopen_Lost_From() {
+  std::string found = state_->run.lost_from;
+  state_->run.lost_from = batch_->lost_from;
   return found;
 }
 
-void Batch_Lost() {
-  for (const Pending_Outcome& lost : B().pending) {
-    const Tenant_Key& tenant = S().tenants[lost.tenant];
+void Account::Batch_Lost() {
+  for (const Pending_Outcome& lost : batch_->pending) {
+    const Tenant_Key& tenant = state_->tenants[lost.tenant];
     Tenant_Counts& row = Row_For(lost.table, tenant.code, tenant.number);
     --(lost.outcome == Outcome::Inserted ? row.inserted : row.updated);
     ++row.not_taken;
   }
-  S().journal.Cut(B().journal);
-  B() = Batch_Start{};
+  state_->journal.Cut(batch_->journal);
+  *batch_ = Batch_Start{};
 }
 
-void Batch_Undone() {
-  Batch_Start& batch = B();
-  State& state = S();
+void Account::Batch_Undone() {
+  Batch_Start& batch = *batch_;
+  State& state = *state_;
   long long lines_again = 0;
   for (std::size_t t = 0; t < state.targets.size(); ++t) {
     lines_again += state.targets[t].lines_read - batch.counts.targets[t].lines_read;
@@ -688,9 +691,10 @@ void Batch_Undone() {
   batch = Batch_Start{};
 }
 
-void Reset_Account() {
-  S() = State{};
-  B() = Batch_Start{};
+Account::Account() : previous_(in_use_), state_(std::make_unique<State>()), batch_(std::make_unique<Batch_Start>()) {
+  in_use_ = this;
 }
+
+Account::~Account() { in_use_ = previous_; }
 
 }  // namespace wendro::log::account

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -287,9 +288,6 @@ long long Lines_Exported(File file);
 // none was counted.
 long long Reads_Due(File file);
 
-// A connection that a statement found gone: the target's once the run has
-// reached it, the source's before.
-void Connection_Lost();
 
 // The rules' delete of the source's Zcs1140Com: its rows saved in file and
 // deleted; or kept (saved tells whether the file holds them all).
@@ -302,9 +300,6 @@ void Communication_Deleted_Left_Out();
 void Value_Cut(std::string_view table, std::string_view column, std::size_t width);
 const std::vector<Cut_Count>& Cuts();
 
-// A value with a byte above 127 that a write sent through a connection
-// whose character set does not carry the code page.
-void Umlaut_Written();
 
 // A tenant row that the tenant table lists more than once; its records are
 // written for it once.
@@ -383,8 +378,6 @@ void Present_Differs(Target table, std::string_view tenant, std::string_view key
                      std::string_view written, std::string_view found, bool row_first);
 const Present_Counts& Present();
 
-// The first record lost with the connection; later calls change nothing.
-void Lost_From(std::string_view record);
 
 // The read-back check.
 void Check_Made();
@@ -468,17 +461,54 @@ struct Pending_Outcome {
   Outcome outcome;
   std::uint16_t tenant = 0;  // index into Tenants()
 };
-void Begin_Batch();
-const std::vector<Pending_Outcome>& Pending();
-void Batch_Committed();
-// Sets the first record lost with the connection back to what it was at
-// the batch's start, and returns what the batch had set: the batch's
-// earliest record lost comes before the one that met the lost connection.
-std::string Reopen_Lost_From();
-void Batch_Lost();
-void Batch_Undone();
 
-// Back to the start state (tests, and the start of a run).
-void Reset_Account();
+// The run's account as one object: the run holds it from its start to its
+// end. The functions of this header report to the account in use, the one
+// made last of those alive (the one before it is in use again once it
+// ends); what the database layer reports reaches the account through the
+// object it is handed.
+class Account {
+ public:
+  Account();
+  ~Account();
+  Account(const Account&) = delete;
+  Account& operator=(const Account&) = delete;
+
+  static Account& In_Use() { return *in_use_; }
+
+  // A connection that a statement found gone: the target's once the run
+  // has reached it, the source's before.
+  void Connection_Lost();
+  // A value with a byte above 127 that a write sent through a connection
+  // whose character set does not carry the code page.
+  void Umlaut_Written();
+  // The first record lost with the connection; later calls change nothing.
+  void Lost_From(std::string_view record);
+  const std::vector<Tenant_Key>& Tenant_Keys() const;
+
+  void Begin_Batch();
+  const std::vector<Pending_Outcome>& Pending() const;
+  void Batch_Committed();
+  // Sets the first record lost with the connection back to what it was at
+  // the batch's start, and returns what the batch had set: the batch's
+  // earliest record lost comes before the one that met the lost connection.
+  std::string Reopen_Lost_From();
+  void Batch_Lost();
+  void Batch_Undone();
+
+  struct State;
+  struct Batch_Start;
+  State& Counts() { return *state_; }
+  Batch_Start& Batch() { return *batch_; }
+
+ private:
+  // Read by every report of the run's thread, and by the finish of a run
+  // that the watch or a second Ctrl-C ends on another thread.
+  static inline Account* in_use_ = nullptr;
+
+  Account* previous_;
+  std::unique_ptr<State> state_;
+  std::unique_ptr<Batch_Start> batch_;
+};
 
 }  // namespace wendro::log::account

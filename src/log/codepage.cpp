@@ -44,6 +44,9 @@ unsigned Default_Number() {
 #endif
 }
 
+// The code page is the process's: it is chosen once before the run's first
+// text, and every text of the run, on every connection and in every file,
+// is in it.
 unsigned g_number = Default_Number();
 
 bool Same_Name(std::string_view given, const char* name) {

@@ -15,6 +15,10 @@
 namespace wendro::log {
 namespace {
 
+// Process-wide by nature: a signal handler (or the console's control
+// handler on its thread) reaches no object, only these, and a process has
+// one handler per signal. The run installs its finishes once and reads the
+// pending flag at its records.
 volatile std::sig_atomic_t g_pending = 0;
 void (*g_finish)() = nullptr;
 void (*g_hurry)() = nullptr;

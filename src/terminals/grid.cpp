@@ -12,11 +12,6 @@
 namespace wendro::terminals {
 namespace {
 
-Grid_Position g_search{kFirstPage, 0, 0};
-// A position test failed since the search started: the positions passed
-// over are not known to be taken.
-bool g_search_failed = false;
-
 #define WENDRO_GRID_FIELDS(X) X(PosSei, 3) X(PosSpa, 3) X(PosZei, 3)
 enum Grid_Field : int { WENDRO_GRID_FIELDS(WENDRO_FIELD_ENUM) };
 constexpr db::Field_Spec kGridFields[] = {WENDRO_GRID_FIELDS(WENDRO_FIELD_SPEC)};
@@ -152,26 +147,19 @@ void Known_Places::Note_Written(const db::Record& record, std::span<const int, 3
 
 void Known_Places::Forget() { taken_.reset(); }
 
-void Reset_Grid_Search() {
-  g_search = Grid_Position{kFirstPage, 0, 0};
-  g_search_failed = false;
-}
-
-Grid_Position Grid_Search_State() { return g_search; }
-void Set_Grid_Search_State(Grid_Position position) { g_search = position; }
-
-int GetFreePos(Known_Places* known) {
-  while (g_search.page <= kLastPage) {
-    if (known != nullptr && known->Taken(g_search)) {
-      Advance(g_search);
+int Grid_Search::GetFreePos(Known_Places* known) {
+  while (position_.page <= kLastPage) {
+    if (known != nullptr && known->Taken(position_)) {
+      Advance(position_);
       continue;
     }
     // A failed test counts as taken, and the search notes it.
-    const Place place = Test_Place(g_search.page, g_search.column, g_search.row).place;
+    const Place place = Test_Place(position_.page, position_.column, position_.row).place;
     if (place == Place::Free) return db::kSuccess;
-    if (place == Place::Failed) g_search_failed = true;
-    if (place == Place::Taken && known != nullptr) known->Note_Taken(g_search);
-    Advance(g_search);
+    // The positions passed over are then not known to be taken.
+    if (place == Place::Failed) failed_ = true;
+    if (place == Place::Taken && known != nullptr) known->Note_Taken(position_);
+    Advance(position_);
   }
   return db::kFailed;
 }
@@ -190,8 +178,6 @@ Place_Test Test_Place(std::int16_t page, std::int16_t column, std::int16_t row) 
   return answer(Occupied_Query(kReaderAtPosition, page, column, row, db::Logged_Number::Fixed(db::kNoData)));
 }
 
-bool Search_Failed() { return g_search_failed; }
-
 int SQL_CheckPos(std::int16_t page, std::int16_t column, std::int16_t row) {
   return Test_Place(page, column, row).status;
 }
@@ -209,11 +195,11 @@ int SQL_GetPosLes(std::string_view terminal, std::string_view reader, db::Record
   return Get_Position("SQL_GetPosLes", kReaderPosition, params, record, grid_fields);
 }
 
-void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields, Known_Places* known) {
+void Grid_Search::Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields, Known_Places* known) {
   if (GetFreePos(known) != db::kSuccess) return;
-  record.Set(grid_fields[0], std::to_string(g_search.page));
-  record.Set(grid_fields[1], std::to_string(g_search.column));
-  record.Set(grid_fields[2], std::to_string(g_search.row));
+  record.Set(grid_fields[0], std::to_string(position_.page));
+  record.Set(grid_fields[1], std::to_string(position_.column));
+  record.Set(grid_fields[2], std::to_string(position_.row));
 }
 
 }  // namespace wendro::terminals

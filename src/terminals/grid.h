@@ -27,10 +27,6 @@ struct Grid_Position {
   std::int16_t column;
   std::int16_t row;
 };
-Grid_Position Grid_Search_State();
-// Back to a search position taken earlier: positions that a rolled-back
-// batch had taken are free again.
-void Set_Grid_Search_State(Grid_Position position);
 
 // The grid places the terminal import knows to be taken, so that a search
 // need not ask for them again: the next search starts on the place the last
@@ -57,15 +53,37 @@ class Known_Places {
   std::bitset<kPlaceCount> taken_;
 };
 
-// 0: the search state holds a free position; -1: none is left from the state
-// onwards. Resumes where the previous search stopped, without moving past the
-// position it handed out last. Places that known holds are passed over
-// without a test, as a test would find them taken.
-[[nodiscard]] int GetFreePos(Known_Places* known = nullptr);
+// The run's search for free grid places, which the terminal import hands
+// out: where the next search starts, and whether a position test failed
+// since the search started. It starts at page 1, column 0, row 0; the run
+// holds one for all its imports, so a search that reached the grid's end
+// stays over for the run.
+class Grid_Search {
+ public:
+  // 0: the search state holds a free position; -1: none is left from the
+  // state onwards. Resumes where the previous search stopped, without
+  // moving past the position it handed out last. Places that known holds
+  // are passed over without a test, as a test would find them taken.
+  [[nodiscard]] int GetFreePos(Known_Places* known = nullptr);
 
-// Whether a position test failed since the search started: a search that
-// finds no free position then does not show that the grid is full.
-bool Search_Failed();
+  // Gives an item that has no page the next free position, written into
+  // its grid fields as decimal texts; the fields stay empty when the grid
+  // is full.
+  void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields, Known_Places* known = nullptr);
+
+  Grid_Position Position() const { return position_; }
+  // Back to a search position taken earlier: positions that a rolled-back
+  // batch had taken are free again.
+  void Set_Position(Grid_Position position) { position_ = position; }
+
+  // Whether a position test failed since the search started: a search that
+  // finds no free position then does not show that the grid is full.
+  bool Failed() const { return failed_; }
+
+ private:
+  Grid_Position position_{kFirstPage, 0, 0};
+  bool failed_ = false;
+};
 
 // What the test of one grid position found. status is the number
 // SQL_CheckPos answers with: 100 free, 0 taken, otherwise the failure (-1,
@@ -88,9 +106,5 @@ Place_Test Test_Place(std::int16_t page, std::int16_t column, std::int16_t row);
 [[nodiscard]] int SQL_GetPosTrm(std::string_view terminal, db::Record& record, std::span<const int, 3> grid_fields);
 [[nodiscard]] int SQL_GetPosLes(std::string_view terminal, std::string_view reader, db::Record& record,
                   std::span<const int, 3> grid_fields);
-
-// Gives an item that has no page the next free position, written into its
-// grid fields as decimal texts; the fields stay empty when the grid is full.
-void Assign_Free_Position(db::Record& record, std::span<const int, 3> grid_fields, Known_Places* known = nullptr);
 
 }  // namespace wendro::terminals

@@ -63,22 +63,22 @@ std::string Saved_Communication_Name() {
 
 // Writes every row of the source's Zcs1140Com to path; true only when each
 // row was read whole and the file holds them all.
-bool Save_Communication(const std::string& path, long long& rows) {
+bool Save_Communication(Terminal_Source& source, const std::string& path, long long& rows) {
   rows = 0;
   Deleted_Communication().clear();
   transfer::Transfer_Writer file;
   if (!file.Create(path.c_str())) return false;
-  if (SQL_Open_ComSave() != db::kSuccess) return false;
-  db::Record& row = Saved_Communication_Record();
+  if (source.SQL_Open_ComSave() != db::kSuccess) return false;
+  db::Record& row = source.Saved_Communication_Record();
   bool whole = true;
   int status = db::kSuccess;
-  while (whole && (status = SQL_Fetch_ComSave(row, whole)) == db::kSuccess) {
+  while (whole && (status = source.SQL_Fetch_ComSave(row, whole)) == db::kSuccess) {
     if (!whole) break;
     file.Write_Record(row, Saved_Communication_Fields());
     Deleted_Communication().emplace_back(row.View(Saved_Communication_Fields()[0]));
     ++rows;
   }
-  SQL_Close_ComSave();
+  source.SQL_Close_ComSave();
   const bool closed = file.Close();
   std::sort(Deleted_Communication().begin(), Deleted_Communication().end());
   return whole && status == db::kNoData && closed;
@@ -111,16 +111,16 @@ const char* Reader_Kind(std::string_view device_type, std::string_view address) 
 
 // Writes the readers of the terminal in the terminal record, each after its
 // completion for the pass.
-void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
+void Export_Readers(Terminal_Source& source, transfer::Transfer_Writer& device_file, Pass pass) {
   const db::Record& terminal = Terminal_Record();
   db::Record& reader = Reader_Record();
-  static_cast<void>(SQL_OpenReader(terminal.View(TrmNam)));  // a failed open (logged) makes the first fetch fail
-  const int status = counting::Read_Rows(account::Source::Zcs401Zls, [&] { return SQL_FetchReader(reader); }, [&] {
+  static_cast<void>(source.SQL_OpenReader(terminal.View(TrmNam)));  // a failed open (logged) makes the first fetch fail
+  const int status = counting::Read_Rows(account::Source::Zcs401Zls, [&] { return source.SQL_FetchReader(reader); }, [&] {
     Complete_Reader(reader, pass);
     const char* kind = Reader_Kind(terminal.View(TrmMod), reader.View(ZlsAdr));
     transfer::Write_Exported(device_file, kReaderTable, reader, account::Source::Zcs401Zls, kind);
   });
-  static_cast<void>(SQL_CloseReader());  // a release gives the run nothing to act on
+  static_cast<void>(source.SQL_CloseReader());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
     // The cursor's error lines do not say whose readers were left unread.
     log::Log_Printf("Terminal %s : Leser nicht übernommen.", terminal.Text(TrmNam));
@@ -129,12 +129,12 @@ void Export_Readers(transfer::Transfer_Writer& device_file, Pass pass) {
 
 // Terminals of Zcs1140Trm; one without communication parameters has no TRM
 // line, but its readers still go out.
-void Export_Terminals(transfer::Transfer_Writer& device_file) {
+void Export_Terminals(Terminal_Source& source, transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
-  static_cast<void>(SQL_Open_TermAlt());  // a failed open (logged) makes the first fetch fail
+  static_cast<void>(source.SQL_Open_TermAlt());  // a failed open (logged) makes the first fetch fail
   const auto fetch = [&] {
     terminal.Clear();
-    return SQL_Fetch_TermAlt(terminal);
+    return source.SQL_Fetch_TermAlt(terminal);
   };
   counting::Read_Rows(account::Source::Zcs1140Trm, fetch, [&] {
     const int communication = SQL_GetComParm(terminal);
@@ -150,26 +150,26 @@ void Export_Terminals(transfer::Transfer_Writer& device_file) {
       account::Left_Out(account::Source::Zcs1140Trm, account::Reason::Lookup_Failed);
       db::Source_Record_Not_Taken(account::Source::Zcs1140Trm, terminal.View(TrmNam), "SQL_GetComParm");
     }
-    Export_Readers(device_file, Pass::Terminals);
+    Export_Readers(source, device_file, Pass::Terminals);
   });
-  static_cast<void>(SQL_Close_TermAlt());  // a release gives the run nothing to act on
+  static_cast<void>(source.SQL_Close_TermAlt());  // a release gives the run nothing to act on
 }
 
 // Terminals of an older source's terminal table, written as they are stored.
-void Export_Terminal_Types(transfer::Transfer_Writer& device_file) {
+void Export_Terminal_Types(Terminal_Source& source, transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
-  const int opened = SQL_Open_Zcs114Tsm();
+  const int opened = source.SQL_Open_Zcs114Tsm();
   const auto fetch = [&] {
     if (opened != db::kSuccess) return opened;
     terminal.Clear();
-    return SQL_Fetch_Zcs114Tsm(terminal);
+    return source.SQL_Fetch_Zcs114Tsm(terminal);
   };
   counting::Read_Rows(account::Source::Zcs114Tsm, fetch, [&] {
     transfer::Write_Exported(device_file, kTerminalTable, terminal, account::Source::Zcs114Tsm, kTerminalKind,
                              kSecondPassOriginMarker);
-    Export_Readers(device_file, Pass::Terminal_Types);
+    Export_Readers(source, device_file, Pass::Terminal_Types);
   });
-  SQL_Close_Zcs114Tsm();
+  source.SQL_Close_Zcs114Tsm();
 }
 
 }  // namespace
@@ -179,7 +179,8 @@ int Clear_Source_Communication() {
   const std::string log_path = log::kRunLogPath;
   const std::string path = log_path.substr(0, log_path.find_last_of('/') + 1) + name;
   long long rows = 0;
-  if (!Save_Communication(path, rows)) {
+  Terminal_Source source;
+  if (!Save_Communication(source, path, rows)) {
     Deleted_Communication().clear();
     std::remove(path.c_str());
     log::Log_Printf("Zcs1140Com der Quelle nicht geleert: Sicherung in %s fehlgeschlagen", name.c_str());
@@ -213,8 +214,9 @@ int Export_Trm() {
     log::Console_Printf(stdout, "Erzeugen der Temporärdatei (Terminals) fehlgeschlagen\n");
     return transfer::kFileFailed;
   }
-  Export_Terminals(device_file);
-  if (!db::New_System_Source()) Export_Terminal_Types(device_file);
+  Terminal_Source source;
+  Export_Terminals(source, device_file);
+  if (!db::New_System_Source()) Export_Terminal_Types(source, device_file);
   device_file.Close();
   return db::kSuccess;
 }

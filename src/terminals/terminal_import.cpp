@@ -70,7 +70,7 @@ void Count_Terminal(account::Outcome outcome, account::Write write) {
   account::Imported(account::Target::Zcs1140Trm, outcome, db::Tenant_Code(), db::Tenant_Number(), write);
 }
 
-void Import_Terminal(const transfer::String_List& fields, Known_Places& places) {
+void Import_Terminal(const transfer::String_List& fields, Grid_Search& grid, Known_Places& places) {
   db::Record& terminal = Terminal_Record();
   if (!transfer::Read_Line(kTerminalTable, fields, terminal)) {
     account::Skipped(account::Target::Zcs1140Trm);
@@ -89,8 +89,8 @@ void Import_Terminal(const transfer::String_List& fields, Known_Places& places) 
     }
     return;
   }
-  Assign_Free_Position(terminal, kTerminalGridFields, &places);
-  account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei), Search_Failed());
+  grid.Assign_Free_Position(terminal, kTerminalGridFields, &places);
+  account::Grid(account::Grid_Item::Terminal, !terminal.Empty(TrmSei), grid.Failed());
   account::Work_Values(terminal.View(TrmSei), terminal.View(TrmSpa), terminal.View(TrmZei));
   const int inserted = SQL_Insert_Trm(terminal);
   if (inserted == db::kSuccess) {
@@ -120,7 +120,7 @@ void Import_Terminal(const transfer::String_List& fields, Known_Places& places) 
   }
 }
 
-void Import_Reader(const transfer::String_List& fields, Known_Places& places) {
+void Import_Reader(const transfer::String_List& fields, Grid_Search& grid, Known_Places& places) {
   db::Record& reader = Reader_Record();
   if (!transfer::Read_Line(kReaderTable, fields, reader)) {
     account::Skipped(account::Target::Zcs401Zls);
@@ -136,8 +136,8 @@ void Import_Reader(const transfer::String_List& fields, Known_Places& places) {
   Count_If_Failed(SQL_GetPosLes(reader.View(ZlsTrm), reader.View(ZlsLes), reader, kReaderGridFields),
                   "SQL_GetPosLes", account::Target::Zcs401Zls);
   if (fields[0] == kExternalReaderKind && reader.Empty(ZlsSei)) {
-    Assign_Free_Position(reader, kReaderGridFields, &places);
-    account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei), Search_Failed());
+    grid.Assign_Free_Position(reader, kReaderGridFields, &places);
+    account::Grid(account::Grid_Item::Reader, !reader.Empty(ZlsSei), grid.Failed());
   }
   account::Work_Values(reader.View(ZlsSei), reader.View(ZlsSpa), reader.View(ZlsZei));
   account::Outcome outcome = account::Outcome::Inserted;
@@ -213,13 +213,13 @@ int SQL_Update_Rdr(const db::Record& reader) {
   return db::Execute("SQL_Update_Trm", Update_Rdr_Text(), params);
 }
 
-int Import_Trm() {
+int Import_Trm(Grid_Search& grid) {
   transfer::Transfer_Reader file;
   if (!file.Open(kDeviceFile)) {
     log::Console_Printf(stdout, "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
     return transfer::kFileFailed;
   }
-  Grid_Position search_at_batch_start = Grid_Search_State();
+  Grid_Position search_at_batch_start = grid.Position();
   Known_Places places;
   bool reader_done = false;
   db::batch::Records records({
@@ -228,11 +228,11 @@ int Import_Trm() {
             reader_done = false;
             if (db::Belongs(kTerminalTable, fields)) {
               account::Line_Read(account::Target::Zcs1140Trm);
-              Import_Terminal(fields, places);
+              Import_Terminal(fields, grid, places);
             } else if (db::Belongs(kReaderTable, fields)) {
               reader_done = true;
               account::Line_Read(account::Target::Zcs401Zls);
-              Import_Reader(fields, places);
+              Import_Reader(fields, grid, places);
             }
           },
       .name =
@@ -245,8 +245,8 @@ int Import_Trm() {
             if (!reader_done) return db::Key_Values(kTerminalTable, Terminal_Record());
             return db::Key_Values(kReaderTable, Reader_Record());
           },
-      .save = [&] { search_at_batch_start = Grid_Search_State(); },
-      .restore = [&] { Set_Grid_Search_State(search_at_batch_start); },
+      .save = [&] { search_at_batch_start = grid.Position(); },
+      .restore = [&] { grid.Set_Position(search_at_batch_start); },
       .rolled_back = [&] { places.Forget(); },
   });
   transfer::For_Each_Line(file, [&](const transfer::String_List& fields) { records.Run(fields); }, Count_Cut_Line);

@@ -12,10 +12,6 @@
 namespace wendro::terminals {
 namespace {
 
-db::Cursor_Slot g_terminal_cursor;
-db::Cursor_Slot g_reader_cursor;
-db::Cursor_Slot g_terminal_type_cursor;
-
 // A source statement that names its table with the schema while the source
 // is an older installation and without it while the new system itself is
 // the source.
@@ -111,28 +107,19 @@ constexpr db::Column kColumns[] = {WENDRO_SAVED_COMMUNICATION_FIELDS(WENDRO_SAVE
 constexpr auto kFetchFields = db::Fields_Of(kColumns);
 }  // namespace saved
 
-db::Cursor_Slot g_saved_communication_cursor;
-
-// Each fetch fills a fresh record of its own and hands it over whole.
-db::Record& Terminal_Image() {
-  static db::Record image(kTerminalFields);
-  return image;
-}
-db::Record& Reader_Image() {
-  static db::Record image(kReaderFields);
-  return image;
-}
-
 }  // namespace
 
-int SQL_Open_TermAlt() {
-  return db::Open_Cursor(g_terminal_cursor, "SQL_Open_TermAlt", Terminal_Text().Current(), Source_Concurrency(), {},
+Terminal_Source::Terminal_Source()
+    : terminal_image_(kTerminalFields), reader_image_(kReaderFields), saved_communication_(saved::kFields) {}
+
+int Terminal_Source::SQL_Open_TermAlt() {
+  return db::Open_Cursor(terminal_cursor_, "SQL_Open_TermAlt", Terminal_Text().Current(), Source_Concurrency(), {},
                          db::Logged_Number::Native());
 }
 
-int SQL_Fetch_TermAlt(db::Record& terminal) {
+int Terminal_Source::SQL_Fetch_TermAlt(db::Record& terminal) {
   static constexpr int kKey[] = {TrmNam};
-  return db::Fetch_Row(g_terminal_cursor, "SQL_Fetch_TermAlt", Terminal_Image(),
+  return db::Fetch_Row(terminal_cursor_, "SQL_Fetch_TermAlt", terminal_image_,
                        {"Zcs1140Trm", kTerminalColumns, kTerminalFetchFields, kKey}, terminal, [](db::Record& image) {
                          // Older sources keep a legacy type number where the
                          // new system has a code.
@@ -140,7 +127,7 @@ int SQL_Fetch_TermAlt(db::Record& terminal) {
                        });
 }
 
-int SQL_Close_TermAlt() { return db::Close_Cursor(g_terminal_cursor); }
+int Terminal_Source::SQL_Close_TermAlt() { return db::Close_Cursor(terminal_cursor_); }
 
 int SQL_GetComParm(db::Record& terminal) {
   static db::Record work(kCommunicationFields);
@@ -162,62 +149,50 @@ int SQL_GetComParm(db::Record& terminal) {
   return db::kSuccess;
 }
 
-int SQL_Open_ComSave() {
+int Terminal_Source::SQL_Open_ComSave() {
   static const std::string text =
       db::Select_Text(saved::kColumns, {5}, " FROM  ZCSYSTEM.Zcs1140Com");
-  return db::Open_Cursor(g_saved_communication_cursor, "SQL_Open_ComSave", text, db::Concurrency::Read_Only, {},
+  return db::Open_Cursor(saved_communication_cursor_, "SQL_Open_ComSave", text, db::Concurrency::Read_Only, {},
                          db::Logged_Number::Native());
 }
 
-int SQL_Fetch_ComSave(db::Record& row, bool& whole) {
-  const int status = db::Fetch_Cursor(g_saved_communication_cursor, "SQL_Open_ComSave", row, saved::kFetchFields);
+int Terminal_Source::SQL_Fetch_ComSave(db::Record& row, bool& whole) {
+  const int status = db::Fetch_Cursor(saved_communication_cursor_, "SQL_Open_ComSave", row, saved::kFetchFields);
   whole = db::Last_Fetch_Cuts().empty();
   return status;
 }
 
-int SQL_Close_ComSave() { return db::Close_Cursor(g_saved_communication_cursor); }
-
-db::Record& Saved_Communication_Record() {
-  static db::Record row(saved::kFields);
-  return row;
-}
+int Terminal_Source::SQL_Close_ComSave() { return db::Close_Cursor(saved_communication_cursor_); }
 
 std::span<const int> Saved_Communication_Fields() { return saved::kFetchFields; }
 
-int SQL_OpenReader(std::string_view terminal_name) {
+int Terminal_Source::SQL_OpenReader(std::string_view terminal_name) {
   db::Params params;
   params.Add_Text(terminal_name);
-  return db::Open_Cursor(g_reader_cursor, "SQL_OpenReader", Reader_Text().Current(), Source_Concurrency(), params,
+  return db::Open_Cursor(reader_cursor_, "SQL_OpenReader", Reader_Text().Current(), Source_Concurrency(), params,
                          db::Logged_Number::Native());
 }
 
-int SQL_FetchReader(db::Record& reader) {
+int Terminal_Source::SQL_FetchReader(db::Record& reader) {
   static constexpr int kKey[] = {ZlsTrm, ZlsLes};
   // A failed reader fetch is reported under the name of the reader open.
-  return db::Fetch_Row(g_reader_cursor, "SQL_OpenReader", Reader_Image(),
+  return db::Fetch_Row(reader_cursor_, "SQL_OpenReader", reader_image_,
                        {"Zcs401Zls", kReaderColumns, kReaderFetchFields, kKey}, reader);
 }
 
-int SQL_CloseReader() { return db::Close_Cursor(g_reader_cursor); }
+int Terminal_Source::SQL_CloseReader() { return db::Close_Cursor(reader_cursor_); }
 
-int SQL_Open_Zcs114Tsm() {
-  return db::Open_Cursor(g_terminal_type_cursor, "SQL_Open_Zcs114Tsm", Terminal_Type_Text(), db::Concurrency::Lock, {},
+int Terminal_Source::SQL_Open_Zcs114Tsm() {
+  return db::Open_Cursor(terminal_type_cursor_, "SQL_Open_Zcs114Tsm", Terminal_Type_Text(), db::Concurrency::Lock, {},
                          db::Logged_Number::Native());
 }
 
-int SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
+int Terminal_Source::SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
   static constexpr int kKey[] = {TrmNam};
-  return db::Fetch_Row(g_terminal_type_cursor, "SQL_Fetch_Zcs114Tsm", Terminal_Image(),
+  return db::Fetch_Row(terminal_type_cursor_, "SQL_Fetch_Zcs114Tsm", terminal_image_,
                        {"Zcs114Tsm", kTerminalTypeColumns, kTerminalTypeFetchFields, kKey}, terminal);
 }
 
-int SQL_Close_Zcs114Tsm() { return db::Close_Cursor(g_terminal_type_cursor); }
-
-void Reset_Export_Cursors() {
-  g_terminal_cursor = {};
-  g_reader_cursor = {};
-  g_terminal_type_cursor = {};
-  g_saved_communication_cursor = {};
-}
+int Terminal_Source::SQL_Close_Zcs114Tsm() { return db::Close_Cursor(terminal_type_cursor_); }
 
 }  // namespace wendro::terminals

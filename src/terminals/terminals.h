@@ -6,8 +6,11 @@ namespace wendro::terminals {
 // Writes Device.dat from the source. 0, or 90 when the file cannot be created.
 [[nodiscard]] int Export_Trm();
 
-// Brings Device.dat into the target. 0, or 90 when the file cannot be opened.
-[[nodiscard]] int Import_Trm();
+class Grid_Search;
+
+// Brings Device.dat into the target, the items without a page placed by the
+// run's grid search. 0, or 90 when the file cannot be opened.
+[[nodiscard]] int Import_Trm(Grid_Search& grid);
 
 // Empties the source's Zcs1140Com, as the rules want for a SQL Server
 // source, without losing it: every row first goes into a file of its own in
@@ -16,8 +19,5 @@ namespace wendro::terminals {
 // otherwise the delete's error number, or -1 when the rows could not be
 // saved (nothing deleted then).
 int Clear_Source_Communication();
-
-// The grid search starts at page 1, column 0, row 0.
-void Reset_Grid_Search();
 
 }  // namespace wendro::terminals

@@ -26,7 +26,6 @@ class BalanceTest : public testing::TestWithParam<test::Backend> {
     cwd_.emplace(root_.Work());
   }
   void TearDown() override {
-    Reset_Balance_State();
     test::Reset_Tool_State();
     cwd_.reset();
   }

@@ -156,7 +156,7 @@ TEST_P(BalanceImportTest, RowFoundUnderThePositionsKey) {
                      "'1', '100', 4, '01000', '1')");
       }
     }
-    log::account::Reset_Account();
+    test::New_Tool_Account();
     EXPECT_EQ(Import_Saldo(), 0);
     const std::vector<log::account::Tenant_Counts>& counts = log::account::Of(log::account::Target::Zcs119Msd).tenants;
     ASSERT_EQ(counts.size(), 1u);

@@ -52,11 +52,13 @@ class CredentialsTest : public testing::Test {
   // A lookup as the connect makes it, from the tool's working directory.
   std::string Lookup(const char* key) {
     test::Scoped_Cwd cwd(root_.Work());
-    Read_Credential("", key, 0, kCredentialsPath);
-    return Current_Credential().value;
+    const Credential_Lookup lookup("", key, 0, kCredentialsPath);
+    last_number_ = lookup.Record().number;
+    return lookup.Record().value;
   }
 
   test::Tool_Root root_;
+  int last_number_ = 0;  // of the record the last Lookup selected
 };
 
 struct Expected {
@@ -142,17 +144,17 @@ TEST_F(CredentialsTest, KeyIsTakenInTheInstallationsCodePage) {
 TEST_F(CredentialsTest, SelectsByNameKeyOrNumber) {
   Write_Credentials("a;Benutzer;\n 17;LOGIN;" + E("wendro") + "\nb;Kennwort;\n-5;PASS;" + E("geheim") + "\n");
   test::Scoped_Cwd cwd(root_.Work());
-  Read_Credential("Kennwort", "-", 99, kCredentialsPath);
-  EXPECT_EQ(std::string(Current_Credential().value), "geheim");
-  EXPECT_EQ(Current_Credential().number, -5);
-  EXPECT_EQ(std::string(Current_Credential().key), "PASS");
-  Read_Credential("-", "-", 17, kCredentialsPath);
-  EXPECT_EQ(std::string(Current_Credential().value), "wendro");
-  EXPECT_EQ(std::string(Current_Credential().name), "Benutzer");
-  Read_Credential("-", "-", 99, kCredentialsPath);
-  EXPECT_EQ(std::string(Current_Credential().value), "");
-  EXPECT_EQ(std::string(Current_Credential().name), "");
-  EXPECT_EQ(Current_Credential().number, 0);
+  const Credential_Lookup by_name("Kennwort", "-", 99, kCredentialsPath);
+  EXPECT_EQ(std::string(by_name.Record().value), "geheim");
+  EXPECT_EQ(by_name.Record().number, -5);
+  EXPECT_EQ(std::string(by_name.Record().key), "PASS");
+  const Credential_Lookup by_number("-", "-", 17, kCredentialsPath);
+  EXPECT_EQ(std::string(by_number.Record().value), "wendro");
+  EXPECT_EQ(std::string(by_number.Record().name), "Benutzer");
+  const Credential_Lookup none("-", "-", 99, kCredentialsPath);
+  EXPECT_EQ(std::string(none.Record().value), "");
+  EXPECT_EQ(std::string(none.Record().name), "");
+  EXPECT_EQ(none.Record().number, 0);
 }
 
 TEST_F(CredentialsTest, MissingFileReadsEmptyWithoutMessage) {
@@ -175,7 +177,7 @@ TEST_F(CredentialsTest, MissingKeySettingIsReportedOnceAndReadsEmpty) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(Lookup("PASS"), "");
   EXPECT_EQ(Lookup("DB_SYSTEM"), "");
-  EXPECT_EQ(Current_Credential().number, 3);
+  EXPECT_EQ(last_number_, 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Einstellung WENDRO_CIPHER_KEY fehlt: Zugangsdaten werden nicht entschlüsselt\n");
 }

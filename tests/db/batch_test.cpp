@@ -91,7 +91,6 @@ class BatchTest : public test::Target_Test {
   }
   void TearDown() override {
     log::Close_Not_Taken_File();
-    batch::Reset_Batch_State();
     test::Target_Test::TearDown();
   }
   const account::Tenant_Counts& Terminals() { return account::Of(account::Target::Zcs1140Trm).tenants.at(0); }
@@ -123,10 +122,10 @@ TEST_P(BatchTest, FailedStatementInsideABatchFailsAlone) {
   for (const Connection& connection : connections) {
     SCOPED_TRACE(connection.dsn + (connection.rollback_off ? " (the tool's own connection)" : ""));
     session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
-    account::Reset_Account();
+    test::New_Tool_Account();
     std::remove(root_.Run_Log_Path().c_str());
     log::Start_Not_Taken_File();
-    batch::Set_Rows(4);
+    test::New_Tool_Session(test::Batched(4));
     Set_Statement_Rollback_Off(connection.rollback_off);
     ASSERT_EQ(test::Connect_Tool(connection.dsn), 0);
     Import_Terminals({"T1", "T2", "T3", "T4", "T5", "T6"});
@@ -153,7 +152,7 @@ void Finish_Interrupted() {
 }
 
 TEST_P(BatchTest, CtrlCAtABatchsFirstLineWritesWhatItHeld) {
-  batch::Set_Rows(2);
+  test::New_Tool_Session(test::Batched(2));
   ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
   g_interrupted_root = &root_;
   log::Catch_Interrupt(Finish_Interrupted);
@@ -204,10 +203,10 @@ TEST_P(SqliteBatchTest, RefusalThatRollsBackTheTransactionIsDoneAgainRecordByRec
       session_->Exec("DROP TRIGGER IF EXISTS refuse_t3");
       for (const std::string& statement : refusal.schema) session_->Exec(statement);
       session_->Exec("DELETE FROM Zcs1140Trm WHERE TrmNam <> 'T3'");
-      account::Reset_Account();
+      test::New_Tool_Account();
       std::remove(root_.Run_Log_Path().c_str());
       log::Start_Not_Taken_File();
-      batch::Set_Rows(rows);
+      test::New_Tool_Session(test::Batched(rows));
       ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
       Import_Terminals({"T1", "T2", "T3", "T4", "T5", "T6", "T7"});
       static_cast<void>(Disconnect_Odbc());
@@ -235,7 +234,7 @@ TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
                  "$$ BEGIN IF NEW.TrmNam = 'T3' THEN RAISE EXCEPTION 'refused at commit'; END IF; RETURN NULL; END $$");
   session_->Exec("CREATE CONSTRAINT TRIGGER refuse_t3 AFTER INSERT ON Zcs1140Trm DEFERRABLE INITIALLY DEFERRED "
                  "FOR EACH ROW EXECUTE FUNCTION zcsystem.refuse_t3()");
-  batch::Set_Rows(2);
+  test::New_Tool_Session(test::Batched(2));
   Set_Statement_Rollback_Off(true);
   ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
   account::Keep_Journal(true);
@@ -259,7 +258,7 @@ TEST_P(PostgresBatchTest, FailedCommitNamesEveryRecordOfTheBatch) {
 // loss began at T5, the batch's first record, not at the one that met it.
 TEST_P(PostgresBatchTest, ConnectionLostInsideABatchNamesItsRecordsFromTheFirst) {
   session_->Exec("DELETE FROM Zcs1140Trm");
-  batch::Set_Rows(4);
+  test::New_Tool_Session(test::Batched(4));
   Set_Statement_Rollback_Off(true);
   ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
   static constexpr Field_Spec kPidField[] = {{"pid", 16}};

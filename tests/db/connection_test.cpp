@@ -32,7 +32,9 @@ class ConnectionTest : public testing::Test {
 // unixODBC itself refuses names over 32 characters, so a 40-character name
 // fails in the driver manager; the tool passes it on all the same.
 TEST_F(ConnectionTest, NamesOverFortyCharactersAreNotUsed) {
-  Set_Debug(true);
+  Session_Settings debug = test::Tool_Settings();
+  debug.debug = true;
+  test::New_Tool_Session(debug);
   auto [forty, forty_console] = Connect(std::string(40, 'D'));
   EXPECT_EQ(forty, -1);
   EXPECT_EQ(forty_console.find("Odbc-Name zu lang!"), std::string::npos);

@@ -19,6 +19,12 @@ using test::Backend;
 
 class TenantTest : public test::Target_Test {
  protected:
+  // The tool's session made afresh, as a new run starts with no current
+  // tenant.
+  void Reconnect_Tool() {
+    test::New_Tool_Session();
+    ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+  }
 
   void Set_Tenants(const std::vector<std::string>& rows) {
     session_->Exec("DELETE FROM ZCS112MND");
@@ -56,7 +62,7 @@ TEST_P(TenantTest, SchemeLookupTakesTheQuorvalisTenantOrTheDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Set_Tenants(c.rows);
-    Reset_Tenant_State();
+    Reconnect_Tool();
     EXPECT_EQ(SQL_GetMndNumQuorvalis(), c.status);
     EXPECT_EQ(Current(), c.current);
   }
@@ -206,10 +212,10 @@ TEST_P(TenantTest, TerminalInsertLooksTheTenantUpWhileItsNumberIsEmpty) {
   static_cast<void>(For_Each_Tenant([] {}));  // leaves the tenant empty
   ASSERT_EQ(Insert_Terminal("T4"), 0);
   Set_Tenants({});
-  Reset_Tenant_State();
+  Reconnect_Tool();
   ASSERT_EQ(Insert_Terminal("T5"), 0);  // no scheme tenant: the defaults
   Set_Tenants({"(NULL, NULL, 'QUORVALIS')"});
-  Reset_Tenant_State();
+  Reconnect_Tool();
   ASSERT_EQ(Insert_Terminal("T6"), 0);  // empty tenant values stay texts, not NULL
 
   EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmLiz, TrmMnd FROM Zcs1140Trm ORDER BY TrmNam"),

@@ -40,12 +40,10 @@ class KeyboardTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (GetParam().postgres) WENDRO_REQUIRE_PG();
-    Reset_Keyboard_State();
     test::Reset_Tool_State();
     test::Reset_Databases(GetParam());
   }
   void TearDown() override {
-    Reset_Keyboard_State();
     test::Reset_Tool_State();
   }
   void Connect(const std::string& dsn) { ASSERT_EQ(test::Connect_Tool(dsn), 0); }

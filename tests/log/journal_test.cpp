@@ -65,14 +65,14 @@ TEST_F(Journal, BatchesDoneAgainOrLostCutItBackAcrossItsBlocks) {
     SCOPED_TRACE(c.name);
     SetUp();
     Import_Lines(0, c.batch_start, 1);
-    account::Begin_Batch();
+    test::Tool_Account().Begin_Batch();
     Import_Lines(c.batch_start, c.batch_start + c.batch_lines, 1);
     long long lines = c.batch_start + c.batch_lines;
     if (c.undone) {
-      account::Batch_Undone();
+      test::Tool_Account().Batch_Undone();
       Import_Lines(c.batch_start, c.batch_start + c.batch_lines, 2);
     } else {
-      account::Batch_Lost();
+      test::Tool_Account().Batch_Lost();
       lines = c.batch_start;
     }
     Import_Lines(lines, lines + 300, 3);

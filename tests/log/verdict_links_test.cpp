@@ -102,7 +102,7 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
        },
        "Mangel: Zcs401Zls: 1 von 2 Zeilen gelesen (Leseabbruch)\n"},
       {[] { account::Held_Per_Parent(Source::G2101SalLst, 4, 3, {0, 1}); }, "Mangel: G2101SalLst: 0 von 3 Zeilen gelesen\n"},
-      {[] { account::Connection_Lost(); }, "Mangel: Verbindung zum Ziel verloren\n"},
+      {[] { test::Tool_Account().Connection_Lost(); }, "Mangel: Verbindung zum Ziel verloren\n"},
       {[] { account::File_Closed(File::Device, false, 1, true); }, "Mangel: Device.dat: 1 von 2 Zeilen in der Datei (Schreibfehler)\n"},
       {[] { account::File_Line_Read(File::SldKopf); }, "Mangel: SldKopf.dat: 2 von 1 Zeile vom Import gelesen\n"},
       {[] {
@@ -165,17 +165,17 @@ TEST(VerdictLinks, EachFaultNamesItsLink) {
 TEST(VerdictLinks, FailedLookupOfABatchDoneAgainCountsOnce) {
   const std::vector<std::function<void()>> steps = Clean_Run();
   const std::string verdict = Verdict_After(steps, steps.size(), [] {
-    account::Begin_Batch();
+    test::Tool_Account().Begin_Batch();
     account::Lookup_Failed_Went_On("SQL_GetPosLes", Target::Zcs401Zls);
-    account::Batch_Undone();
+    test::Tool_Account().Batch_Undone();
   });
   EXPECT_EQ(verdict, kClean);
   const std::string again = Verdict_After(steps, steps.size(), [] {
-    account::Begin_Batch();
+    test::Tool_Account().Begin_Batch();
     account::Lookup_Failed_Went_On("SQL_GetPosLes", Target::Zcs401Zls);
-    account::Batch_Undone();
+    test::Tool_Account().Batch_Undone();
     account::Lookup_Failed_Went_On("SQL_GetPosLes", Target::Zcs401Zls);
-    account::Batch_Committed();
+    test::Tool_Account().Batch_Committed();
   });
   EXPECT_NE(again.find("Mangel: Zcs401Zls: Nachschlagen fehlgeschlagen (SQL_GetPosLes), 1 Satz wie ohne Treffer "
                        "übernommen\n"),

@@ -22,7 +22,9 @@
 #include "db/batch.h"
 #include "db/connection.h"
 #include "db/existing_row.h"
+#include "counting/account_reports.h"
 #include "db/odbc.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "db/tenant.h"
 #include "keyboards/keyboard_export.h"
@@ -142,11 +144,19 @@ void Drop_Pg_Databases() {
   for (const char* dsn : {"WPGSRC", "WPGTGT"}) admin.Exec("DROP DATABASE IF EXISTS " + Pg_Database(dsn), true);
 }
 
+// The account is made afresh in its place, so the reports bound to it
+// reach every account the process makes.
+std::optional<log::account::Account> g_tool_account;
+std::optional<counting::Account_Reports> g_tool_reports;
+std::optional<db::Session> g_tool_session;
+
 class Environment : public testing::Environment {
  public:
   void SetUp() override { Test_Dir(); }
   void TearDown() override {
-    db::Reset_Connection_State();
+    End_Tool_Session();
+    g_tool_reports.reset();
+    g_tool_account.reset();
     Drop_Pg_Databases();
     std::error_code ec;
     if (!g_dir.empty()) fs::remove_all(g_dir, ec);
@@ -388,7 +398,7 @@ std::vector<Backend> Statement_Backends() {
 std::string Backend_Name(const testing::TestParamInfo<Backend>& info) { return info.param.name; }
 
 void Reset_Databases(const Backend& backend) {
-  db::Reset_Connection_State();
+  New_Tool_Session();
   if (backend.mariadb) {
     if (!Mariadb_Available()) return;
     for (const char* server : {"SOURCE", "TARGET"}) {
@@ -537,18 +547,41 @@ Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& ar
   return Run_Program(WENDRO_EXE, args, root.Work(), extra_env);
 }
 
+log::account::Account& Tool_Account() { return *g_tool_account; }
+
+void New_Tool_Account() {
+  g_tool_account.reset();
+  g_tool_account.emplace();
+  if (!g_tool_reports) g_tool_reports.emplace(*g_tool_account);
+}
+
+db::Session_Settings Tool_Settings() {
+  db::Session_Settings settings = db::Session_Settings::Defaults();
+  settings.reports = &*g_tool_reports;
+  return settings;
+}
+
+db::Session& Tool_Session() { return *g_tool_session; }
+
+void New_Tool_Session(const db::Session_Settings& settings) {
+  g_tool_session.reset();
+  g_tool_session.emplace(settings);
+}
+
+void End_Tool_Session() { g_tool_session.reset(); }
+
+db::Session_Settings Batched(std::size_t rows) {
+  db::Session_Settings settings = Tool_Settings();
+  settings.batch_rows = rows;
+  return settings;
+}
+
 void Reset_Tool_State() {
   balances::Reset_Balance_State();
   keyboards::Reset_Keyboard_State();
-  terminals::Reset_Export_Cursors();
   config::Reset_Credential_State();
-  db::Reset_Tenant_State();
-  db::Reset_Connection_State();
-  db::Reset_Statement_State();
-  db::batch::Reset_Batch_State();
-  db::Forget_Target_Tables();
-  terminals::Reset_Grid_Search();
-  log::account::Reset_Account();
+  New_Tool_Session();
+  New_Tool_Account();
   log::progress::Reset_Progress();
 }
 
@@ -603,5 +636,9 @@ Scoped_Cwd::~Scoped_Cwd() {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new wendro::test::Environment);
+  // The tool's statements of every in-process test run on a session; a
+  // fixture that needs a fresh one makes it.
+  wendro::test::New_Tool_Account();
+  wendro::test::New_Tool_Session();
   return RUN_ALL_TESTS();
 }

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "db/session.h"
+#include "log/account.h"
+
 namespace wendro::test {
 
 // The folder of this test process; removed at exit.
@@ -166,7 +169,24 @@ Tool_Result Run_Program(const std::string& program, const std::vector<std::strin
 Tool_Result Run_Wendro(const Tool_Root& root, const std::vector<std::string>& args,
                        const std::vector<std::string>& extra_env = {});
 
-// Resets every module-level state of the tool (for in-process tests).
+// The run's account of an in-process test; New_Tool_Account makes it
+// afresh, as a run starts with it.
+log::account::Account& Tool_Account();
+void New_Tool_Account();
+
+// The tool's session of an in-process test: the connection, its kept
+// statements, batch and tenants, reporting to the test's account.
+// New_Tool_Session ends the one before and makes a fresh one, not yet
+// connected; End_Tool_Session ends it.
+db::Session& Tool_Session();
+db::Session_Settings Tool_Settings();  // the run's defaults
+void New_Tool_Session(const db::Session_Settings& settings = Tool_Settings());
+void End_Tool_Session();
+// The default settings with rows target rows per commit.
+db::Session_Settings Batched(std::size_t rows);
+
+// A fresh tool session, and every other state of the tool back at its start
+// (for in-process tests).
 void Reset_Tool_State();
 
 // Connect_Dsn on a copy of the name (the connect upper-cases it in place).

@@ -27,15 +27,17 @@ std::string Quoted(const std::string& text) {
 std::string Position_Text(int page, int column, int row) {
   return std::to_string(page) + "/" + std::to_string(column) + "/" + std::to_string(row);
 }
-std::string State() {
-  const Grid_Position p = Grid_Search_State();
-  return Position_Text(p.page, p.column, p.row);
-}
 const std::string kLastPlace = Position_Text(kLastPage, kLastColumn, kLastRow);
 const std::string kPastTheGrid = Position_Text(kLastPage + 1, 0, 0);
 
 class GridTest : public test::Target_Test {
  protected:
+  std::string State() const {
+    const Grid_Position p = search_.Position();
+    return Position_Text(p.page, p.column, p.row);
+  }
+
+  Grid_Search search_;
 
   void Put_Terminal(const std::string& name, int page, int column, int row) {
     session_->Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmSei, TrmSpa, TrmZei) VALUES (" + Quoted(name) + ", " +
@@ -106,24 +108,24 @@ TEST_P(GridTest, FailedTestsAreLoggedAndCountAsOccupied) {
 
 TEST_P(GridTest, SearchRunsColumnsThenRowsThenPagesAndResumesWhereItStopped) {
   EXPECT_EQ(State(), "1/0/0");
-  ASSERT_EQ(GetFreePos(), 0);
+  ASSERT_EQ(search_.GetFreePos(), 0);
   EXPECT_EQ(State(), "1/0/0");
-  ASSERT_EQ(GetFreePos(), 0);  // not used: handed out again
+  ASSERT_EQ(search_.GetFreePos(), 0);  // not used: handed out again
   EXPECT_EQ(State(), "1/0/0");
 
   Put_Terminal("T1", 1, 0, 0);
-  ASSERT_EQ(GetFreePos(), 0);
+  ASSERT_EQ(search_.GetFreePos(), 0);
   EXPECT_EQ(State(), "1/1/0");
   session_->Exec("DELETE FROM Zcs1140Trm");
-  ASSERT_EQ(GetFreePos(), 0);  // positions behind the state are not looked at again
+  ASSERT_EQ(search_.GetFreePos(), 0);  // positions behind the state are not looked at again
   EXPECT_EQ(State(), "1/1/0");
 
   for (int column = 1; column <= kLastColumn; ++column) Put_Reader("T1", std::to_string(column), 1, column, 0);
-  ASSERT_EQ(GetFreePos(), 0);
+  ASSERT_EQ(search_.GetFreePos(), 0);
   EXPECT_EQ(State(), "1/0/1");
 
   Fill_Grid(kPlacesPerPage);  // all of the first page
-  ASSERT_EQ(GetFreePos(), 0);
+  ASSERT_EQ(search_.GetFreePos(), 0);
   EXPECT_EQ(State(), Position_Text(kFirstPage + 1, 0, 0));
 }
 
@@ -132,19 +134,19 @@ TEST_P(GridTest, FullGridEndsEverySearchWithoutAQuery) {
   Put_Terminal("Off1", kLastPage + 1, 0, 0);
   Put_Terminal("Off2", kLastPage, kLastColumn + 1, kLastRow);
   Put_Reader("Off3", "1", kLastPage, kLastColumn, kLastRow + 1);
-  ASSERT_EQ(GetFreePos(), 0);
+  ASSERT_EQ(search_.GetFreePos(), 0);
   EXPECT_EQ(State(), kLastPlace);
 
   Put_Terminal("Last", kLastPage, kLastColumn, kLastRow);
-  EXPECT_EQ(GetFreePos(), -1);
+  EXPECT_EQ(search_.GetFreePos(), -1);
   EXPECT_EQ(State(), kPastTheGrid);
 
   // With the tables gone, any query would fail and be logged.
   session_->Exec("DROP TABLE Zcs1140Trm");
   session_->Exec("DROP TABLE Zcs401Zls");
-  EXPECT_EQ(GetFreePos(), -1);
+  EXPECT_EQ(search_.GetFreePos(), -1);
   db::Record terminal(kTerminalFields);
-  Assign_Free_Position(terminal, kTerminalGridFields);
+  search_.Assign_Free_Position(terminal, kTerminalGridFields);
   EXPECT_TRUE(terminal.Empty(TrmSei) && terminal.Empty(TrmSpa) && terminal.Empty(TrmZei));
   EXPECT_EQ(State(), kPastTheGrid);
   EXPECT_EQ(root_.Run_Log(), "");

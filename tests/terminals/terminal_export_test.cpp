@@ -116,10 +116,7 @@ class TerminalExportTest : public testing::TestWithParam<Backend> {
   }
   void TearDown() override { Reset(); }
 
-  static void Reset() {
-    test::Reset_Tool_State();
-    Reset_Export_Cursors();
-  }
+  static void Reset() { test::Reset_Tool_State(); }
 
   void Load_Source(const std::string& extra_sql = "") {
     test::SqlSession session(GetParam().source_dsn);

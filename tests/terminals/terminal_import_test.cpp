@@ -100,13 +100,15 @@ struct Line {
   db::Record record;
 };
 
-std::string State() {
-  const Grid_Position p = Grid_Search_State();
-  return std::to_string(p.page) + "/" + std::to_string(p.column) + "/" + std::to_string(p.row);
-}
 
 class TerminalImportTest : public test::Target_Test {
  protected:
+  // The run's grid search, over every import of a test.
+  Grid_Search grid_;
+  std::string State() const {
+    const Grid_Position p = grid_.Position();
+    return std::to_string(p.page) + "/" + std::to_string(p.column) + "/" + std::to_string(p.row);
+  }
 
   void Write_Device(const std::vector<Line>& lines) {
     transfer::Transfer_Writer writer;
@@ -121,7 +123,7 @@ class TerminalImportTest : public test::Target_Test {
 
   void Import(const std::vector<Line>& lines) {
     Write_Device(lines);
-    ASSERT_EQ(Import_Trm(), 0);
+    ASSERT_EQ(Import_Trm(grid_), 0);
   }
 
   std::string Terminal_In_Target(const std::string& name) {
@@ -320,7 +322,7 @@ TEST_P(TerminalImportTest, AReaderBroughtAsExternalAndInternalKeepsOnePlace) {
   const std::vector<std::string> expected = {"A|1|0|0", "B|1|1|0", "A|1|1|3|0", "B|1|1|2|0"};
   Import(lines);
   EXPECT_EQ(places(), expected);
-  Reset_Grid_Search();
+  grid_ = Grid_Search{};  // a new run
   Import(lines);
   EXPECT_EQ(places(), expected);
 }
@@ -388,7 +390,7 @@ TEST_P(TerminalImportTest, LongLinesAreReadWhole) {
   for (int field : kReaderLineFields) transfer::Append_Field(reader_line, reader.View(field));
   test::Write_File(root_.Work_File(kDeviceFile), line + "\n" + reader_line + "\n");
 
-  ASSERT_EQ(Import_Trm(), 0);
+  ASSERT_EQ(Import_Trm(grid_), 0);
   full.Set(TrmApp, std::string(200, 'P'));
   EXPECT_EQ(Terminal_In_Target(std::string(full.View(TrmNam))), Terminal_Row(full, "1|0|0", "01000|0"));
   EXPECT_EQ(Reader_In_Target(std::string(full.View(TrmNam)), "2"), Reader_Row(reader, "1|1|0"));
@@ -399,7 +401,7 @@ TEST_P(TerminalImportTest, LongLinesAreReadWhole) {
 // lines among whole ones.
 TEST_P(TerminalImportTest, LinesOfOtherKindsAndCutLinesAreSkipped) {
   test::Write_File(root_.Work_File(kDeviceFile), test::Read_File(test::Fixture_Path("terminals_import/mixed.dat")));
-  ASSERT_EQ(Import_Trm(), 0);
+  ASSERT_EQ(Import_Trm(grid_), 0);
   EXPECT_EQ(session_->Query_Lines("SELECT TrmNam, TrmTas, TrmIsm, TrmSei, TrmSpa, TrmZei FROM Zcs1140Trm ORDER BY 1"),
             (std::vector<std::string>{"Pforte|TT1|7|1|0|0", "Werk2|TT2|NULL|1|1|0"}));
   EXPECT_EQ(session_->Query_Lines("SELECT ZlsTrm, ZlsLes, ZlsErf, ZlsSei FROM Zcs401Zls ORDER BY 1, 2"),
@@ -441,14 +443,15 @@ TEST(TerminalImportFile, MissingFileFailsWithNinetyAndAnEmptyOneDoesNothing) {
   test::Scoped_Cwd cwd(root.Work());
 
   testing::internal::CaptureStdout();
-  const int missing = Import_Trm();
+  Grid_Search grid;
+  const int missing = Import_Trm(grid);
   std::fflush(stdout);
   EXPECT_EQ(missing, 90);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Öffnen der Temporärdatei (Terminals) fehlgeschlagen\n");
 
   test::Write_File(root.Work_File(kDeviceFile), "");
   testing::internal::CaptureStdout();
-  const int empty = Import_Trm();
+  const int empty = Import_Trm(grid);
   std::fflush(stdout);
   EXPECT_EQ(empty, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -15,6 +15,7 @@
 #include "log/account.h"
 #include "log/account_file.h"
 #include "support/test_env.h"
+#include "terminals/grid.h"
 #include "terminals/terminals.h"
 
 namespace wendro {
@@ -77,7 +78,8 @@ class ReadBack : public test::Target_Test {
   // "table|tenant|key|column|written|found".
   std::vector<std::string> Import_And_Check() {
     test::Scoped_Cwd cwd(root_.Work());
-    static_cast<void>(terminals::Import_Trm());
+    terminals::Grid_Search grid;
+    static_cast<void>(terminals::Import_Trm(grid));
     static_cast<void>(balances::Import_Saldo());
     static_cast<void>(keyboards::Import_Tastatur());
     verify::Check_Written_Rows();
@@ -442,7 +444,8 @@ TEST(ReadBackSqlite, KeysMergedByACaseInsensitiveCollation) {
   std::vector<std::string> lines;
   {
     test::Scoped_Cwd cwd(root.Work());
-    static_cast<void>(terminals::Import_Trm());
+    terminals::Grid_Search grid;
+    static_cast<void>(terminals::Import_Trm(grid));
     verify::Check_Written_Rows();
   }
   for (const account::Difference& d : account::Check().listed) {
@@ -476,7 +479,8 @@ TEST(ReadBackSqlite, ValueTooLongForAPackedRow) {
   test::Write_File(root.Work_File("Device.dat"), device.substr(0, device.find('\n') + 1));
   {
     test::Scoped_Cwd cwd(root.Work());
-    static_cast<void>(terminals::Import_Trm());
+    terminals::Grid_Search grid;
+    static_cast<void>(terminals::Import_Trm(grid));
     verify::Check_Written_Rows();
   }
   std::vector<std::string> lines;
@@ -528,7 +532,8 @@ TEST(ReadBackSqlite, ReaderNumbersThatANumericColumnMakesOneRow) {
                                                  "LESINT,TOR,01,1,1,5,0,1,1,Leser null eins,Tor,1,ZCImport,\n");
   {
     test::Scoped_Cwd cwd(root.Work());
-    static_cast<void>(terminals::Import_Trm());
+    terminals::Grid_Search grid;
+    static_cast<void>(terminals::Import_Trm(grid));
     verify::Check_Written_Rows();
   }
   EXPECT_EQ(session.Query_Lines("SELECT ZlsLes, ZlsTxt FROM Zcs401Zls"), std::vector<std::string>{"1|Leser null eins"});
