@@ -41,9 +41,18 @@ constexpr db::Field_Spec kTermTypFields[] = {WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD
 enum Uvw_Field : int { WENDRO_UVW_FIELDS(WENDRO_FIELD_ENUM) };
 constexpr db::Field_Spec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
 
-int Query_Text(const char* operation, const char* text, const db::Params& params, std::string& out) {
+// The position rows held for one statement of several rows are of the
+// tables they name in MsdSal: a lookup of other tables' positions is
+// answered alike before or after they are sent.
+bool Held_Positions_Of(std::string_view table) {
+  return db::Held_Rows_May_Concern(Insert_Position_Text(), 0,
+                                   [table](std::string_view held) { return May_Name_Same_Table(held, table); });
+}
+
+int Query_Text(const char* operation, const char* text, const db::Params& params, bool past_held_rows,
+               std::string& out) {
   static db::Record uvw(kUvwFields);
-  const int status = db::Query_Row(operation, text, params, uvw);
+  const int status = db::Query_Row(operation, text, params, uvw, {}, {.past_held_rows = past_held_rows});
   if (status == db::kSuccess) out.assign(uvw.View(MsdUvw));
   return status;
 }
@@ -110,18 +119,22 @@ int SQL_Update_MsdUvw(const db::Record& position) {
 
 int SQL_GetTermTyp(std::string_view table, std::string& device_type) {
   static db::Record fetched(kTermTypFields);
-  const int status = db::Query_Row("SQL_GetTermTyp", kTermTypQuery, db::Params{db::Text_Param(table)}, fetched);
+  // Heads are never held: only the position rows wait for their statement.
+  const bool past_held_rows = !db::Held_Rows_May_Concern(Insert_Position_Text(), 0, [](std::string_view) { return false; });
+  const int status = db::Query_Row("SQL_GetTermTyp", kTermTypQuery, db::Params{db::Text_Param(table)}, fetched, {},
+                                   {.past_held_rows = past_held_rows});
   if (status == db::kSuccess) device_type.assign(fetched.View(MstTtp));
   return status;
 }
 
 int SQL_GetUvw(std::string_view type_table, std::string_view value, std::string& uvw) {
-  return Query_Text("SQL_GetUvw", kUvwQuery, db::Params{db::Text_Param(type_table), db::Text_Param(value)}, uvw);
+  return Query_Text("SQL_GetUvw", kUvwQuery, db::Params{db::Text_Param(type_table), db::Text_Param(value)},
+                    !Held_Positions_Of(type_table), uvw);
 }
 
 int SQL_GetMaxUvw(std::string_view table, std::string_view type_table, std::string& uvw) {
   return Query_Text("SQL_GetMaxUvw", kMaxUvwQuery, db::Params{db::Text_Param(table), db::Text_Param(type_table)},
-                    uvw);
+                    !Held_Positions_Of(table) && !Held_Positions_Of(type_table), uvw);
 }
 
 namespace {

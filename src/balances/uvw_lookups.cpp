@@ -72,6 +72,8 @@ bool Raise(std::string& highest, std::string_view number) {
 
 }  // namespace
 
+bool May_Name_Same_Table(std::string_view a, std::string_view b) { return Concerns(Fold(a), Fold(b)); }
+
 Uvw_Lookups::Uvw_Lookups() {
   const char* ask_every = std::getenv(kAskEveryLookupSetting);
   keep_ = ask_every == nullptr || std::string_view(ask_every) != "1";

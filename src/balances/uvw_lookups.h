@@ -26,6 +26,11 @@ namespace wendro::balances {
 
 inline constexpr const char* kAskEveryLookupSetting = "WENDRO_ASK_EVERY_LOOKUP";
 
+// Whether the server may take two table names for one, whatever the
+// collation of the column that holds them: the same after folding letter
+// case and trailing blanks, or either with a byte beyond ASCII.
+[[nodiscard]] bool May_Name_Same_Table(std::string_view a, std::string_view b);
+
 class Uvw_Lookups {
  public:
   Uvw_Lookups();

@@ -181,13 +181,19 @@ Records::Records(Hooks hooks) : hooks_(std::move(hooks)) {
   B().rows = 0;
 }
 
+// The phase's kept statements go with it: no later phase runs their texts,
+// and a driver holds memory for every marker of a kept statement and its
+// binding (MariaDB's some 4 KiB), which would add up over the phases and
+// stay through the read-back.
 Records::~Records() {
   if (B().open_records == this) B().open_records = nullptr;
-  if (!transaction_.Is_Open()) return;
-  if (!lines_.empty()) Commit();
-  B().open = false;
-  // The transaction ends after this, and gives the connection its
-  // autocommit back.
+  if (transaction_.Is_Open()) {
+    if (!lines_.empty()) Commit();
+    B().open = false;
+    // The transaction ends after this, and gives the connection its
+    // autocommit back.
+  }
+  Free_Prepared_Statements();
 }
 
 void Records::Run(const Fields& fields) {
@@ -360,8 +366,14 @@ bool Grouping() { return B().open && B().transaction == Transaction_State::Holdi
 
 void Group_Failed() {
   if (!B().open || B().transaction != Transaction_State::Holding) return;
-  B().transaction =
-      Connection_Gone(Last_Diagnostics(), B().server) ? Transaction_State::Broken : Transaction_State::Lost;
+  if (Connection_Gone(Last_Diagnostics(), B().server)) {
+    B().transaction = Transaction_State::Broken;
+    return;
+  }
+  // A refused row that ended SQLite's whole transaction (a trigger's
+  // RAISE(ROLLBACK)) leaves nothing to roll back, as with a row on its own.
+  if (B().server == Server::Sqlite && !Sqlite_Transaction_Holds()) B().ended_by_server = true;
+  B().transaction = Transaction_State::Lost;
 }
 
 void Settle_Open_Batch() {

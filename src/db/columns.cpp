@@ -54,7 +54,7 @@ std::string Assignments(std::span<const Column> columns) {
 }
 
 void Add_Columns(Params& params, const Record& record, std::span<const Column> columns) {
-  for (const Column& c : columns) params.Add_Text_Or_Null(record.View(c.field));
+  for (const Column& c : columns) params.Add(Field_Or_Null_Param(record, c.field));
 }
 
 namespace {

@@ -111,12 +111,13 @@ bool Bind_Params(SQLHSTMT statement, const Params& params, SQLLEN* indicators) {
   // would reallocate them; this way the first call sizes them once.
   for (std::size_t i = params.Size(); i-- > 0;) {
     const Param& p = params[i];
-    indicators[i] = p.length;
+    indicators[i] = p.terminated ? SQL_NTS : p.length;
     const SQLULEN column_size = p.length > 0 ? static_cast<SQLULEN>(p.length) : 1;
+    const SQLLEN buffer_length = p.length > 0 ? p.length + (p.terminated ? 1 : 0) : 0;
     const SQLRETURN rc = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
                                           SQL_VARCHAR, column_size, 0,
-                                          const_cast<char*>(p.data != nullptr ? p.data : kEmpty),
-                                          p.length > 0 ? p.length : 0, &indicators[i]);
+                                          const_cast<char*>(p.data != nullptr ? p.data : kEmpty), buffer_length,
+                                          &indicators[i]);
     if (!SQL_SUCCEEDED(rc)) return false;
   }
   return true;
@@ -356,17 +357,17 @@ Prepared_Statements& Prepared();  // of the session in use
 
 // The values of a write that hold a byte above 127: through a mismatched
 // character set each reaches the server as other characters.
-void Count_Umlauts(const Params& params) {
-  for (std::size_t i = 0; i < params.Size(); ++i) {
-    const Param& p = params[i];
-    if (p.data == nullptr || p.length <= 0) continue;
-    for (SQLLEN k = 0; k < p.length; ++k) {
-      if (static_cast<unsigned char>(p.data[k]) > 127) {
-        Session::In_Use().Reports().Umlaut_Written();
-        break;
-      }
+void Count_Umlaut(const char* data, SQLLEN length) {
+  if (data == nullptr) return;
+  for (SQLLEN k = 0; k < length; ++k) {
+    if (static_cast<unsigned char>(data[k]) > 127) {
+      Session::In_Use().Reports().Umlaut_Written();
+      return;
     }
   }
+}
+void Count_Umlauts(const Params& params) {
+  for (std::size_t i = 0; i < params.Size(); ++i) Count_Umlaut(params[i].data, params[i].length);
 }
 
 // Binds params and runs the prepared statement of entry; parameters that
@@ -411,6 +412,13 @@ class Row_Group {
 
   bool Empty() const { return rows_ == 0; }
   bool Holds(std::string_view text) const { return text_ == text; }
+  bool Any_Value(std::size_t marker, const std::function<bool(std::string_view)>& test) const {
+    if (columns_ == 0 || marker >= columns_) return true;
+    for (std::size_t i = marker; i < values_.size(); i += columns_) {
+      if (test(values_[i])) return true;
+    }
+    return false;
+  }
   bool Full() const { return rows_ >= Capacity(); }
 
   void Start(const char* operation, std::string_view text, std::size_t columns, const Execute_Options& options) {
@@ -457,6 +465,7 @@ class Row_Group {
     return text;
   }
   bool Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const;
+  SQLRETURN Run(std::string& text, std::vector<SQLLEN>& indicators);
 
   const char* operation_ = "";
   std::string text_;
@@ -487,44 +496,78 @@ Row_Group& Group() { return St().group; }
 
 bool Row_Group::Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const {
   indicators.assign(lengths_.begin(), lengths_.end());
-  // From the last marker to the first, as Bind_Params.
+  // From the last marker to the first, as Bind_Params. The held values are
+  // strings, so each ends in a NUL: one without a NUL of its own goes as a
+  // terminated text (SQL_NTS). The SQLite driver copies every value bound
+  // with a length into a terminated buffer of its own first, a malloc and a
+  // free per value; a terminated one it binds as it is.
   for (std::size_t i = values_.size(); i-- > 0;) {
     const SQLLEN length = lengths_[i];
     const SQLULEN column_size = length > 0 ? static_cast<SQLULEN>(length) : 1;
     char* data = length > 0 ? const_cast<char*>(values_[i].data()) : const_cast<char*>(kEmpty);
+    if (length > 0 && std::memchr(data, '\0', static_cast<std::size_t>(length)) == nullptr) indicators[i] = SQL_NTS;
     const SQLRETURN rc = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                          SQL_VARCHAR, column_size, 0, data, length > 0 ? length : 0, &indicators[i]);
+                                          SQL_VARCHAR, column_size, 0, data, length > 0 ? length + 1 : 0,
+                                          &indicators[i]);
     if (!SQL_SUCCEEDED(rc)) return false;
   }
   return true;
 }
 
-bool Row_Group::Send() {
-  if (rows_ == 0) return true;
-  // Each number of rows is a text of its own, kept prepared like any other:
-  // full groups share one, the rest of a group at a commit takes another.
-  const std::string text = Text_Of_Rows();
-  std::vector<SQLLEN> indicators;
-  SQLRETURN rc = SQL_SUCCESS;
+// A full group's text is kept prepared like any other. A group cut short
+// (by a commit, or by a lookup that its rows bear on) runs once on a
+// statement of its own: each number of rows would be a kept text of its
+// own, seldom used again, and a driver holds memory for every marker of a
+// kept statement for the rest of the phase (MariaDB's some 4 KiB).
+SQLRETURN Row_Group::Run(std::string& text, std::vector<SQLLEN>& indicators) {
+  SQLRETURN rc = SQL_ERROR;
+  if (!Full()) {
+    Statement_Handle statement;
+    if (!statement.Allocate()) {
+      Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+      return SQL_ERROR;
+    }
+    if (Bind(statement.Get(), indicators)) {
+      const Call_Stamp stamp(statement.Get(), operation_);
+      rc = SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    }
+    if (rc == SQL_ERROR) Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
+    return rc;
+  }
+  rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
-  P().statement_text = text_;
   if (statement == nullptr) {
     Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+    return SQL_ERROR;
+  }
+  if (rc != SQL_ERROR && Bind(statement->handle, indicators)) {
+    const Call_Stamp stamp(statement->handle, operation_);
+    rc = SQLExecute(statement->handle);
   } else {
-    if (rc != SQL_ERROR && Bind(statement->handle, indicators)) {
-      const Call_Stamp stamp(statement->handle, operation_);
-      rc = SQLExecute(statement->handle);
-    } else {
-      rc = SQL_ERROR;
-    }
-    if (rc != SQL_ERROR) {
-      SQLFreeStmt(statement->handle, SQL_CLOSE);
-      SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
-      Clear();
-      return true;
-    }
+    rc = SQL_ERROR;
+  }
+  if (rc == SQL_ERROR) {
     Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
     Prepared().Drop(*statement);
+    return rc;
+  }
+  SQLFreeStmt(statement->handle, SQL_CLOSE);
+  SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
+  return rc;
+}
+
+bool Row_Group::Send() {
+  if (rows_ == 0) return true;
+  std::string text = Text_Of_Rows();
+  std::vector<SQLLEN> indicators;
+  P().statement_text = text_;
+  if (Run(text, indicators) != SQL_ERROR) {
+    // Counted as a row of its own statement counts them, once written.
+    if (Charset_Mismatched()) {
+      for (std::size_t i = 0; i < values_.size(); ++i) Count_Umlaut(values_[i].data(), lengths_[i]);
+    }
+    Clear();
+    return true;
   }
   const char* operation = operation_;
   const Logged_Number number = options_.number;
@@ -539,11 +582,17 @@ bool Row_Group::Send() {
 
 }  // namespace
 
-Param Text_Param(std::string_view text) { return Param{text.data(), static_cast<SQLLEN>(text.size())}; }
+Param Text_Param(std::string_view text) { return Param{text.data(), static_cast<SQLLEN>(text.size()), false}; }
 
 Param Text_Or_Null_Param(std::string_view text) {
-  if (text.empty()) return Param{kEmpty, SQL_NULL_DATA};
+  if (text.empty()) return Param{kEmpty, SQL_NULL_DATA, false};
   return Text_Param(text);
+}
+
+Param Field_Or_Null_Param(const Record& record, int field) {
+  Param param = Text_Or_Null_Param(record.View(field));
+  param.terminated = param.length > 0;
+  return param;
 }
 
 Params::Params(std::initializer_list<Param> items) {
@@ -557,7 +606,7 @@ Params& Params::Add(Param param) {
 }
 
 Params& Params::Add_Fields_Or_Null(const Record& record, std::span<const int> fields) {
-  for (int field : fields) Add(Text_Or_Null_Param(record.View(field)));
+  for (int field : fields) Add(Field_Or_Null_Param(record, field));
   return *this;
 }
 
@@ -657,8 +706,9 @@ namespace {
 // after a failure (logged). shown: the text the run log names.
 Prepared_Statements::Entry* Start_Kept_Query(const char* operation, std::string_view text, std::string_view shown,
                                             const Params& params, Record& image, Columns columns,
-                                            const Concurrency* attributes, Logged_Number number) {
-  Send_Grouped_Rows();
+                                            const Concurrency* attributes, Logged_Number number,
+                                            bool past_held_rows = false) {
+  if (!past_held_rows) Send_Grouped_Rows();
   P().statement_text.assign(shown.data(), shown.size());
   P().operation = operation;
   if (batch::Refused() || Refused_After_Timeout()) return nullptr;
@@ -700,7 +750,8 @@ int Query_Row(const char* operation, std::string_view text, const Params& params
   const std::string_view shown = options.shown_text.empty() ? text : options.shown_text;
   P().cuts.clear();
   Prepared_Statements::Entry* statement =
-      Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number);
+      Start_Kept_Query(operation, text, shown, params, image, columns, options.cursor_attributes, options.number,
+                       options.past_held_rows);
   if (statement == nullptr) return kFailed;
   SQLRETURN rc = SQL_ERROR;
   {
@@ -802,6 +853,13 @@ bool Send_Grouped_Rows() {
 }
 
 void Drop_Grouped_Rows() { Group().Clear(); }
+
+bool Held_Rows_May_Concern(std::string_view text, std::size_t marker,
+                           const std::function<bool(std::string_view)>& concerns) {
+  if (Group().Empty()) return false;
+  if (!Group().Holds(text)) return true;
+  return Group().Any_Value(marker, concerns);
+}
 
 void Free_Prepared_Statements() {
   Group().Clear();

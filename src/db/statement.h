@@ -45,10 +45,15 @@ inline constexpr int kFailed = -1;           // a failure without a number of it
 struct Param {
   const char* data = nullptr;
   SQLLEN length = 0;  // SQL_NULL_DATA for NULL
+  // data[length] is the first NUL: the text is bound as a terminated one
+  // (SQL_NTS), which the SQLite driver binds without a copy of its own.
+  bool terminated = false;
 };
 
 Param Text_Param(std::string_view text);          // always a text, an empty one too
 Param Text_Or_Null_Param(std::string_view text);  // NULL when the text is empty
+// A record's field, NULL when empty: the field ends in its NUL.
+Param Field_Or_Null_Param(const Record& record, int field);
 
 // The bound parameters of one statement, in marker order.
 class Params {
@@ -130,6 +135,10 @@ struct Query_Options {
   // The text the run log and Statement_Text show, when it is not text itself
   // (the values of the markers written in); empty: text.
   std::string_view shown_text = {};
+  // The caller knows that no row held for a grouped insert can change the
+  // answer (see Held_Rows_May_Concern): the query runs without sending them
+  // first, so that the group goes on filling.
+  bool past_held_rows = false;
 };
 
 // Kinds D and E keep their statements prepared, one handle per distinct text
@@ -189,6 +198,12 @@ std::span<const Cut_Value> Last_Fetch_Cuts();
 bool Send_Grouped_Rows();
 // Forgets the rows held (the batch is done again, or lost).
 void Drop_Grouped_Rows();
+// Whether the rows held for a grouped insert may bear on a query: true when
+// rows of another insert text than text are held, or when concerns holds
+// for the value that marker (0 the first of a row) has in one of the rows
+// held (a NULL reads as an empty value). False when nothing is held.
+bool Held_Rows_May_Concern(std::string_view text, std::size_t marker,
+                           const std::function<bool(std::string_view)>& concerns);
 
 // The result of the last cursor operation (kinds A to C).
 int Last_Cursor_Status();

@@ -1,7 +1,9 @@
 // Whole runs of a generated installation with the lookup answers kept (the
 // balance import's Uvw lookups, the terminal import's places known taken)
-// and with every lookup asked (WENDRO_ASK_EVERY_LOOKUP=1): the same run log,
-// target rows, transfer files, names file and account.
+// and with every lookup asked (WENDRO_ASK_EVERY_LOOKUP=1) and every row
+// committed on its own (WENDRO_BATCH=1, so that no rows wait for a statement
+// of several rows while a lookup is answered): the same run log, target
+// rows, transfer files, names file and account.
 //
 // One balance table of the source bears the name of a type balance table
 // (S3527-010), so that its positions, imported first, change what the
@@ -143,12 +145,12 @@ TEST_P(Kept_Lookups, RunAsWithEveryLookupAsked) {
     WENDRO_REQUIRE_SERVERS(backend);
     std::vector<Outcome> outcomes;
     for (const bool ask_every : {true, false}) {
-      SCOPED_TRACE(ask_every ? "every lookup asked" : "answers kept");
+      SCOPED_TRACE(ask_every ? "every lookup asked, one commit per row" : "answers kept, batched");
       Generate(backend);
       if (HasFatalFailure()) return;
       if (*c.refused_table != '\0') Refuse(backend, c.refused_table, c.refused_rows);
       std::vector<std::string> env = c.env;
-      if (ask_every) env.push_back("WENDRO_ASK_EVERY_LOOKUP=1");
+      if (ask_every) env.insert(env.end(), {"WENDRO_ASK_EVERY_LOOKUP=1", "WENDRO_BATCH=1"});
       outcomes.push_back(Run_Whole(backend, env));
       EXPECT_NE(outcomes.back().log.find(c.in_log), std::string::npos) << outcomes.back().log;
       if (c.second_run) outcomes.push_back(Run_Whole(backend, env));

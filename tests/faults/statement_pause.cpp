@@ -89,7 +89,10 @@ struct Failure {
     if (value.empty()) return true;
     for (auto it = params.lower_bound({statement, 0}); it != params.end() && it->first.first == statement; ++it) {
       const Bound_Param& p = it->second;
-      if (p.data == nullptr || p.length == nullptr || *p.length < 0) continue;
+      if (p.data == nullptr || p.length == nullptr) continue;
+      // The tool binds some texts as terminated ones (SQL_NTS).
+      if (*p.length == SQL_NTS && value == p.data) return true;
+      if (*p.length < 0) continue;
       if (std::string(p.data, static_cast<std::size_t>(*p.length)) == value) return true;
     }
     return false;
@@ -118,6 +121,13 @@ SQLRETURN Refuse(SQLHSTMT statement) {
   return exec_direct(statement, kRefusedText, SQL_NTS);
 }
 
+// A statement's bindings end with its handle or a reset of its parameters:
+// a handle allocated later at the same address starts without them.
+void Forget_Bindings(SQLHSTMT statement) {
+  auto& params = The_Failure().params;
+  params.erase(params.lower_bound({statement, 0}), params.upper_bound({statement, 0xFFFF}));
+}
+
 }  // namespace
 
 extern "C" {
@@ -140,6 +150,22 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLS
   }
   return next(statement, number, io_type, value_type, parameter_type, column_size, digits, value, buffer_length,
               length);
+}
+
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
+  static const auto next = Next<SQLRETURN(SQL_API*)(SQLHSTMT, SQLUSMALLINT)>("SQLFreeStmt");
+  if (option == SQL_RESET_PARAMS || option == SQL_DROP) Forget_Bindings(statement);
+  return next(statement, option);
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+  static const auto next = Next<SQLRETURN(SQL_API*)(SQLSMALLINT, SQLHANDLE)>("SQLFreeHandle");
+  if (type == SQL_HANDLE_STMT) {
+    Forget_Bindings(handle);
+    The_Failure().prepared_matches.erase(handle);
+    The_Pause().prepared_matches.erase(handle);
+  }
+  return next(type, handle);
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
