@@ -41,6 +41,13 @@ constexpr db::Field_Spec kTermTypFields[] = {WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD
 enum Uvw_Field : int { WENDRO_UVW_FIELDS(WENDRO_FIELD_ENUM) };
 constexpr db::Field_Spec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
 
+// The positions' insert: the rows held for it are asked about by the
+// lookups below.
+const std::string& Insert_Position_Text() {
+  static const std::string text = db::Insert_Text(kPositionTable);
+  return text;
+}
+
 // The position rows held for one statement of several rows are of the
 // tables they name in MsdSal: a lookup of other tables' positions is
 // answered alike before or after they are sent.
@@ -106,8 +113,7 @@ int SQL_Insert_Zcs119Mst(const db::Record& head) {
 }
 
 int SQL_Insert_Zcs119Msd(const db::Record& position) {
-  static const std::string text = db::Insert_Text(kPositionTable);
-  return db::Insert_Row("SQL_Insert_Zcs119Msd", text, kPositionTable, position, {.grouped = true});
+  return db::Insert_Row("SQL_Insert_Zcs119Msd", Insert_Position_Text(), kPositionTable, position, {.grouped = true});
 }
 
 int SQL_Update_MsdUvw(const db::Record& position) {
