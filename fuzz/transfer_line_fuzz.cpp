@@ -28,14 +28,11 @@
 #include <string_view>
 #include <vector>
 
-#include "balances/balance_import.h"
 #include "balances/balance_records.h"
 #include "db/record.h"
 #include "fuzz_support.h"
-#include "keyboards/keyboard_import.h"
 #include "keyboards/keyboard_records.h"
 #include "log/codepage.h"
-#include "terminals/terminal_import.h"
 #include "terminals/terminal_records.h"
 #include "transfer/transfer.h"
 
@@ -50,31 +47,24 @@ using wendro::transfer::String_List;
   std::abort();
 }
 
-// How a file's line maps onto its record: element first + k goes to slot
-// line_fields[k], except the element at skipped (a slot that stays empty).
+// How a file's line maps onto its record, as the fuzzer expects it beside
+// the table's description: element first + k goes to slot line_fields[k],
+// except the element at skipped (a slot that stays empty).
 struct Line_Reader {
   const char* name;
-  bool (*read)(const String_List&, Record&);
-  std::span<const Field_Spec> record_fields;
-  std::span<const int> line_fields;
+  const wendro::db::Target_Table& table;
   std::size_t first;
   int skipped;
 };
 
 const Line_Reader kReaders[] = {
-    {"Device.dat TRM", wendro::terminals::Read_Terminal_Line, wendro::terminals::kTerminalFields,
-     wendro::terminals::kTerminalLineFields, 1, -1},
-    {"Device.dat LESINT/LESEXT", wendro::terminals::Read_Reader_Line, wendro::terminals::kReaderFields,
-     wendro::terminals::kReaderLineFields, 1, -1},
-    {"SldKopf.dat", wendro::balances::Read_Head_Line, wendro::balances::kHeadFields,
-     wendro::balances::kHeadLineFields, 0, -1},
-    {"SldPos.dat", wendro::balances::Read_Position_Line, wendro::balances::kPositionFields,
-     wendro::balances::kPositionLineFields, 0, -1},
-    {"TstKopf.dat", wendro::keyboards::Read_Header_Line, wendro::keyboards::kKeyboardHeaderFields,
-     wendro::keyboards::kHeaderLineFields, 0, -1},
+    {"Device.dat TRM", wendro::terminals::kTerminalTable, 1, -1},
+    {"Device.dat LESINT/LESEXT", wendro::terminals::kReaderTable, 1, -1},
+    {"SldKopf.dat", wendro::balances::kHeadTable, 0, -1},
+    {"SldPos.dat", wendro::balances::kPositionTable, 0, -1},
+    {"TstKopf.dat", wendro::keyboards::kHeaderTable, 0, -1},
     // A key's date stays behind.
-    {"TstPos.dat", wendro::keyboards::Read_Item_Line, wendro::keyboards::kKeyboardItemFields,
-     wendro::keyboards::kItemLineFields, 0, 9},
+    {"TstPos.dat", wendro::keyboards::kItemTable, 0, 9},
 };
 
 bool Ends_Line(char c) { return c == '\0' || c == '\r' || c == '\n'; }
@@ -159,13 +149,13 @@ bool Scribbled(const Record& record) {
 void Check_Reader(const Line_Reader& reader, const String_List& fields) {
   static std::vector<Record> records;
   if (records.empty()) {
-    for (const Line_Reader& r : kReaders) records.emplace_back(r.record_fields);
+    for (const Line_Reader& r : kReaders) records.emplace_back(r.table.fields);
   }
   Record& record = records[static_cast<std::size_t>(&reader - kReaders)];
 
   Scribble(record);
-  const std::size_t needed = reader.first + reader.line_fields.size();
-  const bool taken = reader.read(fields, record);
+  const std::size_t needed = reader.first + reader.table.line_fields.size();
+  const bool taken = wendro::transfer::Read_Line(reader.table, fields, record);
   if (taken != (fields.size() >= needed)) Fail(taken ? "took a short line" : "refused a whole line", reader.name);
   if (!taken) {
     if (!Scribbled(record)) Fail("changed its record on a refused line", reader.name);
@@ -173,8 +163,8 @@ void Check_Reader(const Line_Reader& reader, const String_List& fields) {
   }
 
   std::vector<bool> on_line(record.Field_Count(), false);
-  for (std::size_t k = 0; k < reader.line_fields.size(); ++k) {
-    const int field = reader.line_fields[k];
+  for (std::size_t k = 0; k < reader.table.line_fields.size(); ++k) {
+    const int field = reader.table.line_fields[k];
     on_line[static_cast<std::size_t>(field)] = true;
     const std::size_t width = static_cast<std::size_t>(record.Width(field));
     if (std::memchr(record.Text(field), '\0', width) == nullptr) Fail("slot not terminated", reader.name);

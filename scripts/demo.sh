@@ -40,15 +40,7 @@ export WENDRO_CIPHER_KEY="Dem0Key"
 step "Sample installation ($(relative "$demo"))"
 rm -rf "$demo"
 make_tool_root "$demo"
-cat >"$demo/odbc.ini" <<EOF
-[DEMO_SRC]
-Driver=SQLite3
-Database=$demo/source.db
-
-[DEMO_TGT]
-Driver=SQLite3
-Database=$demo/target.db
-EOF
+sqlite_odbc_ini DEMO_SRC DEMO_TGT "$demo" >"$demo/odbc.ini"
 export ODBCINI="$demo/odbc.ini"
 info "data sources DEMO_SRC, DEMO_TGT in $(relative "$demo")/odbc.ini (ODBCINI)"
 

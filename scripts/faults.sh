@@ -272,13 +272,10 @@ fault_reference() {
   fault_dump "$root" "$root/reference.rows"
 }
 
-fault_cell() {
-  local server="$1" moment="$2" fragment="$3" at="$4" mode="${5:-restarted}"
-  local label="$moment"
-  [[ "$mode" == down ]] && label="$moment (left down)"
-  [[ "$mode" == tool ]] && label="$moment (tool killed)"
-  local root
-  root="$FAULT_WORK/$server-$(tr -c 'a-z0-9\n' '_' <<<"$label")"
+# The cell's fault-free reference, and its own target made afresh in root;
+# a failure is the cell's table row.
+fault_prepare() {
+  local server="$1" label="$2" root="$3"
   if ! fault_reference "$server"; then
     printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
     return 1
@@ -288,21 +285,52 @@ fault_cell() {
     printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
     return 1
   fi
+}
+
+# Waits (60 s at most) until the tool of root's run1, whose run went to the
+# background as run, stops at its paused statement, or the run ends:
+# FAULT_TOOL is then the tool's pid, FAULT_STATE "T" when it stopped.
+fault_wait_paused() {
+  local root="$1" run="$2" waited=0
+  FAULT_TOOL="" FAULT_STATE=""
+  while [[ "$waited" -lt 1200 ]]; do
+    [[ -n "$FAULT_TOOL" ]] || FAULT_TOOL="$(cat "$root/run1.pid" 2>/dev/null || true)"
+    FAULT_STATE=""
+    [[ -n "$FAULT_TOOL" ]] && FAULT_STATE="$(awk '{print $3}' "/proc/$FAULT_TOOL/stat" 2>/dev/null || true)"
+    [[ "$FAULT_STATE" == T ]] && break
+    kill -0 "$run" 2>/dev/null || break
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+}
+
+# The second run after the fault and the check of both runs' rows (run1.rows
+# dumped by the cell) against the reference, into root/check.txt: the
+# check's status.
+fault_check_second_run() {
+  local server="$1" label="$2" root="$3"
+  fault_run "$root" run2 || true
+  fault_dump "$root" "$root/run2.rows"
+  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
+    "$root" >"$root/check.txt" 2>&1
+}
+
+fault_cell() {
+  local server="$1" moment="$2" fragment="$3" at="$4" mode="${5:-restarted}"
+  local label="$moment"
+  [[ "$mode" == down ]] && label="$moment (left down)"
+  [[ "$mode" == tool ]] && label="$moment (tool killed)"
+  local root
+  root="$FAULT_WORK/$server-$(tr -c 'a-z0-9\n' '_' <<<"$label")"
+  fault_prepare "$server" "$label" "$root" || return 1
   # The first run, stopped at its moment: the server dies, comes back (or
   # not yet), and the run goes on.
   # (Its shell's word on a killed tool goes nowhere: the cell reports.)
   fault_run "$root" run1 LD_PRELOAD="$FAULT_WORK/statement_pause.so" WENDRO_PAUSE_STATEMENT="$fragment" \
     WENDRO_PAUSE_AT="$at" 2>/dev/null &
-  local run=$! tool="" waited=0 state=""
-  while [[ "$waited" -lt 1200 ]]; do
-    [[ -n "$tool" ]] || tool="$(cat "$root/run1.pid" 2>/dev/null || true)"
-    state=""
-    [[ -n "$tool" ]] && state="$(awk '{print $3}' "/proc/$tool/stat" 2>/dev/null || true)"
-    [[ "$state" == T ]] && break
-    kill -0 "$run" 2>/dev/null || break
-    sleep 0.05
-    waited=$((waited + 1))
-  done
+  local run=$!
+  fault_wait_paused "$root" "$run"
+  local tool="$FAULT_TOOL" state="$FAULT_STATE"
   local reached=0
   if [[ "$state" == T && "$mode" == tool ]]; then
     reached=1
@@ -320,10 +348,7 @@ fault_cell() {
     return 1
   fi
   fault_dump "$root" "$root/run1.rows"
-  fault_run "$root" run2 || true
-  fault_dump "$root" "$root/run2.rows"
-  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
-    "$root" >"$root/check.txt" 2>&1
+  fault_check_second_run "$server" "$label" "$root"
   local rc=$?
   head -n 1 "$root/check.txt"
   [[ "$rc" -eq 0 ]] || sed -n '2,40p' "$root/check.txt" | sed 's/^/    /'
@@ -375,15 +400,7 @@ fault_full_log_cell() {
     printf '| %s | %s | left out: not root, no tmpfs | | | |\n' "$label" "$server"
     return 0
   fi
-  if ! fault_reference "$server"; then
-    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
-    return 1
-  fi
-  rm -rf "$root"
-  if ! fault_target "$server" "$root"; then
-    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
-    return 1
-  fi
+  fault_prepare "$server" "$label" "$root" || return 1
   local folder="$root/Quorvalis_php/log" rc1=0 problem="" files
   if ! mount -t tmpfs -o size=16k tmpfs "$folder"; then
     printf '| %s | %s | no tmpfs mounted | | | no |\n' "$label" "$server"
@@ -397,10 +414,7 @@ fault_full_log_cell() {
   [[ -n "$problem" || "$files" -gt 0 ]] || problem="no incomplete file named on the console"
   fault_dump "$root" "$root/run1.rows"
   cmp -s "$FAULT_WORK/$server-reference/reference.rows" "$root/run1.rows" || problem="${problem:-rows missing after run 1}"
-  fault_run "$root" run2 || true
-  fault_dump "$root" "$root/run2.rows"
-  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
-    "$root" >"$root/check.txt" 2>&1
+  fault_check_second_run "$server" "$label" "$root"
   local rc=$?
   if [[ -n "$problem" ]]; then
     printf '| %s | %s | %s | | | no |\n' "$label" "$server" "$problem"
@@ -417,15 +431,8 @@ fault_full_log_cell() {
 # with -1 before it writes there; the target is the fault-free run's.
 fault_two_runs_cell() {
   local server="$1" label="two runs at once" root="$FAULT_WORK/$1-two-runs"
-  if ! fault_reference "$server"; then
-    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
-    return 1
-  fi
-  rm -rf "$root" "$root-twin"
-  if ! fault_target "$server" "$root"; then
-    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
-    return 1
-  fi
+  rm -rf "$root-twin"
+  fault_prepare "$server" "$label" "$root" || return 1
   cp -a "$root" "$root-twin"
   fault_run "$root" run1 &
   local first=$!
@@ -476,27 +483,13 @@ fault_server_pids() {
 fault_frozen_cell() {
   local server="$1" held="${2:-}" label="readers (frozen, WENDRO_TIMEOUT=3)" root="$FAULT_WORK/$1-frozen${2:-}"
   [[ -n "$held" ]] && label="readers (frozen until the run ends, WENDRO_TIMEOUT=3)"
-  if ! fault_reference "$server"; then
-    printf '| %s | %s | reference run failed | | | no |\n' "$label" "$server"
-    return 1
-  fi
-  rm -rf "$root"
-  if ! fault_target "$server" "$root"; then
-    printf '| %s | %s | target could not be made | | | no |\n' "$label" "$server"
-    return 1
-  fi
+  fault_prepare "$server" "$label" "$root" || return 1
   fault_run "$root" run1 WENDRO_TIMEOUT=3 LD_PRELOAD="$FAULT_WORK/statement_pause.so" \
     WENDRO_PAUSE_STATEMENT="INSERT INTO Zcsystem.Zcs401Zls" WENDRO_PAUSE_AT=150 2>/dev/null &
-  local run=$! tool="" waited=0 state="" pids
-  while [[ "$waited" -lt 1200 ]]; do
-    [[ -n "$tool" ]] || tool="$(cat "$root/run1.pid" 2>/dev/null || true)"
-    state=""
-    [[ -n "$tool" ]] && state="$(awk '{print $3}' "/proc/$tool/stat" 2>/dev/null || true)"
-    [[ "$state" == T ]] && break
-    kill -0 "$run" 2>/dev/null || break
-    sleep 0.05
-    waited=$((waited + 1))
-  done
+  local run=$!
+  local pids waited=0
+  fault_wait_paused "$root" "$run"
+  local tool="$FAULT_TOOL" state="$FAULT_STATE"
   if [[ "$state" != T ]]; then
     wait "$run" || true
     printf '| %s | %s | the run never reached the moment | | | no |\n' "$label" "$server"
@@ -548,10 +541,7 @@ fault_frozen_cell() {
     fi
   fi
   fault_dump "$root" "$root/run1.rows"
-  fault_run "$root" run2 || true
-  fault_dump "$root" "$root/run2.rows"
-  python3 "$WENDRO_ROOT/scripts/fault_check.py" "$label" "$server" "$FAULT_WORK/$server-reference/reference.rows" \
-    "$root" >"$root/check.txt" 2>&1
+  fault_check_second_run "$server" "$label" "$root"
   local rc=$?
   if [[ -n "$problem" ]]; then
     printf '| %s | %s | %s | | | no |\n' "$label" "$server" "$problem"

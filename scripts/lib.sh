@@ -605,6 +605,21 @@ sample_sql_files() {
 
 # Applies the sample files of a side to a data source on a server (default
 # sqlite) with the project's own ODBC client.
+# The odbc.ini sections of two data sources, source (first name) and target
+# (second name), on the SQLite files source.db and target.db in dir.
+sqlite_odbc_ini() {
+  local source="$1" target="$2" dir="$3"
+  cat <<EOF
+[$source]
+Driver=SQLite3
+Database=$dir/source.db
+
+[$target]
+Driver=SQLite3
+Database=$dir/target.db
+EOF
+}
+
 apply_sample_sql() {
   local sqlrun="$1" dsn="$2" side="$3" server="${4:-sqlite}"
   local files=()
@@ -703,15 +718,7 @@ INITSTMT=SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')
 EOF
     done
   else
-    cat >"$root/odbc.ini" <<EOF
-[SAMPLE_SRC]
-Driver=SQLite3
-Database=$root/source.db
-
-[SAMPLE_TGT]
-Driver=SQLite3
-Database=$root/target.db
-EOF
+    sqlite_odbc_ini SAMPLE_SRC SAMPLE_TGT "$root" >"$root/odbc.ini"
   fi
   local server="$backend"
   [[ "$backend" == postgres ]] && server=postgresql

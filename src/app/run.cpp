@@ -341,7 +341,7 @@ int Migrate(const db::Session_Settings& settings, std::vector<char>& source, std
   account::Run().target_reached = true;
   account::Run().target_unlocked = lock == db::Target_Lock::Unsupported;
   Record_Connection(account::Run().target_connection);
-  counting::Check_Target_Keys({terminals::Keyed_Tables(), balances::Keyed_Tables(), keyboards::Keyed_Tables()});
+  counting::Check_Target_Keys({terminals::Target_Tables(), balances::Target_Tables(), keyboards::Target_Tables()});
 
   log::progress::Phase("Terminals importieren", Lines_Written({account::Source::Zcs1140Trm, account::Source::Zcs114Tsm,
                                                                 account::Source::Zcs401Zls}));

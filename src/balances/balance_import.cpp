@@ -1,7 +1,7 @@
 #include "balances/balance_import.h"
 
 #include <cstdio>
-#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -9,12 +9,9 @@
 #include "balances/balances.h"
 #include "balances/uvw.h"
 #include "balances/uvw_lookups.h"
-#include "db/batch.h"
-#include "db/columns.h"
-#include "db/existing_row.h"
 #include "db/statement.h"
 #include "db/tenant.h"
-#include "counting/tenant_copies.h"
+#include "counting/file_import.h"
 #include "log/console.h"
 #include "log/account.h"
 #include "log/run_log.h"
@@ -25,15 +22,6 @@ namespace {
 
 namespace account = log::account;
 
-const std::string& Insert_Head_Text() {
-  static const std::string text = db::Insert_Text("Zcsystem.Zcs119Mst", kHeadTargetColumns, kHeadTenantColumns);
-  return text;
-}
-
-const std::string& Insert_Position_Text() {
-  static const std::string text = db::Insert_Text("Zcsystem.Zcs119Msd", kPositionTargetColumns, kPositionTenantColumns);
-  return text;
-}
 constexpr const char* kTermTypQuery = "SELECT  MstTtp  FROM  ZCSYSTEM.Zcs119Mst  WHERE  MstNam = ?";
 constexpr const char* kUvwQuery = "SELECT  MsdUvw  FROM  ZCSYSTEM.Zcs119Msd  WHERE  MsdSal = ?  AND  MsdWrt = ?";
 constexpr const char* kMaxUvwQuery =
@@ -53,6 +41,13 @@ constexpr db::Field_Spec kTermTypFields[] = {WENDRO_TERM_TYP_FIELDS(WENDRO_FIELD
 enum Uvw_Field : int { WENDRO_UVW_FIELDS(WENDRO_FIELD_ENUM) };
 constexpr db::Field_Spec kUvwFields[] = {WENDRO_UVW_FIELDS(WENDRO_FIELD_SPEC)};
 
+// The positions' insert: the rows held for it are asked about by the
+// lookups below.
+const std::string& Insert_Position_Text() {
+  static const std::string text = db::Insert_Text(kPositionTable);
+  return text;
+}
+
 // The position rows held for one statement of several rows are of the
 // tables they name in MsdSal: a lookup of other tables' positions is
 // answered alike before or after they are sent.
@@ -69,117 +64,56 @@ int Query_Text(const char* operation, const char* text, const db::Params& params
   return status;
 }
 
-const db::Row_Shape kHeadShape{"Zcsystem.Zcs119Mst", "Zcs119Mst", kHeadTargetColumns, kHeadKeyColumns,
-                               kHeadTenantColumns, true};
-const db::Row_Shape kPositionShape{"Zcsystem.Zcs119Msd", "Zcs119Msd", kPositionTargetColumns, kPositionKeyColumns,
-                                   kPositionTenantColumns, true};
-const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs119Mst, kHeadShape},
-                                               {account::Target::Zcs119Msd, kPositionShape}};
+const db::Target_Table* const kTargetTables[] = {&kHeadTable, &kPositionTable};
 
-int Import_Heads() {
-  transfer::Transfer_Reader reader;
-  if (!reader.Open(kHeadFile)) {
-    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n");
-    return transfer::kFileFailed;
-  }
+bool Import_Heads() {
   db::Record& head = Head_Record();
-  db::batch::Records records({
-      .work =
-          [&](const transfer::String_List& fields) {
-            account::Line_Read(account::Target::Zcs119Mst);
-            if (!Read_Head_Line(fields, head)) {
-              account::Skipped(account::Target::Zcs119Mst);
-              return;
-            }
-            counting::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Mst,
-                                               std::string("Saldotab. ") + head.Text(TslNam), kHeadShape, head, {},
-                                               [&] { return SQL_Insert_Zcs119Mst(head); });
-          },
-      .name = [&] { return std::string("Saldotab. ") + head.Text(TslNam); },
-      .key = [&] { return db::Key_Values(kHeadShape, head); },
-  });
-  transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
-                          [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Mst); });
-  return db::kSuccess;
+  return counting::Import_File(kHeadTable, head,
+                               {.insert = [&] { return SQL_Insert_Zcs119Mst(head); }});
 }
 
-int Import_Positions() {
-  transfer::Transfer_Reader reader;
-  if (!reader.Open(kPositionFile)) {
-    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Postensätze) fehlgeschlagen\n");
-    return transfer::kFileFailed;
-  }
+bool Import_Positions() {
   db::Record& position = Position_Record();
   Uvw_Lookups lookups;
-  const auto name = [&] { return std::string("Saldotab. ") + position.Text(TsaSal) + " Pos. " + position.Text(TsaLfd); };
-  db::batch::Records records({
-      .work =
-          [&](const transfer::String_List& fields) {
-            account::Line_Read(account::Target::Zcs119Msd);
-            if (!Read_Position_Line(fields, position)) {
-              account::Skipped(account::Target::Zcs119Msd);
-              return;
-            }
-            // A fresh Uvw number is the next one after the highest in use,
-            // which an earlier run's rows of the same table have raised: a
-            // position found in the target keeps the number that run gave
-            // it. One found there without a number (its head was missing
-            // then) gets this run's.
-            const counting::Worked_Out_Column uvw{
-                .field = TsaUvw,
-                .fresh = Work_Out_Uvw(position, lookups),
-                .fill =
-                    [&] {
-                      const int status = SQL_Update_MsdUvw(position);
-                      lookups.Written(position, status);
-                      return status;
-                    },
-            };
-            account::Work_Uvw(position.View(TsaUvw));
-            counting::Insert_For_Each_Tenant_Counted(account::Target::Zcs119Msd, name(), kPositionShape, position,
-                                                     &uvw, [&] {
-                                                       const int status = SQL_Insert_Zcs119Msd(position);
-                                                       lookups.Written(position, status);
-                                                       return status;
-                                                     });
-          },
-      .name = name,
-      .key = [&] { return db::Key_Values(kPositionShape, position); },
-      .rolled_back = [&] { lookups.Rows_Rolled_Back(); },
-  });
-  transfer::For_Each_Line(reader, [&](const transfer::String_List& fields) { records.Run(fields); },
-                          [](const transfer::String_List&) { account::Line_Cut(account::Target::Zcs119Msd); });
-  return db::kSuccess;
+  return counting::Import_File(
+      kPositionTable, position,
+      {.insert =
+           [&] {
+             const int status = SQL_Insert_Zcs119Msd(position);
+             lookups.Written(position, status);
+             return status;
+           },
+       // A fresh Uvw number is the next one after the highest in use, which
+       // an earlier run's rows of the same table have raised: a position
+       // found in the target keeps the number that run gave it. One found
+       // there without a number (its head was missing then) gets this run's.
+       .work_out =
+           [&] {
+             const counting::Worked_Out_Column uvw{
+                 .field = TsaUvw,
+                 .fresh = Work_Out_Uvw(position, lookups),
+                 .fill =
+                     [&] {
+                       const int status = SQL_Update_MsdUvw(position);
+                       lookups.Written(position, status);
+                       return status;
+                     },
+             };
+             account::Work_Uvw(position.View(TsaUvw));
+             return std::optional<counting::Worked_Out_Column>(uvw);
+           },
+       .rolled_back = [&] { lookups.Rows_Rolled_Back(); }});
 }
 
 }  // namespace
 
-bool Read_Head_Line(const transfer::String_List& fields, db::Record& head) {
-  if (!transfer::Has_Fields(fields, std::size(kHeadLineFields), kHeadFile)) return false;
-  head.Clear();
-  head.Fill(kHeadLineFields, fields, 0);
-  return true;
-}
-
-bool Read_Position_Line(const transfer::String_List& fields, db::Record& position) {
-  if (!transfer::Has_Fields(fields, std::size(kPositionLineFields), kPositionFile)) return false;
-  position.Clear();
-  position.Fill(kPositionLineFields, fields, 0);
-  return true;
-}
-
 int SQL_Insert_Zcs119Mst(const db::Record& head) {
-  db::Params params;
-  db::Add_Columns(params, head, kHeadTargetColumns);
-  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs119Mst", Insert_Head_Text(), params);
+  static const std::string text = db::Insert_Text(kHeadTable);
+  return db::Insert_Row("SQL_Insert_Zcs119Mst", text, kHeadTable, head);
 }
 
 int SQL_Insert_Zcs119Msd(const db::Record& position) {
-  db::Params params;
-  db::Add_Columns(params, position, kPositionTargetColumns);
-  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Zcs119Msd", Insert_Position_Text(), params, {.grouped = true});
+  return db::Insert_Row("SQL_Insert_Zcs119Msd", Insert_Position_Text(), kPositionTable, position, {.grouped = true});
 }
 
 int SQL_Update_MsdUvw(const db::Record& position) {
@@ -259,11 +193,17 @@ bool Work_Out_Uvw(db::Record& position, Uvw_Lookups& lookups) {
 
 int Import_Saldo() {
   const db::Tenant_Phase tenants;
-  if (Import_Heads() != db::kSuccess) return transfer::kFileFailed;
-  if (Import_Positions() != db::kSuccess) return transfer::kFileFailed;
+  if (!Import_Heads()) {
+    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Kopfsätze) fehlgeschlagen\n");
+    return transfer::kFileFailed;
+  }
+  if (!Import_Positions()) {
+    log::Console_Printf(stdout, "Öffnen der Temporärdatei (Saldo Postensätze) fehlgeschlagen\n");
+    return transfer::kFileFailed;
+  }
   return db::kSuccess;
 }
 
-std::span<const counting::Keyed_Table> Keyed_Tables() { return kKeyedTables; }
+std::span<const db::Target_Table* const> Target_Tables() { return kTargetTables; }
 
 }  // namespace wendro::balances

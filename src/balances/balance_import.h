@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "counting/target_keys.h"
 #include "db/record.h"
+#include "db/target_table.h"
 #include "transfer/transfer.h"
 
 namespace wendro::balances {
@@ -16,7 +16,7 @@ class Uvw_Lookups;
 
 // The target tables the import writes, with the unique keys a second run
 // relies on (checked before the imports).
-std::span<const counting::Keyed_Table> Keyed_Tables();
+std::span<const db::Target_Table* const> Target_Tables();
 
 // Insert the record with the current tenant. 0, or the error number.
 int SQL_Insert_Zcs119Mst(const db::Record& head);
@@ -38,11 +38,5 @@ int SQL_Insert_Zcs119Msd(const db::Record& position);
 // The lookups go through lookups, which may answer them from what the
 // import has already asked and written.
 [[nodiscard]] bool Work_Out_Uvw(db::Record& position, Uvw_Lookups& lookups);
-
-// One split line of SldKopf.dat or SldPos.dat into the record, which is
-// cleared first. False, with the line named in the run log and the record
-// left alone, for a line too short.
-[[nodiscard]] bool Read_Head_Line(const transfer::String_List& fields, db::Record& head);
-[[nodiscard]] bool Read_Position_Line(const transfer::String_List& fields, db::Record& position);
 
 }  // namespace wendro::balances

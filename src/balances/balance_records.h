@@ -8,6 +8,7 @@
 
 #include "db/columns.h"
 #include "db/record.h"
+#include "db/target_table.h"
 
 namespace wendro::balances {
 
@@ -20,6 +21,8 @@ namespace wendro::balances {
 
 enum Head_Field : int { WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_ENUM) kHeadFieldCount };
 inline constexpr db::Field_Spec kHeadFields[] = {WENDRO_BALANCE_HEAD_FIELDS(WENDRO_FIELD_SPEC)};
+// The layout a description of the record takes (db::Describe).
+constexpr std::span<const db::Field_Spec> Record_Layout(Head_Field) { return kHeadFields; }
 
 // TsaTxt and TsaUvw are never filled by the export; the import works out
 // TsaUvw.
@@ -29,12 +32,14 @@ inline constexpr db::Field_Spec kHeadFields[] = {WENDRO_BALANCE_HEAD_FIELDS(WEND
 
 enum Position_Field : int { WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_ENUM) kPositionFieldCount };
 inline constexpr db::Field_Spec kPositionFields[] = {WENDRO_BALANCE_POSITION_FIELDS(WENDRO_FIELD_SPEC)};
+constexpr std::span<const db::Field_Spec> Record_Layout(Position_Field) { return kPositionFields; }
 
 // A SldKopf.dat line: every head field but the fetch buffer, in record order.
-inline constexpr int kHeadLineFields[] = {TslNam, TsmTyp, TslDau, TslTxt, TslSta, TslDat, TslErf};
+inline constexpr auto kHeadLineFields =
+    db::Field_List_Of<Head_Field>({TslNam, TsmTyp, TslDau, TslTxt, TslSta, TslDat, TslErf});
 // A SldPos.dat line: every position field, in record order.
-inline constexpr int kPositionLineFields[] = {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta,
-                                              TsaDat, TsaErf, TsaSpl, TsaTxt, TsaUvw};
+inline constexpr auto kPositionLineFields = db::Field_List_Of<Position_Field>(
+    {TsaSal, TsaLfd, TsaAnz, TsaAus, TsaSta, TsaDat, TsaErf, TsaSpl, TsaTxt, TsaUvw});
 
 // Select lists of the source cursors, each column with the field it goes
 // to. The head's text arrives in its fetch buffer; the position cursor
@@ -49,15 +54,14 @@ inline constexpr db::Column kPositionCursorColumns[] = {
 // Target columns of the inserts, before the tenant columns. The dates stay
 // behind. Heads are keyed by name and tenant; positions have no key of their
 // own in the target, the read-back finds them by table, number and tenant.
-inline constexpr db::Column kHeadTargetColumns[] = {{"MstNam", TslNam}, {"MstTtp", TsmTyp}, {"MstDau", TslDau},
-                                              {"MstTxt", TslTxt}, {"MstSta", TslSta}, {"MstErf", TslErf}};
+inline constexpr auto kHeadTargetColumns = db::Columns_Of<Head_Field>({{"MstNam", TslNam}, {"MstTtp", TsmTyp},
+                                                                      {"MstDau", TslDau}, {"MstTxt", TslTxt},
+                                                                      {"MstSta", TslSta}, {"MstErf", TslErf}});
 inline constexpr const char* kHeadTenantColumns[] = {"MstLiz", "MstMnd"};
-inline constexpr std::span<const db::Column> kHeadKeyColumns = std::span(kHeadTargetColumns).first(1);
-inline constexpr db::Column kPositionTargetColumns[] = {
+inline constexpr auto kPositionTargetColumns = db::Columns_Of<Position_Field>({
     {"MsdSal", TsaSal}, {"MsdLfd", TsaLfd}, {"MsdAnz", TsaAnz}, {"MsdWrt", TsaAus}, {"MsdSta", TsaSta},
-    {"MsdErf", TsaErf}, {"MsdSpl", TsaSpl}, {"MsdTxt", TsaTxt}, {"MsdUvw", TsaUvw}};
+    {"MsdErf", TsaErf}, {"MsdSpl", TsaSpl}, {"MsdTxt", TsaTxt}, {"MsdUvw", TsaUvw}});
 inline constexpr const char* kPositionTenantColumns[] = {"MsdLiz", "MsdMnd"};
-inline constexpr std::span<const db::Column> kPositionKeyColumns = std::span(kPositionTargetColumns).first(2);
 
 // The module-level records, shared by export and import.
 db::Record& Head_Record();
@@ -65,9 +69,41 @@ db::Record& Position_Record();
 
 inline constexpr const char* kHeadFile = "SldKopf.dat";
 inline constexpr const char* kPositionFile = "SldPos.dat";
-inline constexpr const char* kOriginMarker = "ZCImport";
 // The column of the source's terminal table that names a terminal's balance
 // table.
 inline constexpr const char* kTerminalBalanceColumn = "TsmSal";
+
+inline constexpr db::Target_Table kHeadTable = db::Describe<Head_Field>({
+    .target = log::account::Target::Zcs119Mst,
+    .label = "Saldotab.",
+    .name_field = TslNam,
+    .file = kHeadFile,
+    .line_fields = kHeadLineFields,
+    .origin_field = TslErf,
+    .columns = kHeadTargetColumns,
+    .key = kHeadTargetColumns.First(1),
+    .tenant_columns = kHeadTenantColumns,
+    .tenant_in_key = true,
+    .unique_key = true,
+    .second_run = "ein zweiter Lauf fügt jeden Saldotabellenkopf noch einmal ein",
+});
+// Several positions of a table may share a number; the Uvw number is the
+// import's own.
+inline constexpr db::Target_Table kPositionTable = db::Describe<Position_Field>({
+    .target = log::account::Target::Zcs119Msd,
+    .label = "Saldotab.",
+    .name_field = TsaSal,
+    .number_separator = " Pos. ",
+    .number_field = TsaLfd,
+    .file = kPositionFile,
+    .line_fields = kPositionLineFields,
+    .origin_field = TsaErf,
+    .columns = kPositionTargetColumns,
+    .key = kPositionTargetColumns.First(2),
+    .tenant_columns = kPositionTenantColumns,
+    .tenant_in_key = true,
+    .second_run = "ein zweiter Lauf fügt jede Saldoposition noch einmal ein, mit neuer Uvw-Nummer",
+    .uvw_field = TsaUvw,
+});
 
 }  // namespace wendro::balances

@@ -79,32 +79,29 @@ Uvw_Lookups::Uvw_Lookups() {
   keep_ = ask_every == nullptr || std::string_view(ask_every) != "1";
 }
 
-int Uvw_Lookups::Term_Typ(std::string_view table, std::string& device_type) {
-  if (!keep_) return SQL_GetTermTyp(table, device_type);
-  if (const auto kept = device_types_.find(table); kept != device_types_.end()) {
-    if (kept->second.status == db::kSuccess) device_type = kept->second.value;
-    return kept->second.status;
+template <typename Lookup>
+int Uvw_Lookups::Ask_Once(Answers& kept, std::string_view key, std::string& out, Lookup&& lookup) {
+  if (const auto found = kept.find(key); found != kept.end()) {
+    if (found->second.status == db::kSuccess) out = found->second.value;
+    return found->second.status;
   }
   Answer answer;
-  answer.status = SQL_GetTermTyp(table, answer.value);
-  if (answer.status == db::kSuccess) device_type = answer.value;
-  if (answer.status == db::kSuccess || answer.status == db::kNoData) device_types_.emplace(table, answer);
+  answer.status = lookup(answer.value);
+  if (answer.status == db::kSuccess) out = answer.value;
+  if (answer.status == db::kSuccess || answer.status == db::kNoData) kept.emplace(key, answer);
   return answer.status;
+}
+
+int Uvw_Lookups::Term_Typ(std::string_view table, std::string& device_type) {
+  if (!keep_) return SQL_GetTermTyp(table, device_type);
+  return Ask_Once(device_types_, table, device_type,
+                  [&](std::string& answer) { return SQL_GetTermTyp(table, answer); });
 }
 
 int Uvw_Lookups::Uvw(std::string_view type_table, std::string_view value, std::string& uvw) {
   if (!keep_) return SQL_GetUvw(type_table, value, uvw);
-  auto& kept_of_table = numbers_[Fold(type_table)];
-  const std::string key = Pair_Key(type_table, value);
-  if (const auto kept = kept_of_table.find(key); kept != kept_of_table.end()) {
-    if (kept->second.status == db::kSuccess) uvw = kept->second.value;
-    return kept->second.status;
-  }
-  Answer answer;
-  answer.status = SQL_GetUvw(type_table, value, answer.value);
-  if (answer.status == db::kSuccess) uvw = answer.value;
-  if (answer.status == db::kSuccess || answer.status == db::kNoData) kept_of_table.emplace(key, answer);
-  return answer.status;
+  return Ask_Once(numbers_[Fold(type_table)], Pair_Key(type_table, value), uvw,
+                  [&](std::string& answer) { return SQL_GetUvw(type_table, value, answer); });
 }
 
 int Uvw_Lookups::Max_Uvw(std::string_view table, std::string_view type_table, std::string& uvw) {

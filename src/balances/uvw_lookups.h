@@ -55,14 +55,19 @@ class Uvw_Lookups {
     int status = 0;
     std::string value;
   };
+  using Answers = std::map<std::string, Answer, std::less<>>;
   void Drop_Answers_About(const std::string& table);
+  // The kept answer under key, or the lookup's, which is kept when it found
+  // a row or found none (a failed lookup is asked again).
+  template <typename Lookup>
+  static int Ask_Once(Answers& kept, std::string_view key, std::string& out, Lookup&& lookup);
 
   bool keep_ = true;
-  std::map<std::string, Answer, std::less<>> device_types_;
+  Answers device_types_;
   // Type balance table -> value -> its number.
-  std::map<std::string, std::map<std::string, Answer, std::less<>>, std::less<>> numbers_;
+  std::map<std::string, Answers, std::less<>> numbers_;
   // Table -> type balance table -> the highest number of both.
-  std::map<std::string, std::map<std::string, Answer, std::less<>>, std::less<>> highest_;
+  std::map<std::string, Answers, std::less<>> highest_;
   // The type balance tables of the answers in highest_.
   std::set<std::string, std::less<>> type_tables_;
 };

@@ -23,7 +23,7 @@ bool Blank(std::string_view text) { return text.find_first_not_of(" \t") == std:
 // Takes the worked-out column out of the differing columns where the row
 // may keep its own value, or where it lacks one and only that column
 // differs; true for the latter, whose value is then to be filled in.
-bool Settle_Worked_Out(const db::Row_Shape& shape, const Worked_Out_Column& worked_out,
+bool Settle_Worked_Out(const db::Target_Table& shape, const Worked_Out_Column& worked_out,
                        std::vector<db::Differing>& differing) {
   const char* name = nullptr;
   for (const db::Column& column : shape.columns) {
@@ -45,9 +45,10 @@ bool Settle_Worked_Out(const db::Row_Shape& shape, const Worked_Out_Column& work
 
 }  // namespace
 
-account::Outcome Insert_Outcome(account::Target table, int status, const db::Row_Shape& shape,
-                                const db::Record& record, const Worked_Out_Column* worked_out,
-                                std::string_view code, std::string_view number) {
+account::Outcome Insert_Outcome(int status, const db::Target_Table& shape, const db::Record& record,
+                                const Worked_Out_Column* worked_out, std::string_view code,
+                                std::string_view number) {
+  const account::Target table = shape.target;
   if (status == db::kSuccess) return account::Outcome::Inserted;
   // The reason belongs to the insert: read before the comparison runs.
   std::string reason = db::Failure_Reason();

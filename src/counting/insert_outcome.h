@@ -8,6 +8,7 @@
 
 #include "db/existing_row.h"
 #include "db/record.h"
+#include "db/target_table.h"
 #include "log/account.h"
 
 namespace wendro::counting {
@@ -31,8 +32,8 @@ struct Worked_Out_Column {
 // row lacked only the worked-out value, and fill set it); or not taken,
 // then named with its reason (for a row that differs, its columns, which
 // the account lists too).
-log::account::Outcome Insert_Outcome(log::account::Target table, int status, const db::Row_Shape& shape,
-                                     const db::Record& record, const Worked_Out_Column* worked_out,
-                                     std::string_view code, std::string_view number);
+log::account::Outcome Insert_Outcome(int status, const db::Target_Table& table, const db::Record& record,
+                                     const Worked_Out_Column* worked_out, std::string_view code,
+                                     std::string_view number);
 
 }  // namespace wendro::counting

@@ -10,19 +10,13 @@
 #include <initializer_list>
 #include <span>
 
-#include "db/existing_row.h"
-#include "log/account.h"
+#include "db/target_table.h"
 
 namespace wendro::counting {
 
-// A target table as an import writes it: its key is the shape's key, with
-// the tenant columns where the shape has them in its key.
-struct Keyed_Table {
-  log::account::Target table;
-  const db::Row_Shape& shape;
-};
-
-// Checks the tables of each import in turn, in the order given.
-void Check_Target_Keys(std::initializer_list<std::span<const Keyed_Table>> imports);
+// Checks the tables of each import in turn, in the order given: the key of
+// each is its description's key, with the tenant columns where the
+// description has them in its key.
+void Check_Target_Keys(std::initializer_list<std::span<const db::Target_Table* const>> imports);
 
 }  // namespace wendro::counting

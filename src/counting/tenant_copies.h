@@ -14,6 +14,7 @@
 #include "db/not_taken.h"
 #include "db/record.h"
 #include "db/statement.h"
+#include "db/target_table.h"
 #include "db/tenant.h"
 #include "log/account.h"
 
@@ -27,9 +28,9 @@ namespace wendro::counting {
 // already there: counted so, and not named as not taken. Every copy not
 // taken goes into the not-taken file.
 template <typename Insert>
-void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view name, const db::Row_Shape& shape,
-                                    const db::Record& record, const Worked_Out_Column* worked_out,
-                                    Insert&& insert) {
+void Insert_For_Each_Tenant_Counted(const db::Target_Table& shape, std::string_view name, const db::Record& record,
+                                    const Worked_Out_Column* worked_out, Insert&& insert) {
+  const log::account::Target table = shape.target;
   bool any_tenant = false;
   const bool walked = db::Insert_For_Each_Tenant(
       name,
@@ -40,7 +41,7 @@ void Insert_For_Each_Tenant_Counted(log::account::Target table, std::string_view
         log::account::Walk_Tenant(db::Tenant_Code(), db::Tenant_Number());
         const int status = insert();
         const log::account::Outcome outcome =
-            counting::Insert_Outcome(table, status, shape, record, worked_out, db::Tenant_Code(), db::Tenant_Number());
+            counting::Insert_Outcome(status, shape, record, worked_out, db::Tenant_Code(), db::Tenant_Number());
         log::account::Imported(table, outcome, db::Tenant_Code(), db::Tenant_Number());
         log::account::End_Walk_Tenant();
         return outcome == log::account::Outcome::Not_Taken ? status : db::kSuccess;

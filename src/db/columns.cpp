@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "db/text.h"
 #include "log/cut_values_file.h"
 
 namespace wendro::db {
@@ -52,11 +53,6 @@ std::string Assignments(std::span<const Column> columns) {
   return list;
 }
 
-std::string Insert_Text(const char* table, std::span<const Column> columns, const char* const (&tenant)[2]) {
-  return std::string("INSERT INTO ") + table + " (" + Column_List(columns) + ", " + tenant[0] + ", " + tenant[1] +
-         ") VALUES (" + Markers(columns.size() + 2) + ")";
-}
-
 void Add_Columns(Params& params, const Record& record, std::span<const Column> columns) {
   for (const Column& c : columns) params.Add(Field_Or_Null_Param(record, c.field));
 }
@@ -101,6 +97,23 @@ void Name_Cut_Values(std::string_view table, std::span<const Column> columns, co
     log::Name_Cut_Value(table, key, Column_Name(columns, image, m.buffer), static_cast<long long>(whole), kept,
                         width(m.text));
   }
+}
+
+int Fetch_Row(Cursor_Slot& slot, const char* operation, Record& image, const Fetched_Row& row, Record& record,
+              void (*complete)(Record&)) {
+  const int status = Fetch_Cursor(slot, operation, image, row.fetch_fields);
+  if (status != kSuccess) return status;
+  std::string key;
+  for (int field : row.key) key.append(key.empty() ? "" : "/").append(image.View(field));
+  for (const Moved_Text& m : row.moved) {
+    image.Set(m.text, image.View(m.buffer));
+    Trim_Right(image.Text(m.text));
+  }
+  Name_Cut_Values(row.table, row.select, image, key, row.moved);
+  for (const Moved_Text& m : row.moved) image.Set(m.buffer, "");
+  if (complete != nullptr) complete(image);
+  record = image;
+  return kSuccess;
 }
 
 }  // namespace wendro::db

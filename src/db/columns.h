@@ -45,9 +45,6 @@ std::string Column_List(std::span<const Column> columns);
 std::string Markers(std::size_t n);
 // "A = ?, B = ?"
 std::string Assignments(std::span<const Column> columns);
-// "INSERT INTO <table> (<columns>, <tenant columns>) VALUES (?, ...)": the
-// columns' values, then the tenant code and number.
-std::string Insert_Text(const char* table, std::span<const Column> columns, const char* const (&tenant)[2]);
 // The columns' fields of record, each NULL when empty.
 void Add_Columns(Params& params, const Record& record, std::span<const Column> columns);
 
@@ -64,5 +61,25 @@ struct Moved_Text {
 // record's key and its column of the select list columns.
 void Name_Cut_Values(std::string_view table, std::span<const Column> columns, const Record& image,
                      std::string_view key, std::span<const Moved_Text> moved = {});
+
+// The row a source cursor fetches: the source table as the cut-values file
+// names it, the cursor's select list and the fields it fills, the fields of
+// the row's key (joined by "/" in the cut-values file), and the texts that
+// arrive whole in a buffer field.
+struct Fetched_Row {
+  std::string_view table;
+  std::span<const Column> select;
+  Columns fetch_fields;
+  std::span<const int> key;
+  std::span<const Moved_Text> moved = {};
+};
+
+// Fetches the cursor's next row into image; cuts each moved text into the
+// field that keeps it (right-trimmed) and empties its buffer, which belongs
+// to the fetch only; names the row's cut values; completes it (complete,
+// where given) and copies image over record. Fetch_Cursor's status: record
+// is left alone unless 0.
+[[nodiscard]] int Fetch_Row(Cursor_Slot& slot, const char* operation, Record& image, const Fetched_Row& row,
+                            Record& record, void (*complete)(Record&) = nullptr);
 
 }  // namespace wendro::db

@@ -12,21 +12,9 @@
 #include "db/catalog.h"
 #include "db/columns.h"
 #include "db/record.h"
+#include "db/target_table.h"
 
 namespace wendro::db {
-
-// How an insert writes a record: its table, its columns before the tenant
-// columns, the columns of its unique key (before the tenant columns) and
-// its tenant columns (none: nullptr). A per-tenant table has its tenant
-// columns in its key.
-struct Row_Shape {
-  const char* table;  // schema-qualified, as the insert names it
-  const char* plain_name;
-  std::span<const Column> columns;
-  std::span<const Column> key;
-  const char* const* tenant_columns;
-  bool tenant_in_key;
-};
 
 struct Differing {
   std::string column;
@@ -46,12 +34,9 @@ const Table_Facts* Known_Target_Table(std::string_view plain_name);
 // (texts right-trimmed, NULL and empty alike, numbers as numbers where the
 // column is numeric); fields in skipped are not compared. 0: the row was
 // read; 100: no row under the key; -1: the query failed (logged).
-[[nodiscard]] int Compare_With_Target(const Row_Shape& shape, const Record& record, std::string_view tenant_code,
-                        std::string_view tenant_number, std::span<const int> skipped,
+[[nodiscard]] int Compare_With_Target(const Target_Table& table, const Record& record,
+                                      std::string_view tenant_code, std::string_view tenant_number, std::span<const int> skipped,
                         std::vector<Differing>& differing);
-
-// The values of the record's key columns, in key order.
-std::vector<std::string> Key_Values(const Row_Shape& shape, const Record& record);
 
 // "MsdTxt, MsdUvw"
 std::string Column_Names(const std::vector<Differing>& differing);

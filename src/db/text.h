@@ -26,4 +26,15 @@ void Copy_Text(char* dest, std::size_t capacity, std::string_view value);
 // 0 when there are no digits. Values beyond the 32-bit range saturate.
 long Decimal_Value(std::string_view text);
 
+// The text without the blanks and tabs at its end.
+std::string_view Trimmed(std::string_view text);
+
+// Whether a value as written and the value a row holds are the same: texts
+// byte for byte once right-trimmed (NULL reads back as an empty text, so it
+// agrees with an empty value); in a column the catalog or the driver
+// describes as numeric, decimal numbers as numbers ("05" and "5.0" agree
+// with "5"), blanks in front of the number aside, as the servers read them.
+// The comparison of a refused insert's row and the read-back both decide so.
+bool Values_Agree(std::string_view written, std::string_view found, bool numeric);
+
 }  // namespace wendro::db

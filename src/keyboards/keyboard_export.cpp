@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "counting/source_rows.h"
+#include "counting/parent_export.h"
 #include "db/columns.h"
 #include "db/connection.h"
 #include "db/not_taken.h"
@@ -89,49 +89,6 @@ const std::string& Item_Query() {
 
 db::Concurrency By_Mode() { return db::SchemaQualified() ? db::Concurrency::Lock : db::Concurrency::Read_Only; }
 
-// The text columns arrive whole in their fetch buffer; the new system keeps
-// 30 characters of them, and the cut ones are named.
-void Cut_Text(db::Record& image, int text, int fetch_buffer, std::string_view table,
-              std::span<const db::Column> select, std::string_view key) {
-  image.Set(text, image.View(fetch_buffer));
-  db::Trim_Right(image.Text(text));
-  const db::Moved_Text moved[] = {{fetch_buffer, text}};
-  db::Name_Cut_Values(table, select, image, key, moved);
-  image.Set(fetch_buffer, "");
-}
-
-// Fetches into the operation's scratch image; the caller's record receives
-// the row whole, or stays as it was when there is none. key_fields: the
-// fields of the record's key, for naming its cut values.
-int Fetch_Into(db::Cursor_Slot& slot, const char* operation, const char* table, db::Record& image,
-               std::span<const db::Column> select, db::Columns columns, int text, int fetch_buffer,
-               std::span<const int> key_fields, db::Record& record) {
-  const int status = db::Fetch_Cursor(slot, operation, image, columns);
-  if (status != db::kSuccess) return status;
-  std::string key;
-  for (int field : key_fields) key.append(key.empty() ? "" : "/").append(image.View(field));
-  Cut_Text(image, text, fetch_buffer, table, select, key);
-  record = image;
-  return db::kSuccess;
-}
-
-// Whether a terminal of the source names the table as its keyboard table. A
-// failed lookup gets the rules' run-log line too, but the table is lost,
-// not left out by rule: it is named with the lookup's reason.
-bool Used_By_Terminal(const db::Record& header) {
-  char type[terminals::kDeviceTypeWidth] = "";
-  const int used = terminals::SQL_GetTerm(header.View(TttNam), type, "TsmTas");
-  if (used == db::kSuccess) return true;
-  log::Log_Printf("Tasttab. %s : keinem Terminal zugeordnet -> nicht übernehmen.", header.Text(TttNam));
-  if (used == db::kNoData) {
-    account::Left_Out(account::Source::O2100TastTab, account::Reason::No_Terminal);
-  } else {
-    account::Left_Out(account::Source::O2100TastTab, account::Reason::Lookup_Failed);
-    db::Source_Record_Not_Taken(account::Source::O2100TastTab, header.View(TttNam), "SQL_GetTerm");
-  }
-  return false;
-}
-
 void Prepare_Header(db::Record& header) {
   header.Set(TtbOnm, header.View(TttNam));
   header.Set(TtbOtx, header.View(TttTxt));
@@ -140,26 +97,20 @@ void Prepare_Header(db::Record& header) {
   if (rule.art != nullptr) header.Set(TttArt, rule.art);
   if (rule.otx != nullptr) header.Set(TtbOtx, rule.otx);
   if (rule.written != nullptr) header.Set(TttTtp, rule.written);
-  header.Set(TttErf, kOriginMarker);
 }
 
 void Export_Items(Keyboard_Source& source, const db::Record& header, transfer::Transfer_Writer& items) {
   db::Record& item = Item_Record();
   static_cast<void>(source.SQL_Open_TstPosAlt(header));  // a failed open (logged) makes the first fetch fail
-  int status = db::kSuccess;
-  while ((status = source.SQL_Fetch_TstPosAlt(item)) == db::kSuccess) {
-    account::Read(account::Source::O2108Tta);
-    item.Set(TtaAps, item.View(TtaPos));
-    if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
-    item.Set(TtaErf, kOriginMarker);
-    item.Set(TtaTyp, header.View(TttTtp));
-    items.Write_Record(item, kItemLineFields);
-    transfer::Name_Changed_Key("Tasttab.", item.View(TtaNum), " Pos. ", item.View(TtaPos));
-    account::Written(account::Source::O2108Tta);
-  }
+  const int status =
+      counting::Read_Rows(account::Source::O2108Tta, [&] { return source.SQL_Fetch_TstPosAlt(item); }, [&] {
+        item.Set(TtaAps, item.View(TtaPos));
+        if (item.Empty(TtaTav)) item.Set(TtaTav, "0");
+        item.Set(TtaTyp, header.View(TttTtp));
+        transfer::Write_Exported(items, kItemTable, item, account::Source::O2108Tta);
+      });
   static_cast<void>(source.SQL_Close_TstPosAlt());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
-    account::Cursor_Broken(account::Source::O2108Tta);
     // The cursor's error lines do not say whose keys were left unread.
     log::Log_Printf("Tasttab. %s : Tasten nicht übernommen.", header.Text(TttNam));
   }
@@ -175,10 +126,13 @@ int Keyboard_Source::SQL_Open_TstKopfAlt() {
                          db::Logged_Number::Fixed(db::kFailed));
 }
 
+// The text columns arrive whole in their fetch buffer; the new system keeps
+// 30 characters of them, and the cut ones are named.
 int Keyboard_Source::SQL_Fetch_TstKopfAlt(db::Record& header) {
   static constexpr int kKey[] = {TttNam};
-  return Fetch_Into(header_cursor_, "SQL_Fetch_TstKopfAlt", "O2100TastTab", header_image_, kHeaderColumns, kHeaderFetchFields,
-                    TttTxt, TttTxtFetch, kKey, header);
+  static constexpr db::Moved_Text kMoved[] = {{TttTxtFetch, TttTxt}};
+  return db::Fetch_Row(header_cursor_, "SQL_Fetch_TstKopfAlt", header_image_,
+                       {"O2100TastTab", kHeaderColumns, kHeaderFetchFields, kKey, kMoved}, header);
 }
 
 int Keyboard_Source::SQL_Close_TstKopfAlt() { return db::Close_Cursor(header_cursor_); }
@@ -190,42 +144,31 @@ int Keyboard_Source::SQL_Open_TstPosAlt(const db::Record& header) {
 
 int Keyboard_Source::SQL_Fetch_TstPosAlt(db::Record& item) {
   static constexpr int kKey[] = {TtaNum, TtaPos};
-  return Fetch_Into(item_cursor_, "SQL_Fetch_TstPosAlt", "O2108Tta", item_image_, kItemColumns, kItemFetchFields, TtaTxt,
-                    TtaTxtFetch, kKey, item);
+  static constexpr db::Moved_Text kMoved[] = {{TtaTxtFetch, TtaTxt}};
+  return db::Fetch_Row(item_cursor_, "SQL_Fetch_TstPosAlt", item_image_,
+                       {"O2108Tta", kItemColumns, kItemFetchFields, kKey, kMoved}, item);
 }
 
 int Keyboard_Source::SQL_Close_TstPosAlt() { return db::Close_Cursor(item_cursor_); }
 
 int Export_Tastatur() {
-  counting::Count_Held(account::Source::O2100TastTab);
-  counting::Count_Held_Per_Parent(account::Source::O2108Tta);
-  transfer::Transfer_Writer headers;
-  transfer::Transfer_Writer items;
-  if (!headers.Create(kHeaderFile)) {
-    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabKopfsatz) fehlgeschlagen\n");
-    return transfer::kFileFailed;
-  }
-  if (!items.Create(kItemFile)) {
-    log::Console_Printf(stdout, "Erzeugen der Temporärdatei (TstTabPostensatz) fehlgeschlagen\n");
-    return transfer::kFileFailed;
-  }
   db::Record& header = Header_Record();
   Keyboard_Source source;
-  // A failed open leaves no cursor, so the first fetch ends the loop.
-  static_cast<void>(source.SQL_Open_TstKopfAlt());  // a failed open (logged) makes the first fetch fail
-  int status = db::kSuccess;
-  while ((status = source.SQL_Fetch_TstKopfAlt(header)) == db::kSuccess) {
-    account::Read(account::Source::O2100TastTab);
-    if (!Used_By_Terminal(header)) continue;
-    Prepare_Header(header);
-    headers.Write_Record(header, kHeaderLineFields);
-    transfer::Name_Changed_Key("Tasttab.", header.View(TttNam));
-    account::Written(account::Source::O2100TastTab);
-    Export_Items(source, header, items);
-  }
-  if (status != db::kNoData) account::Cursor_Broken(account::Source::O2100TastTab);
-  static_cast<void>(source.SQL_Close_TstKopfAlt());  // a release gives the run nothing to act on
-  return db::kSuccess;
+  return counting::Export_Parents(
+      {account::Source::O2100TastTab, account::Source::O2108Tta, kHeaderFile, "TstTabKopfsatz", kItemFile,
+       "TstTabPostensatz"},
+      [&] { return source.SQL_Open_TstKopfAlt(); }, [&] { return source.SQL_Fetch_TstKopfAlt(header); },
+      [&] { return source.SQL_Close_TstKopfAlt(); },
+      [&](transfer::Transfer_Writer& headers, transfer::Transfer_Writer& items) {
+        char type[terminals::kDeviceTypeWidth] = "";
+        if (!terminals::Used_By_Terminal(account::Source::O2100TastTab, "Tasttab.", header.Text(TttNam), type,
+                                         "TsmTas")) {
+          return;
+        }
+        Prepare_Header(header);
+        transfer::Write_Exported(headers, kHeaderTable, header, account::Source::O2100TastTab);
+        Export_Items(source, header, items);
+      });
 }
 
 void Reset_Keyboard_State() {

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "db/connection.h"
+#include "db/not_taken.h"
 #include "db/record.h"
 #include "db/statement.h"
 #include "db/text.h"
+#include "log/run_log.h"
 
 namespace wendro::terminals {
 namespace {
@@ -68,6 +70,21 @@ int SQL_GetTerm(std::string_view value, char* type, const char* column) {
   if (std::strcmp(code, "3689-010") == 0) db::Copy_Text(code, kDeviceTypeWidth, "3689-050");
   db::Copy_Text(type, kDeviceTypeWidth, code);
   return db::kSuccess;
+}
+
+bool Used_By_Terminal(log::account::Source source, const char* label, const char* table, char* type,
+                      const char* column) {
+  namespace account = log::account;
+  const int used = SQL_GetTerm(table, type, column);
+  if (used == db::kSuccess) return true;
+  log::Log_Printf("%s %s : keinem Terminal zugeordnet -> nicht übernehmen.", label, table);
+  if (used == db::kNoData) {
+    account::Left_Out(source, account::Reason::No_Terminal);
+  } else {
+    account::Left_Out(source, account::Reason::Lookup_Failed);
+    db::Source_Record_Not_Taken(source, table, "SQL_GetTerm");
+  }
+  return false;
 }
 
 }  // namespace wendro::terminals

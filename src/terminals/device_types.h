@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "log/account.h"
+
 namespace wendro::terminals {
 
 inline constexpr int kDeviceTypeWidth = 9;  // 8 characters and the terminator
@@ -17,5 +19,14 @@ void MapTermTyp(char* type, std::string_view application);
 // column (TsmSal or TsmTas) holds value. 0 code written; 100 no terminal;
 // -1 lookup failed (logged).
 [[nodiscard]] int SQL_GetTerm(std::string_view value, char* type, const char* column);
+
+// Whether a terminal of the source names the source table (a balance or
+// keyboard table, of the given source) in its column, with SQL_GetTerm. A
+// table that no terminal uses has no place in the new system: it is left
+// out, with its run-log line under label ("Saldotab."). A failed lookup gets
+// the same line, but the table is then lost, not left out: it is named with
+// the lookup's reason.
+[[nodiscard]] bool Used_By_Terminal(log::account::Source source, const char* label, const char* table, char* type,
+                                    const char* column);
 
 }  // namespace wendro::terminals

@@ -115,19 +115,13 @@ void Export_Readers(Terminal_Source& source, transfer::Transfer_Writer& device_f
   const db::Record& terminal = Terminal_Record();
   db::Record& reader = Reader_Record();
   static_cast<void>(source.SQL_OpenReader(terminal.View(TrmNam)));  // a failed open (logged) makes the first fetch fail
-  int status = db::kSuccess;
-  while ((status = source.SQL_FetchReader(reader)) == db::kSuccess) {
-    account::Read(account::Source::Zcs401Zls);
+  const int status = counting::Read_Rows(account::Source::Zcs401Zls, [&] { return source.SQL_FetchReader(reader); }, [&] {
     Complete_Reader(reader, pass);
     const char* kind = Reader_Kind(terminal.View(TrmMod), reader.View(ZlsAdr));
-    reader.Set(ZlsErf, kOriginMarker);
-    device_file.Write_Record(reader, kReaderLineFields, kind);
-    transfer::Name_Changed_Key("Leser", reader.View(ZlsTrm), "/", reader.View(ZlsLes));
-    account::Written(account::Source::Zcs401Zls);
-  }
+    transfer::Write_Exported(device_file, kReaderTable, reader, account::Source::Zcs401Zls, kind);
+  });
   static_cast<void>(source.SQL_CloseReader());  // a release gives the run nothing to act on
   if (status != db::kNoData) {
-    account::Cursor_Broken(account::Source::Zcs401Zls);
     // The cursor's error lines do not say whose readers were left unread.
     log::Log_Printf("Terminal %s : Leser nicht übernommen.", terminal.Text(TrmNam));
   }
@@ -138,17 +132,14 @@ void Export_Readers(Terminal_Source& source, transfer::Transfer_Writer& device_f
 void Export_Terminals(Terminal_Source& source, transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
   static_cast<void>(source.SQL_Open_TermAlt());  // a failed open (logged) makes the first fetch fail
-  int status = db::kSuccess;
-  for (;;) {
+  const auto fetch = [&] {
     terminal.Clear();
-    if ((status = source.SQL_Fetch_TermAlt(terminal)) != db::kSuccess) break;
-    account::Read(account::Source::Zcs1140Trm);
+    return source.SQL_Fetch_TermAlt(terminal);
+  };
+  counting::Read_Rows(account::Source::Zcs1140Trm, fetch, [&] {
     const int communication = SQL_GetComParm(terminal);
     if (communication == db::kSuccess) {
-      terminal.Set(TrmErf, kOriginMarker);
-      device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
-      transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
-      account::Written(account::Source::Zcs1140Trm);
+      transfer::Write_Exported(device_file, kTerminalTable, terminal, account::Source::Zcs1140Trm, kTerminalKind);
     } else if (communication == db::kNoData) {
       account::Left_Out(account::Source::Zcs1140Trm, account::Reason::No_Communication);
       if (Communication_Deleted(terminal.View(TrmNam))) account::Communication_Deleted_Left_Out();
@@ -160,28 +151,24 @@ void Export_Terminals(Terminal_Source& source, transfer::Transfer_Writer& device
       db::Source_Record_Not_Taken(account::Source::Zcs1140Trm, terminal.View(TrmNam), "SQL_GetComParm");
     }
     Export_Readers(source, device_file, Pass::Terminals);
-  }
-  if (status != db::kNoData) account::Cursor_Broken(account::Source::Zcs1140Trm);
+  });
   static_cast<void>(source.SQL_Close_TermAlt());  // a release gives the run nothing to act on
 }
 
 // Terminals of an older source's terminal table, written as they are stored.
 void Export_Terminal_Types(Terminal_Source& source, transfer::Transfer_Writer& device_file) {
   db::Record& terminal = Terminal_Record();
-  int status = source.SQL_Open_Zcs114Tsm();
-  if (status == db::kSuccess) {
-    for (;;) {
-      terminal.Clear();
-      if ((status = source.SQL_Fetch_Zcs114Tsm(terminal)) != db::kSuccess) break;
-      account::Read(account::Source::Zcs114Tsm);
-      terminal.Set(TrmErf, kSecondPassOriginMarker);
-      device_file.Write_Record(terminal, kTerminalLineFields, kTerminalKind);
-      transfer::Name_Changed_Key("Terminal", terminal.View(TrmNam));
-      account::Written(account::Source::Zcs114Tsm);
-      Export_Readers(source, device_file, Pass::Terminal_Types);
-    }
-  }
-  if (status != db::kNoData) account::Cursor_Broken(account::Source::Zcs114Tsm);
+  const int opened = source.SQL_Open_Zcs114Tsm();
+  const auto fetch = [&] {
+    if (opened != db::kSuccess) return opened;
+    terminal.Clear();
+    return source.SQL_Fetch_Zcs114Tsm(terminal);
+  };
+  counting::Read_Rows(account::Source::Zcs114Tsm, fetch, [&] {
+    transfer::Write_Exported(device_file, kTerminalTable, terminal, account::Source::Zcs114Tsm, kTerminalKind,
+                             kSecondPassOriginMarker);
+    Export_Readers(source, device_file, Pass::Terminal_Types);
+  });
   source.SQL_Close_Zcs114Tsm();
 }
 

@@ -25,30 +25,14 @@ namespace {
 
 namespace account = log::account;
 
-// Fields per line, the kind included.
-constexpr std::size_t kTerminalLineSize = 1 + std::size(kTerminalLineFields);
-constexpr std::size_t kReaderLineSize = 1 + std::size(kReaderLineFields);
-
-const std::string& Insert_Trm_Text() {
-  static const std::string text = db::Insert_Text("Zcsystem.Zcs1140Trm", kTerminalTargetColumns, kTerminalTenantColumns);
-  return text;
-}
-
 const std::string& Update_Trm_Text() {
   static const std::string text = "UPDATE Zcsystem.Zcs1140Trm SET " +
-                                  db::Assignments(std::span(kTerminalTargetColumns).subspan(1)) + " WHERE TrmNam = ?";
+                                  db::Assignments(kTerminalTargetColumns.From(1)) + " WHERE TrmNam = ?";
   return text;
 }
 
 const std::string& Update_TrmTasSal_Text() {
   static const std::string text = "UPDATE Zcsystem.Zcs1140Trm SET " + db::Assignments(kTasSalColumns) + " WHERE TrmNam = ?";
-  return text;
-}
-
-const std::string& Insert_Rdr_Text() {
-  static const std::string text = "INSERT INTO Zcsystem.Zcs401Zls (" + db::Column_List(kReaderTargetColumns) +
-                                  ", ZlsPro) VALUES (" + db::Markers(std::size(kReaderTargetColumns)) + ", " +
-                                  kReaderProtocol + ")";
   return text;
 }
 
@@ -62,21 +46,16 @@ const std::string& Update_Rdr_Text() {
 // markers only; a record that did not arrive is named on a line of its own.
 // An update that matches no row (100) leaves the record out as well.
 void Log_Terminal_Not_Taken(const db::Record& terminal) {
-  log::Log_Printf("Terminal %s : nicht übernommen.", terminal.Text(TrmNam));
+  log::Log_Printf("%s : nicht übernommen.", db::Record_Name(kTerminalTable, terminal).c_str());
 }
 
-const db::Row_Shape kTerminalShape{"Zcsystem.Zcs1140Trm", "Zcs1140Trm", kTerminalTargetColumns,
-                                   kTerminalKeyColumns, kTerminalTenantColumns, false};
-const db::Row_Shape kReaderShape{"Zcsystem.Zcs401Zls", "Zcs401Zls", kReaderTargetColumns, kReaderKeyColumns,
-                                 nullptr, false};
-const counting::Keyed_Table kKeyedTables[] = {{account::Target::Zcs1140Trm, kTerminalShape},
-                                               {account::Target::Zcs401Zls, kReaderShape}};
+const db::Target_Table* const kTargetTables[] = {&kTerminalTable, &kReaderTable};
 
 // Names a record that did not arrive for the reason of the statement that
 // failed last, in the run log and in the not-taken file.
 void Terminal_Not_Taken(const db::Record& terminal) {
   Log_Terminal_Not_Taken(terminal);
-  db::Record_Not_Taken(account::Target::Zcs1140Trm, "", db::Key_Values(kTerminalShape, terminal),
+  db::Record_Not_Taken(account::Target::Zcs1140Trm, "", db::Key_Values(kTerminalTable, terminal),
                        db::Failure_Reason());
 }
 
@@ -93,7 +72,7 @@ void Count_Terminal(account::Outcome outcome, account::Write write) {
 
 void Import_Terminal(const transfer::String_List& fields, Grid_Search& grid, Known_Places& places) {
   db::Record& terminal = Terminal_Record();
-  if (!Read_Terminal_Line(fields, terminal)) {
+  if (!transfer::Read_Line(kTerminalTable, fields, terminal)) {
     account::Skipped(account::Target::Zcs1140Trm);
     return;
   }
@@ -124,8 +103,8 @@ void Import_Terminal(const transfer::String_List& fields, Grid_Search& grid, Kno
   // every later run: when its row holds what this insert would write, an
   // earlier run took it.
   if (terminal.View(TrmErf) == kSecondPassOriginMarker) {
-    const account::Outcome outcome = counting::Insert_Outcome(account::Target::Zcs1140Trm, inserted, kTerminalShape,
-                                                        terminal, {}, db::Tenant_Code(), db::Tenant_Number());
+    const account::Outcome outcome = counting::Insert_Outcome(inserted, kTerminalTable, terminal, {},
+                                                              db::Tenant_Code(), db::Tenant_Number());
     if (outcome == account::Outcome::Not_Taken) Log_Terminal_Not_Taken(terminal);
     Count_Terminal(outcome, account::Write::Full);
     return;
@@ -143,7 +122,7 @@ void Import_Terminal(const transfer::String_List& fields, Grid_Search& grid, Kno
 
 void Import_Reader(const transfer::String_List& fields, Grid_Search& grid, Known_Places& places) {
   db::Record& reader = Reader_Record();
-  if (!Read_Reader_Line(fields, reader)) {
+  if (!transfer::Read_Line(kReaderTable, fields, reader)) {
     account::Skipped(account::Target::Zcs401Zls);
     return;
   }
@@ -170,8 +149,8 @@ void Import_Reader(const transfer::String_List& fields, Grid_Search& grid, Known
   }
   if (outcome != account::Outcome::Not_Taken) places.Note_Written(reader, kReaderGridFields);
   if (outcome == account::Outcome::Not_Taken) {
-    log::Log_Printf("Leser %s/%s : nicht übernommen.", reader.Text(ZlsTrm), reader.Text(ZlsLes));
-    db::Record_Not_Taken(account::Target::Zcs401Zls, "", db::Key_Values(kReaderShape, reader), db::Failure_Reason());
+    log::Log_Printf("%s : nicht übernommen.", db::Record_Name(kReaderTable, reader).c_str());
+    db::Record_Not_Taken(account::Target::Zcs401Zls, "", db::Key_Values(kReaderTable, reader), db::Failure_Reason());
   }
   account::Imported(account::Target::Zcs401Zls, outcome);
 }
@@ -195,33 +174,17 @@ void Count_Cut_Line(const transfer::String_List& fields) {
 
 }  // namespace
 
-bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal) {
-  if (!transfer::Has_Fields(fields, kTerminalLineSize, kDeviceFile)) return false;
-  terminal.Clear();
-  terminal.Fill(kTerminalLineFields, fields, 1);
-  return true;
-}
-
-bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader) {
-  if (!transfer::Has_Fields(fields, kReaderLineSize, kDeviceFile)) return false;
-  reader.Clear();
-  reader.Fill(kReaderLineFields, fields, 1);
-  return true;
-}
-
 int SQL_Insert_Trm(const db::Record& terminal) {
   if (!db::Ensure_Tenant_Number()) {
     account::Lookup_Failed_Went_On("SQL_GetMndNumQuorvalis", account::Target::Zcs1140Trm);
   }
-  db::Params params;
-  db::Add_Columns(params, terminal, kTerminalTargetColumns);
-  params.Add_Text(db::Tenant_Code()).Add_Text(db::Tenant_Number());
-  return db::Execute("SQL_Insert_Trm", Insert_Trm_Text(), params);
+  static const std::string text = db::Insert_Text(kTerminalTable);
+  return db::Insert_Row("SQL_Insert_Trm", text, kTerminalTable, terminal);
 }
 
 int SQL_Update_Trm(const db::Record& terminal) {
   db::Params params;
-  db::Add_Columns(params, terminal, std::span(kTerminalTargetColumns).subspan(1));
+  db::Add_Columns(params, terminal, kTerminalTargetColumns.From(1));
   params.Add_Text(terminal.View(TrmNam));
   return db::Execute("SQL_Update_Trm", Update_Trm_Text(), params);
 }
@@ -236,11 +199,8 @@ int SQL_Update_TrmTasSal(const db::Record& terminal) {
 }
 
 int SQL_Insert_Rdr(const db::Record& reader) {
-  db::Params params;
-  db::Add_Columns(params, reader, kReaderTargetColumns);
-  db::Execute_Options options;
-  options.quiet_on_duplicate_key = true;
-  return db::Execute("SQL_Insert_Rdr", Insert_Rdr_Text(), params, options);
+  static const std::string text = db::Insert_Text(kReaderTable);
+  return db::Insert_Row("SQL_Insert_Rdr", text, kReaderTable, reader, {.quiet_on_duplicate_key = true});
 }
 
 int SQL_Update_Rdr(const db::Record& reader) {
@@ -266,10 +226,10 @@ int Import_Trm(Grid_Search& grid) {
       .work =
           [&](const transfer::String_List& fields) {
             reader_done = false;
-            if (fields[0] == kTerminalKind) {
+            if (db::Belongs(kTerminalTable, fields)) {
               account::Line_Read(account::Target::Zcs1140Trm);
               Import_Terminal(fields, grid, places);
-            } else if (fields[0] == kInternalReaderKind || fields[0] == kExternalReaderKind) {
+            } else if (db::Belongs(kReaderTable, fields)) {
               reader_done = true;
               account::Line_Read(account::Target::Zcs401Zls);
               Import_Reader(fields, grid, places);
@@ -277,13 +237,13 @@ int Import_Trm(Grid_Search& grid) {
           },
       .name =
           [&] {
-            if (!reader_done) return std::string("Terminal ") + Terminal_Record().Text(TrmNam);
-            return std::string("Leser ") + Reader_Record().Text(ZlsTrm) + "/" + Reader_Record().Text(ZlsLes);
+            if (!reader_done) return db::Record_Name(kTerminalTable, Terminal_Record());
+            return db::Record_Name(kReaderTable, Reader_Record());
           },
       .key =
           [&] {
-            if (!reader_done) return db::Key_Values(kTerminalShape, Terminal_Record());
-            return db::Key_Values(kReaderShape, Reader_Record());
+            if (!reader_done) return db::Key_Values(kTerminalTable, Terminal_Record());
+            return db::Key_Values(kReaderTable, Reader_Record());
           },
       .save = [&] { search_at_batch_start = grid.Position(); },
       .restore = [&] { grid.Set_Position(search_at_batch_start); },
@@ -294,6 +254,6 @@ int Import_Trm(Grid_Search& grid) {
   return db::kSuccess;
 }
 
-std::span<const counting::Keyed_Table> Keyed_Tables() { return kKeyedTables; }
+std::span<const db::Target_Table* const> Target_Tables() { return kTargetTables; }
 
 }  // namespace wendro::terminals

@@ -7,8 +7,8 @@
 
 #include <span>
 
-#include "counting/target_keys.h"
 #include "db/record.h"
+#include "db/target_table.h"
 #include "terminals/terminals.h"
 #include "transfer/transfer.h"
 
@@ -16,7 +16,7 @@ namespace wendro::terminals {
 
 // The target tables the import writes, with the unique keys a second run
 // relies on (checked before the imports).
-std::span<const counting::Keyed_Table> Keyed_Tables();
+std::span<const db::Target_Table* const> Target_Tables();
 
 // Each returns 0, the native error code of a failed execution (logged), or
 // the execution result (100 when an update matched no row). Empty values go
@@ -32,11 +32,5 @@ std::span<const counting::Keyed_Table> Keyed_Tables();
 [[nodiscard]] int SQL_Insert_Rdr(const db::Record& reader);
 // By terminal name and reader number.
 [[nodiscard]] int SQL_Update_Rdr(const db::Record& reader);
-
-// One split line of Device.dat (its kind in element 0) into the record, which
-// is cleared first. False, with the line named in the run log and the record
-// left alone, for a line too short for its kind.
-[[nodiscard]] bool Read_Terminal_Line(const transfer::String_List& fields, db::Record& terminal);
-[[nodiscard]] bool Read_Reader_Line(const transfer::String_List& fields, db::Record& reader);
 
 }  // namespace wendro::terminals

@@ -7,6 +7,7 @@
 
 #include "db/columns.h"
 #include "db/record.h"
+#include "db/target_table.h"
 
 namespace wendro::terminals {
 
@@ -22,14 +23,16 @@ namespace wendro::terminals {
 // ComNum is the joined number: ComLkn, ComVor and ComTel without separators.
 enum Terminal_Field : int { WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_ENUM) kTerminalFieldCount };
 inline constexpr db::Field_Spec kTerminalFields[] = {WENDRO_TERMINAL_FIELDS(WENDRO_FIELD_SPEC)};
+// The layout a description of the record takes (db::Describe).
+constexpr std::span<const db::Field_Spec> Record_Layout(Terminal_Field) { return kTerminalFields; }
 
 // A TRM line: "TRM" then these 39 fields. The terminal insert takes the same
 // fields in the same order, then the grid position and the tenant.
-inline constexpr int kTerminalLineFields[] = {
+inline constexpr auto kTerminalLineFields = db::Field_List_Of<Terminal_Field>({
     TrmNam, TrmTas, TrmSal, TrmUpl, TrmDnl, TrmSpr, TrmDtm, TrmApp, TrmLog, TrmPra, TrmSyn, TrmTon, TrmDau,
     TrmLst, TrmHst, TrmAlf, TrmSto, TrmTxt, TrmKtx, TrmSta, TrmErf, TrmInt, TrmMod, TrmFnk, TrmDis, ComTwx,
-    ComPor, ComSch, ComSto, ComIpa, ComSub, ComGat, ComShs, ComTmp, ComEvp, ComNum, ComLer, ComDwl, ComGid};
-inline constexpr int kTerminalGridFields[] = {TrmSei, TrmSpa, TrmZei};
+    ComPor, ComSch, ComSto, ComIpa, ComSub, ComGat, ComShs, ComTmp, ComEvp, ComNum, ComLer, ComDwl, ComGid});
+inline constexpr auto kTerminalGridFields = db::Field_List_Of<Terminal_Field>({TrmSei, TrmSpa, TrmZei});
 
 #define WENDRO_READER_FIELDS(X)                                                                              \
   X(ZlsTrm, 256) X(ZlsLes, 6) X(ZlsZko, 6) X(ZlsAus, 6) X(ZlsTfr, 6) X(ZlsTvr, 6) X(ZlsEin, 6) X(ZlsAdr, 6) \
@@ -37,16 +40,17 @@ inline constexpr int kTerminalGridFields[] = {TrmSei, TrmSpa, TrmZei};
 
 enum Reader_Field : int { WENDRO_READER_FIELDS(WENDRO_FIELD_ENUM) kReaderFieldCount };
 inline constexpr db::Field_Spec kReaderFields[] = {WENDRO_READER_FIELDS(WENDRO_FIELD_SPEC)};
+constexpr std::span<const db::Field_Spec> Record_Layout(Reader_Field) { return kReaderFields; }
 
 // A reader line: the reader kind, then these 12 fields; the reader insert
 // takes them in the same order, then the grid position.
-inline constexpr int kReaderLineFields[] = {ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr,
-                                            ZlsEin, ZlsAdr, ZlsTxt, ZlsKtx, ZlsSta, ZlsErf};
-inline constexpr int kReaderGridFields[] = {ZlsSei, ZlsSpa, ZlsZei};
+inline constexpr auto kReaderLineFields = db::Field_List_Of<Reader_Field>(
+    {ZlsTrm, ZlsLes, ZlsZko, ZlsAus, ZlsTfr, ZlsTvr, ZlsEin, ZlsAdr, ZlsTxt, ZlsKtx, ZlsSta, ZlsErf});
+inline constexpr auto kReaderGridFields = db::Field_List_Of<Reader_Field>({ZlsSei, ZlsSpa, ZlsZei});
 
 // Target columns of a terminal in insert order, the tenant columns
 // (TrmLiz, TrmMnd) left out. The full update sets all of them but the first.
-inline constexpr db::Column kTerminalTargetColumns[] = {
+inline constexpr auto kTerminalTargetColumns = db::Columns_Of<Terminal_Field>({
     {"TrmNam", TrmNam}, {"TrmTas", TrmTas}, {"TrmSal", TrmSal}, {"TrmUpl", TrmUpl}, {"TrmDnl", TrmDnl},
     {"TrmSpr", TrmSpr}, {"TrmDtm", TrmDtm}, {"TrmApp", TrmApp}, {"TrmLog", TrmLog}, {"TrmPra", TrmPra},
     {"TrmSyn", TrmSyn}, {"TrmTon", TrmTon}, {"TrmDau", TrmDau}, {"TrmLst", TrmLst}, {"TrmHst", TrmHst},
@@ -55,24 +59,23 @@ inline constexpr db::Column kTerminalTargetColumns[] = {
     {"TrmTwc", ComTwx}, {"TrmTwp", ComPor}, {"TrmTwa", ComSch}, {"TrmTwl", ComSto}, {"TrmIpa", ComIpa},
     {"TrmIps", ComSub}, {"TrmIpg", ComGat}, {"TrmIph", ComShs}, {"TrmIpt", ComTmp}, {"TrmIpe", ComEvp},
     {"TrmIsr", ComNum}, {"TrmIsl", ComLer}, {"TrmIst", ComDwl}, {"TrmIsm", ComGid}, {"TrmSei", TrmSei},
-    {"TrmSpa", TrmSpa}, {"TrmZei", TrmZei}};
+    {"TrmSpa", TrmSpa}, {"TrmZei", TrmZei}});
 inline constexpr const char* kTerminalTenantColumns[] = {"TrmLiz", "TrmMnd"};
-inline constexpr db::Column kTasSalColumns[] = {{"TrmTas", TrmTas}, {"TrmSal", TrmSal}};
-inline constexpr db::Column kTerminalKeyColumns[] = {{"TrmNam", TrmNam}};
+inline constexpr auto kTasSalColumns = db::Columns_Of<Terminal_Field>({{"TrmTas", TrmTas}, {"TrmSal", TrmSal}});
+inline constexpr auto kTerminalKeyColumns = db::Columns_Of<Terminal_Field>({{"TrmNam", TrmNam}});
 
 // Target columns of a reader in insert order, ZlsPro left out; the update
 // sets all of them but the key (terminal name and reader number).
-inline constexpr db::Column kReaderTargetColumns[] = {
+inline constexpr auto kReaderTargetColumns = db::Columns_Of<Reader_Field>({
     {"ZlsTrm", ZlsTrm}, {"ZlsLes", ZlsLes}, {"ZlsZko", ZlsZko}, {"ZlsAus", ZlsAus}, {"ZlsTfr", ZlsTfr},
     {"ZlsTvr", ZlsTvr}, {"ZlsEin", ZlsEin}, {"ZlsAdr", ZlsAdr}, {"ZlsTxt", ZlsTxt}, {"ZlsKtx", ZlsKtx},
-    {"ZlsSta", ZlsSta}, {"ZlsErf", ZlsErf}, {"ZlsSei", ZlsSei}, {"ZlsSpa", ZlsSpa}, {"ZlsZei", ZlsZei}};
-inline constexpr std::span<const db::Column> kReaderKeyColumns = std::span(kReaderTargetColumns).first(2);
-inline constexpr std::span<const db::Column> kReaderValueColumns = std::span(kReaderTargetColumns).subspan(2);
+    {"ZlsSta", ZlsSta}, {"ZlsErf", ZlsErf}, {"ZlsSei", ZlsSei}, {"ZlsSpa", ZlsSpa}, {"ZlsZei", ZlsZei}});
+inline constexpr db::Target_Columns<Reader_Field> kReaderKeyColumns = kReaderTargetColumns.First(2);
+inline constexpr db::Target_Columns<Reader_Field> kReaderValueColumns = kReaderTargetColumns.From(2);
 
 inline constexpr const char* kTerminalKind = "TRM";
 inline constexpr const char* kInternalReaderKind = "LESINT";
 inline constexpr const char* kExternalReaderKind = "LESEXT";
-inline constexpr const char* kOriginMarker = "ZCImport";
 inline constexpr const char* kSecondPassOriginMarker = "ZCImport(Zcs114Tsm)";
 inline constexpr const char* kDeviceFile = "Device.dat";
 // Readers arrive by a fixed protocol: ZlsPro of every reader written.
@@ -81,5 +84,48 @@ inline constexpr const char* kReaderProtocol = "3";
 // The module-level records, shared by export and import.
 db::Record& Terminal_Record();
 db::Record& Reader_Record();
+
+inline constexpr const char* kTerminalKinds[] = {kTerminalKind};
+inline constexpr const char* kReaderKinds[] = {kInternalReaderKind, kExternalReaderKind};
+inline constexpr db::Constant_Column kReaderConstants[] = {{"ZlsPro", kReaderProtocol}};
+
+// The target tables: terminals keyed by name, found again by their grid
+// place; readers keyed by terminal and number. Neither is kept per tenant.
+inline constexpr db::Target_Table kTerminalTable = db::Describe<Terminal_Field>({
+    .target = log::account::Target::Zcs1140Trm,
+    .label = "Terminal",
+    .name_field = TrmNam,
+    .file = kDeviceFile,
+    .line_kinds = kTerminalKinds,
+    .line_fields = kTerminalLineFields,
+    .origin_field = TrmErf,
+    .columns = kTerminalTargetColumns,
+    .key = kTerminalKeyColumns,
+    .tenant_columns = kTerminalTenantColumns,
+    .unique_key = true,
+    // A terminal with a grid place is found by its place and updated; only
+    // one without a place is inserted again.
+    .second_run = "ein zweiter Lauf ändert an jedem Terminal mit Rasterplatz nur TrmTas und TrmSal und fügt jedes "
+                  "Terminal ohne Rasterplatz noch einmal ein",
+    .partial = kTasSalColumns,
+    .grid_fields = kTerminalGridFields,
+});
+inline constexpr db::Target_Table kReaderTable = db::Describe<Reader_Field>({
+    .target = log::account::Target::Zcs401Zls,
+    .label = "Leser",
+    .name_field = ZlsTrm,
+    .number_separator = "/",
+    .number_field = ZlsLes,
+    .file = kDeviceFile,
+    .line_kinds = kReaderKinds,
+    .line_fields = kReaderLineFields,
+    .origin_field = ZlsErf,
+    .columns = kReaderTargetColumns,
+    .key = kReaderKeyColumns,
+    .unique_key = true,
+    .second_run = "ein zweiter Lauf fügt jeden Leser noch einmal ein, statt ihn zu aktualisieren",
+    .grid_fields = kReaderGridFields,
+    .constants = kReaderConstants,
+});
 
 }  // namespace wendro::terminals

@@ -118,14 +118,13 @@ int Terminal_Source::SQL_Open_TermAlt() {
 }
 
 int Terminal_Source::SQL_Fetch_TermAlt(db::Record& terminal) {
-  db::Record& image = terminal_image_;
-  const int status = db::Fetch_Cursor(terminal_cursor_, "SQL_Fetch_TermAlt", image, kTerminalFetchFields);
-  if (status != db::kSuccess) return status;
-  db::Name_Cut_Values("Zcs1140Trm", kTerminalColumns, image, image.View(TrmNam));
-  // Older sources keep a legacy type number where the new system has a code.
-  if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
-  terminal = image;
-  return db::kSuccess;
+  static constexpr int kKey[] = {TrmNam};
+  return db::Fetch_Row(terminal_cursor_, "SQL_Fetch_TermAlt", terminal_image_,
+                       {"Zcs1140Trm", kTerminalColumns, kTerminalFetchFields, kKey}, terminal, [](db::Record& image) {
+                         // Older sources keep a legacy type number where the
+                         // new system has a code.
+                         if (std::strlen(image.Text(TrmMod)) < 7) MapTermTyp(image.Text(TrmMod), image.View(TrmApp));
+                       });
 }
 
 int Terminal_Source::SQL_Close_TermAlt() { return db::Close_Cursor(terminal_cursor_); }
@@ -175,14 +174,10 @@ int Terminal_Source::SQL_OpenReader(std::string_view terminal_name) {
 }
 
 int Terminal_Source::SQL_FetchReader(db::Record& reader) {
-  db::Record& image = reader_image_;
+  static constexpr int kKey[] = {ZlsTrm, ZlsLes};
   // A failed reader fetch is reported under the name of the reader open.
-  const int status = db::Fetch_Cursor(reader_cursor_, "SQL_OpenReader", image, kReaderFetchFields);
-  if (status != db::kSuccess) return status;
-  db::Name_Cut_Values("Zcs401Zls", kReaderColumns, image,
-                      std::string(image.View(ZlsTrm)) + "/" + std::string(image.View(ZlsLes)));
-  reader = image;
-  return status;
+  return db::Fetch_Row(reader_cursor_, "SQL_OpenReader", reader_image_,
+                       {"Zcs401Zls", kReaderColumns, kReaderFetchFields, kKey}, reader);
 }
 
 int Terminal_Source::SQL_CloseReader() { return db::Close_Cursor(reader_cursor_); }
@@ -193,12 +188,9 @@ int Terminal_Source::SQL_Open_Zcs114Tsm() {
 }
 
 int Terminal_Source::SQL_Fetch_Zcs114Tsm(db::Record& terminal) {
-  db::Record& image = terminal_image_;
-  const int status = db::Fetch_Cursor(terminal_type_cursor_, "SQL_Fetch_Zcs114Tsm", image, kTerminalTypeFetchFields);
-  if (status != db::kSuccess) return status;
-  db::Name_Cut_Values("Zcs114Tsm", kTerminalTypeColumns, image, image.View(TrmNam));
-  terminal = image;
-  return status;
+  static constexpr int kKey[] = {TrmNam};
+  return db::Fetch_Row(terminal_type_cursor_, "SQL_Fetch_Zcs114Tsm", terminal_image_,
+                       {"Zcs114Tsm", kTerminalTypeColumns, kTerminalTypeFetchFields, kKey}, terminal);
 }
 
 int Terminal_Source::SQL_Close_Zcs114Tsm() { return db::Close_Cursor(terminal_type_cursor_); }

@@ -1,6 +1,7 @@
 #include "transfer/transfer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -197,6 +198,20 @@ void Name_Changed_Key(const char* label, std::string_view key, const char* separ
   log::Log_Printf("%s %s : Zeilenende im Namen als Leerzeichen geschrieben.", label, written.c_str());
 }
 
+void Write_Exported(Transfer_Writer& file, const db::Target_Table& table, db::Record& record,
+                    log::account::Source source, const char* kind, const char* origin) {
+  assert(db::Laid_Out_As(table, record));
+  record.Set(table.origin_field, origin);
+  file.Write_Record(record, table.line_fields, kind);
+  const db::Record_Naming& naming = table.naming;
+  if (naming.number == db::kNoField) {
+    Name_Changed_Key(naming.label, record.View(naming.key));
+  } else {
+    Name_Changed_Key(naming.label, record.View(naming.key), naming.separator, record.View(naming.number));
+  }
+  account::Written(source);
+}
+
 bool Transfer_Writer::Create(const char* path) {
   Close();
   errno = 0;
@@ -348,6 +363,17 @@ bool Has_Fields(const String_List& fields, std::size_t needed, const char* file)
   log::Log_Printf("%s: Satz \"%s\" unvollständig (weniger als %u Felder) -> nicht übernehmen.", file,
                   fields.empty() ? "" : fields[0].c_str(), static_cast<unsigned>(needed));
   return false;
+}
+
+bool Read_Line(const db::Target_Table& table, const String_List& fields, db::Record& record) {
+  assert(db::Laid_Out_As(table, record));
+  const std::size_t first = db::First_Line_Field(table);
+  if (!Has_Fields(fields, first + table.line_fields.size(), table.file)) return false;
+  record.Clear();
+  for (std::size_t k = 0; k < table.line_fields.size(); ++k) {
+    if (table.line_fields[k] != table.unread_field) record.Set(table.line_fields[k], fields[first + k]);
+  }
+  return true;
 }
 
 }  // namespace wendro::transfer

@@ -11,12 +11,17 @@
 #include <vector>
 
 #include "db/record.h"
+#include "db/target_table.h"
 
 namespace wendro::transfer {
 
 // Status of a migration phase whose transfer file cannot be created or
 // opened; the run log and the exit status show it.
 inline constexpr int kFileFailed = 90;
+
+// What every exported record carries in its Erf column: the target tells
+// the rows that came over from the ones its own users made.
+inline constexpr const char* kOriginMarker = "ZCImport";
 
 // The fields of one line, element 0 being the line's first field.
 using String_List = std::vector<std::string>;
@@ -66,6 +71,13 @@ class Transfer_Writer {
   std::string line_;
 };
 
+// One exported record of the table: marked with origin (the run's own
+// marker unless the record came another way), its line written (after kind,
+// where the table's lines carry one), a key changed by a line end named, and
+// the record counted as written from its source table.
+void Write_Exported(Transfer_Writer& file, const db::Target_Table& table, db::Record& record,
+                    log::account::Source source, const char* kind = nullptr, const char* origin = kOriginMarker);
+
 // Reads a transfer file line by line, each line whole whatever its length.
 class Transfer_Reader {
  public:
@@ -106,6 +118,11 @@ class Transfer_Reader {
 // True when the line holds at least needed fields; otherwise the line is
 // named in the run log (file and first field) and must be skipped.
 bool Has_Fields(const String_List& fields, std::size_t needed, const char* file);
+
+// One split line of the table's transfer file into the record, which is
+// cleared first (the table's unread slot stays empty). False, with the line
+// named in the run log and the record left alone, for a line too short.
+[[nodiscard]] bool Read_Line(const db::Target_Table& table, const String_List& fields, db::Record& record);
 
 // Reads every line of an open reader, splits it and hands the fields of each
 // line that holds any to on_fields.

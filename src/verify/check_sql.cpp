@@ -58,7 +58,7 @@ std::string Table_Check::Slot_Text(const std::string& list) const {
   const std::string conditions = Key_Conditions(nullptr);
   for (std::size_t r = 0; r < batch_.size(); ++r) {
     if (r > 0) text += " UNION ALL ";
-    text += "SELECT " + list + ", " + std::to_string(r) + " FROM " + t_.name + " WHERE " + conditions;
+    text += "SELECT " + list + ", " + std::to_string(r) + " FROM " + name_ + " WHERE " + conditions;
   }
   return text;
 }
@@ -66,7 +66,7 @@ std::string Table_Check::Slot_Text(const std::string& list) const {
 // A slice of the table in the order of its rowid, each row's rowid in the
 // slot column: the first, or the one after the rowid bound.
 std::string Table_Check::Slice_Text(const std::string& list, bool after) const {
-  return "SELECT " + list + ", rowid FROM " + t_.name + (after ? " WHERE rowid > ?" : "") + " ORDER BY rowid LIMIT " +
+  return "SELECT " + list + ", rowid FROM " + name_ + (after ? " WHERE rowid > ?" : "") + " ORDER BY rowid LIMIT " +
          std::to_string(kSliceRows);
 }
 
@@ -74,7 +74,7 @@ std::string Table_Check::Slice_Text(const std::string& list, bool after) const {
 // each row's slot (which key found it) last.
 std::string Table_Check::Joined_Text(const std::string& list, std::size_t rows,
                                      const std::vector<const char*>& columns) const {
-  std::string text = "SELECT " + list + ", w.w_slot FROM " + t_.name + " JOIN " + Values_Table(rows, columns.size()) +
+  std::string text = "SELECT " + list + ", w.w_slot FROM " + name_ + " JOIN " + Values_Table(rows, columns.size()) +
                      " ON ";
   for (std::size_t v = 0; v < columns.size(); ++v) {
     text += (v > 0 ? " AND " : "") + std::string(columns[v]) + " = w.w_" + std::to_string(v);
@@ -108,7 +108,7 @@ void Table_Check::Choose_Packed_Rows(const std::vector<short>& types) {
   const std::string list = Packed_List(sqlite);
   separator_ = sqlite ? "," : ", ";
   packed_list_ = list;
-  packed_select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
+  packed_select_ = "SELECT " + list + " FROM " + name_ + " WHERE ";
   packed_ = db::Column_Types(packed_select_ + "1 = 0").size() == 1;
   if (packed_) packed_slot_text_ = Slot_Text(list);
 }

@@ -1,31 +1,15 @@
 #pragma once
-// How the read-back compares a value as written with the value found: texts
-// right-trimmed, numbers in numeric columns as numbers; and the digest that
-// stands for a key in its sorts.
+// The digest that stands for a key in the read-back's sorts; values are
+// compared by db::Values_Agree, as for a refused insert's row.
 
 #include <cstdint>
 #include <string_view>
 
+#include "db/text.h"
+
 namespace wendro::verify::read_back {
 
-std::string_view Trimmed(std::string_view text);
-
-// A decimal number taken apart: its sign, its integer digits without
-// leading zeros and its fraction digits without trailing zeros.
-struct Decimal {
-  bool negative = false;
-  std::string_view integer;
-  std::string_view fraction;
-  bool operator==(const Decimal&) const = default;
-};
-
-// False for any text that is not a decimal number.
-bool Parse_Decimal(std::string_view text, Decimal& number);
-
-// Texts agree byte for byte after right-trimming; in a column the driver
-// describes as numeric, numbers agree as numbers ("05" and "5"). NULL reads
-// back as an empty text, so it agrees with an empty value.
-bool Agree(std::string_view written, std::string_view found, bool numeric);
+using db::Trimmed;
 
 // A digest of texts, each by its exact bytes (FNV-1a).
 class Digest {

@@ -284,7 +284,7 @@ void Table_Check::Serve_From_Server(const Expected_Row& write, const std::vector
     }
   }
   if (best == table_rows_.size()) {
-    account::Missing(t_.table, Tenant_Text(write), Key_Text(write));
+    account::Missing(t_.target, Tenant_Text(write), Key_Text(write));
     return;
   }
   row_used_[best] = true;
@@ -302,7 +302,7 @@ void Table_Check::List_Extra_Rows_Of_Chunk(const std::vector<std::pair<std::uint
     const std::size_t w = static_cast<std::size_t>(
         std::find_if(chunk_.begin(), chunk_.end(), [&](const Expected_Row& e) { return Written_Exact_Key(e) == key; }) -
         chunk_.begin());
-    account::Extra(t_.table, Tenant_Text(chunk_[w]), Key_Text(chunk_[w]));
+    account::Extra(t_.target, Tenant_Text(chunk_[w]), Key_Text(chunk_[w]));
   }
 }
 

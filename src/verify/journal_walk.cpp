@@ -28,7 +28,7 @@ namespace wendro::verify::read_back {
 void Table_Check::Set_Work_Values(db::Record& record, const account::Journal_Entry& entry) const {
   if (entry.write == account::Write::Tables) return;
   for (std::size_t g = 0; g < t_.grid_fields.size(); ++g) record.Set(t_.grid_fields[g], account::View(entry.grid[g]));
-  if (t_.uvw_field != kNoField) record.Set(t_.uvw_field, account::View(entry.uvw));
+  if (t_.uvw_field != db::kNoField) record.Set(t_.uvw_field, account::View(entry.uvw));
 }
 
 // Select-list value i of a write as it is compared: its line's field, its

@@ -19,7 +19,7 @@ bool Table_Check::Walk(OnEntry&& on_entry) {
   account::Journal_Entry entry;
   auto next = [&] {
     while (journal.Next(entry)) {
-      if (entry.table == static_cast<std::uint8_t>(t_.table)) return true;
+      if (entry.table == static_cast<std::uint8_t>(t_.target)) return true;
     }
     return false;
   };
@@ -31,10 +31,10 @@ bool Table_Check::Walk(OnEntry&& on_entry) {
   std::size_t k = 0;
   bool going = true;
   transfer::For_Each_Line(reader, [&](const String_List& fields) {
-    if (!going || !have || !Belongs(t_.kind, fields)) return;
+    if (!going || !have || !db::Belongs(t_, fields)) return;
     const std::uint32_t line = ordinal++;
     if (entry.line != line) return;
-    const bool read = t_.read_line(fields, record_);
+    const bool read = transfer::Read_Line(t_, fields, record_);
     for (; have && entry.line == line; have = next(), ++k) {
       if (read && going) going = on_entry(k, entry);
     }

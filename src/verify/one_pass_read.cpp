@@ -40,7 +40,7 @@ namespace wendro::verify::read_back {
 // table (List_First_Values). Where the catalog tells nothing, the check asks
 // the server, as it does on a target with the index.
 bool Table_Check::Without_First_Key_Index() const {
-  const db::Table_Facts* facts = db::Known_Target_Table(account::Target_Name(t_.table));
+  const db::Table_Facts* facts = db::Known_Target_Table(db::Plain_Name(t_));
   return facts != nullptr && facts->found && facts->unique_keys.empty() &&
          !db::Has_Index_Led_By(*facts, t_.key[0].name);
 }
@@ -64,7 +64,7 @@ bool Table_Check::Without_Blank_Ended_First_Values(bool& plain) const {
   params.Add_Text("% ").Add_Text("%\t");
   const std::string first = t_.key[0].name;
   const std::string text =
-      std::string("SELECT COUNT(*) FROM ") + t_.name + " WHERE " + first + " LIKE ? OR " + first + " LIKE ?";
+      std::string("SELECT COUNT(*) FROM ") + name_ + " WHERE " + first + " LIKE ? OR " + first + " LIKE ?";
   if (db::Query_Row("SQL_Check_Blanks", text, params, count) != db::kSuccess) return false;
   plain = db::Decimal_Value(count.View(0)) == 0;
   return true;

@@ -13,7 +13,6 @@ namespace wendro::verify {
 namespace {
 
 namespace account = log::account;
-using read_back::Check_Table;
 using read_back::Check_Tables;
 using read_back::Table_Check;
 
@@ -29,12 +28,12 @@ void Temporary_File_Failed(const std::string& path) {
 void Check_Written_Rows() {
   account::Check_Made();
   log::progress::Phase("Zurücklesen und prüfen", account::Journal_Size());
-  for (const Check_Table& table : Check_Tables()) {
+  for (const db::Target_Table* table : Check_Tables()) {
     if (account::Journal_Failed()) {
       Temporary_File_Failed(account::Journal_File());
       break;
     }
-    Table_Check check(table);
+    Table_Check check(*table);
     if (check.Run()) continue;
     if (account::Journal_Failed()) {
       Temporary_File_Failed(account::Journal_File());

@@ -25,15 +25,15 @@
 
 namespace wendro::verify::read_back {
 
-Table_Check::Table_Check(const Check_Table& table)
-    : t_(table), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_),
+Table_Check::Table_Check(const db::Target_Table& table)
+    : t_(table), name_(std::string("ZCSYSTEM.") + db::Plain_Name(table)), record_(table.fields), fetch_fields_(Fetch_Fields(table)), found_(fetch_fields_),
       closest_(fetch_fields_), packed_fields_(Packed_Fields(fetch_fields_)), packed_row_(packed_fields_),
       line_prototype_{account::Journal_Entry{}, record_} {
   std::string list = db::Column_List(t_.columns);
   if (t_.tenant_columns != nullptr) list += std::string(", ") + t_.tenant_columns[0] + ", " + t_.tenant_columns[1];
-  for (const Constant_Column& c : t_.constants) list += std::string(", ") + c.name;
+  for (const db::Constant_Column& c : t_.constants) list += std::string(", ") + c.name;
   list_ = list;
-  select_ = "SELECT " + list + " FROM " + t_.name + " WHERE ";
+  select_ = "SELECT " + list + " FROM " + name_ + " WHERE ";
   for (const db::Column& k : t_.key) {
     for (std::size_t i = 0; i < t_.columns.size(); ++i) {
       if (t_.columns[i].field == k.field) key_index_.push_back(i);
@@ -97,7 +97,7 @@ bool Table_Check::Stop(const Spill_Sort& sort) {
 
 // Each column read back one byte wider than the record holds it, so that
 // a longer value shows as different; the slot number last.
-std::vector<db::Field_Spec> Table_Check::Fetch_Fields(const Check_Table& t) {
+std::vector<db::Field_Spec> Table_Check::Fetch_Fields(const db::Target_Table& t) {
   std::vector<db::Field_Spec> fields;
   for (const db::Column& c : t.columns) {
     fields.push_back(db::Field_Spec{c.name, t.fields[static_cast<std::size_t>(c.field)].width + 1});
@@ -105,7 +105,7 @@ std::vector<db::Field_Spec> Table_Check::Fetch_Fields(const Check_Table& t) {
   if (t.tenant_columns != nullptr) {
     for (int k = 0; k < 2; ++k) fields.push_back(db::Field_Spec{t.tenant_columns[k], kTenantWidth});
   }
-  for (const Constant_Column& c : t.constants) fields.push_back(db::Field_Spec{c.name, kConstantWidth});
+  for (const db::Constant_Column& c : t.constants) fields.push_back(db::Field_Spec{c.name, kConstantWidth});
   fields.push_back(db::Field_Spec{"slot", 12});
   return fields;
 }
@@ -133,7 +133,7 @@ std::uint64_t Table_Check::Found_Digest(const db::Record& found) const {
 }
 
 bool Table_Check::Value_Agrees(const Expected_Row& row, const db::Record& found, std::size_t i) const {
-  return Agree(row.values[i], found.View(static_cast<int>(i)), numeric_[i]);
+  return db::Values_Agree(row.values[i], found.View(static_cast<int>(i)), numeric_[i]);
 }
 
 // Whether column i of found differs from row: a key column always counts
@@ -166,7 +166,7 @@ std::string Table_Check::Key_Text(const Expected_Row& row) const {
 }
 
 std::string Table_Check::Tenant_Text(const Expected_Row& row) const {
-  if (!account::Per_Tenant(t_.table)) return {};
+  if (!account::Per_Tenant(t_.target)) return {};
   const account::Tenant_Key& tenant = account::Tenants()[row.entry.tenant];
   return tenant.code + "/" + tenant.number;
 }
@@ -174,7 +174,7 @@ std::string Table_Check::Tenant_Text(const Expected_Row& row) const {
 void Table_Check::List_Differences(const Expected_Row& row, const db::Record& found) {
   for (std::size_t i = 0; i < row.values.size(); ++i) {
     if (Column_Differs(row, found, i)) {
-      account::Differs(t_.table, Tenant_Text(row), Key_Text(row), fetch_fields_[i].name, row.values[i],
+      account::Differs(t_.target, Tenant_Text(row), Key_Text(row), fetch_fields_[i].name, row.values[i],
                        found.View(static_cast<int>(i)));
     }
   }
@@ -204,10 +204,10 @@ bool Table_Check::Check_Alone(const Expected_Row& row) {
                                       fewest = differing;
                                     });
   if (status != db::kSuccess) return false;
-  for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
+  for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.target, Tenant_Text(row), Key_Text(row));
   if (agrees) return true;
   if (rows == 0) {
-    account::Missing(t_.table, Tenant_Text(row), Key_Text(row));
+    account::Missing(t_.target, Tenant_Text(row), Key_Text(row));
     return true;
   }
   List_Differences(row, closest_);

@@ -28,7 +28,7 @@ namespace wendro::verify::read_back {
 
 class Table_Check {
  public:
-  explicit Table_Check(const Check_Table& table);
+  explicit Table_Check(const db::Target_Table& table);
   // False when the check had to stop (a file or a query failed).
   bool Run();
   // The temporary file that made the check stop; empty when none did.
@@ -144,7 +144,7 @@ class Table_Check {
   void Expect(db::Record& record, const account::Journal_Entry& entry, Expected_Row& row);
 
   // Keys and comparisons (table_check.cpp).
-  static std::vector<db::Field_Spec> Fetch_Fields(const Check_Table& t);
+  static std::vector<db::Field_Spec> Fetch_Fields(const db::Target_Table& t);
   std::size_t Params_Per_Row() const { return t_.key.size() + (t_.tenant_in_key ? 2 : 0); }
   static bool Has_Empty_Key(const Expected_Row& row);
   std::string Key_Conditions(const Expected_Row* row) const;
@@ -160,7 +160,8 @@ class Table_Check {
   void List_Differences(const Expected_Row& row, const db::Record& found);
   bool Check_Alone(const Expected_Row& row);
 
-  const Check_Table& t_;
+  const db::Target_Table& t_;
+  std::string name_;  // schema-qualified, as the read-back's statements name it
   db::Record record_;
   std::vector<db::Field_Spec> fetch_fields_;
   db::Record found_;

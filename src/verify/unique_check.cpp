@@ -162,7 +162,7 @@ bool Table_Check::Walk_Again(Spill_Sort& by_write) {
       const std::uint64_t record = Record_Of(next_);
       const bool other = std::find(merged->records.begin(), merged->records.end(), record) == merged->records.end();
       if (other) {
-        account::Merged(t_.table, Tenant_Text(next_), Record_Text(next_), merged->owner,
+        account::Merged(t_.target, Tenant_Text(next_), Record_Text(next_), merged->owner,
                         Overwritten(next_, merged->row));
         merged->records.push_back(record);
       }
@@ -217,7 +217,7 @@ std::string Table_Check::Overwritten(const Expected_Row& later, const Expected_R
   std::string columns;
   for (std::size_t i = 0; i < row.values.size(); ++i) {
     if (!later.compared[i] || !row.compared[i] || key_column_[i]) continue;
-    if (Agree(row.values[i], later.values[i], numeric_[i])) continue;
+    if (db::Values_Agree(row.values[i], later.values[i], numeric_[i])) continue;
     if (!columns.empty()) columns += ", ";
     columns += fetch_fields_[i].name;
   }
@@ -242,7 +242,7 @@ void Table_Check::List_Extra_Rows(const Expected_Row& row) {
   db::Params params;
   Bind_Key(params, row);
   Read("SQL_Check_Row", Key_Conditions(&row), params, [&](const db::Record&) { ++rows; });
-  for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.table, Tenant_Text(row), Key_Text(row));
+  for (std::size_t r = 1; r < rows; ++r) account::Extra(t_.target, Tenant_Text(row), Key_Text(row));
 }
 
 }  // namespace wendro::verify::read_back

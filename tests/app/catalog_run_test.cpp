@@ -16,25 +16,6 @@
 namespace wendro {
 namespace {
 
-const char* kTargetTables[] = {
-    "SELECT * FROM Zcs1140Trm ORDER BY TrmNam",
-    "SELECT * FROM Zcs401Zls ORDER BY ZlsTrm, ZlsLes",
-    "SELECT * FROM Zcs119Mst ORDER BY MstNam, MstLiz, MstMnd",
-    "SELECT * FROM Zcs119Msd ORDER BY MsdSal, MsdLiz, MsdMnd, MsdLfd",
-    "SELECT * FROM Zcs110Ttb ORDER BY TtbNam, TtbLiz, TtbMnd",
-    "SELECT * FROM Zcs112Tta ORDER BY TtaNum, TtaLiz, TtaMnd, TtaPos",
-};
-
-std::vector<std::string> Target_Rows(const std::string& dsn) {
-  test::SqlSession target(dsn);
-  std::vector<std::string> rows;
-  for (const char* query : kTargetTables) {
-    rows.push_back(query);
-    for (const std::string& row : target.Query_Lines(query)) rows.push_back(row);
-  }
-  return rows;
-}
-
 constexpr const char* kBlindTarget = "WBLINDTGT";
 
 // The target's data source of the test process without what makes
@@ -79,51 +60,22 @@ TEST_P(BlindCatalogRun, SecondRunDoublesNothing) {
   }
   test::Tool_Root first;
   ASSERT_EQ(Run(first).exit_code, 0);
-  const std::vector<std::string> after_first = Target_Rows(GetParam().target_dsn);
+  const std::string after_first = test::Dump_Target(GetParam().target_dsn);
   EXPECT_EQ(test::Account(first).find("ZIELSCHLÜSSEL FEHLEN"), std::string::npos) << test::Account(first);
   test::Tool_Root second;
   ASSERT_EQ(Run(second).exit_code, 0);
-  EXPECT_EQ(Target_Rows(GetParam().target_dsn), after_first);
-  EXPECT_EQ(second.Run_Log().find("nicht übernommen."), std::string::npos) << second.Run_Log();
-  test::Expect_Account_Reconciles(second);
-  const std::string account = test::Account(second);
-  EXPECT_NE(account.find("\nERGEBNIS: Alles übernommen und geprüft.\n"), std::string::npos) << account;
-  // Inserted, updated, already there, not taken: the rows refused on their
-  // keys are compared with what the run would write, numbers as numbers.
-  const std::pair<const char*, std::vector<std::string>> expected[] = {
-      {"Zcs1140Trm", {"0", "5", "0", "0"}}, {"Zcs401Zls", {"0", "6", "0", "0"}},
-      {"Zcs119Mst", {"0", "0", "1", "0"}},  {"Zcs119Msd", {"0", "0", "3", "0"}},
-      {"Zcs110Ttb", {"0", "0", "3", "0"}},  {"Zcs112Tta", {"0", "0", "5", "0"}}};
-  for (const auto& [table, counts] : expected) {
-    const std::vector<std::string> row = test::Account_Row(second, "IMPORT", table);
-    ASSERT_EQ(row.size(), 8u) << table;
-    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.end()), counts) << table << "\n" << account;
-  }
+  EXPECT_EQ(test::Dump_Target(GetParam().target_dsn), after_first);
+  // The rows refused on their keys are compared with what the run would
+  // write, numbers as numbers.
+  test::Expect_Second_Run_Found_Everything(second);
 }
 
 // A keyboard-head table without its key is named before anything is written.
 TEST_P(BlindCatalogRun, TargetWithoutAKeyIsNamed) {
-  {
-    test::SqlSession target(GetParam().target_dsn);
-    target.Exec("DROP TABLE Zcs110Ttb");
-    target.Exec(
-        "CREATE TABLE Zcs110Ttb (TtbNam VARCHAR(10), TtbTxt VARCHAR(30), TtbKtx VARCHAR(10), TtbSta VARCHAR(5), "
-        "TtbErf VARCHAR(50), TtbArt VARCHAR(2), TtbTas VARCHAR(1), TtbTtp VARCHAR(10), TtbOnm VARCHAR(10), "
-        "TtbOtx VARCHAR(30), TtbLiz VARCHAR(5), TtbMnd VARCHAR(5))");
-  }
+  test::Drop_Keyboard_Head_Key(GetParam().target_dsn);
   test::Tool_Root root;
   ASSERT_EQ(Run(root).exit_code, 0);
-  const std::string log = root.Run_Log();
-  EXPECT_NE(log.find("\nZieltabelle Zcs110Ttb ohne eindeutigen Schlüssel (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf "
-                     "fügt jeden Tastaturtabellenkopf noch einmal ein.\n"),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("Zieltabelle "), log.rfind("Zieltabelle ")) << log;
-  const std::string account = test::Account(root);
-  EXPECT_NE(account.find("\nZIELSCHLÜSSEL FEHLEN\nZcs110Ttb    (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf fügt jeden "
-                         "Tastaturtabellenkopf noch einmal ein\n\n"),
-            std::string::npos)
-      << account;
+  test::Expect_Keyboard_Heads_Named_Without_Key(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BlindCatalogRun,

@@ -106,12 +106,7 @@ TEST(CredentialsRun, CleanUpDeleteSavesTheRowsFirst) {
     const test::Tool_Result result = test::Run_Wendro(root, {"WSRC", "WTGT"}, {kKeySetting});
     EXPECT_EQ(result.exit_code, 0) << result.console;
     const std::string account = test::Account(root);
-    std::size_t at = 0;
-    for (const std::string& line : c.account) {
-      const std::size_t found = account.find(line, at);
-      EXPECT_NE(found, std::string::npos) << line << "\n" << account;
-      if (found != std::string::npos) at = found + line.size();
-    }
+    test::Expect_In_Order(account, c.account);
     EXPECT_EQ(account.find("Mangel: Zcs1140Trm: ") == std::string::npos, !c.deleted) << account;
     EXPECT_NE(root.Run_Log().find("\n" + c.log_line), std::string::npos) << root.Run_Log();
     test::Expect_Account_Reconciles(root);

@@ -178,6 +178,16 @@ std::string Show(const Log_Survey& survey) {
   return out;
 }
 
+// A run on the backend that ends normally within the bound and says nothing
+// on the console; its run log surveyed.
+Log_Survey Quiet_Run(const test::Backend& backend, const test::Tool_Root& root) {
+  const test::Bounded_Result result =
+      test::Run_Wendro_Bounded(root, {backend.source_dsn, backend.target_dsn}, {}, kBound);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, "");
+  return Survey(root.Run_Log());
+}
+
 // What a Device.dat holds: terminal names, and readers as "name/number".
 struct Exported {
   std::set<std::string> terminals, readers;
@@ -306,12 +316,7 @@ TEST_P(Faults, FailedSourceLookupsNameWhatTheyLeaveOut) {
     }
   }
   test::Tool_Root root;
-  const test::Bounded_Result result =
-      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.console, "");
-
-  const Log_Survey log = Survey(root.Run_Log());
+  const Log_Survey log = Quiet_Run(GetParam(), root);
   EXPECT_TRUE(log.started && log.ended && log.unexpected.empty()) << Show(log);
   std::set<std::string> named = {"Terminal T1 : nicht übernommen.", "Terminal T2 : nicht übernommen."};
   for (const char* terminal : {"T1", "T2", "TSM1", "TSM2", "TSM3"}) {
@@ -367,11 +372,7 @@ TEST_P(Faults, RefusedUpdatesNameTheirRecords) {
     }
   }
   test::Tool_Root root;
-  const test::Bounded_Result result =
-      test::Run_Wendro_Bounded(root, {GetParam().source_dsn, GetParam().target_dsn}, {}, kBound);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.console, "");
-  const Log_Survey log = Survey(root.Run_Log());
+  const Log_Survey log = Quiet_Run(GetParam(), root);
   EXPECT_TRUE(log.unexpected.empty()) << Show(log);
   EXPECT_EQ(log.named, (std::set<std::string>{"Terminal T1 : nicht übernommen.", "Leser T1/2 : nicht übernommen."}));
   EXPECT_EQ(Target("SELECT TrmNam, TrmTas FROM Zcs1140Trm WHERE TrmNam LIKE 'T_' ORDER BY TrmNam"),
@@ -854,6 +855,18 @@ bool Caught_Importing(test::Pg_Cluster& cluster, test::Background_Program& tool)
   return importing && tool.Running();
 }
 
+// The tool started on the cluster's target (ini's data sources) with
+// 1000 terminals in the source, and caught while they arrive.
+bool Start_Caught_Importing(test::Pg_Cluster& cluster, const test::Scoped_Odbc_Ini& ini, const test::Tool_Root& root,
+                            test::Background_Program& tool, std::vector<std::string> env = {}) {
+  Prepare_Target_And_Source(cluster, 1000);
+  test::Run_Options options;
+  options.extra_env = {ini.Env()};
+  options.extra_env.insert(options.extra_env.end(), env.begin(), env.end());
+  return tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options) &&
+         Caught_Importing(cluster, tool);
+}
+
 // The rows a table of the account reports as arrived (inserted and
 // updated), over all its tenants.
 long long Arrived_In_Account(const test::Tool_Root& root, const char* table) {
@@ -1144,14 +1157,9 @@ TEST(ServerFaults, CtrlCFinishesTheAccount) {
   test::Pg_Cluster cluster;
   ASSERT_TRUE(cluster.Running()) << cluster.Error();
   const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
-  Prepare_Target_And_Source(cluster, 1000);
-
   test::Tool_Root root;
   test::Background_Program tool;
-  test::Run_Options options;
-  options.extra_env = {ini.Env()};
-  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  ASSERT_TRUE(Start_Caught_Importing(cluster, ini, root, tool)) << "the import was not caught under way";
   const std::string head = test::Account(root);
   tool.Signal(SIGINT);
   ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool did not end on Ctrl-C";
@@ -1184,14 +1192,10 @@ TEST(ServerFaults, LinesAfterALostTargetInTheCodePage) {
   test::Pg_Cluster cluster;
   ASSERT_TRUE(cluster.Running()) << cluster.Error();
   const test::Scoped_Odbc_Ini ini(cluster.Dsn_Section("WFADMIN", "postgres") + cluster.Dsn_Section("WFTGT", "tgt"));
-  Prepare_Target_And_Source(cluster, 1000);
-
   test::Tool_Root root;
   test::Background_Program tool;
-  test::Run_Options options;
-  options.extra_env = {ini.Env(), "WENDRO_CODEPAGE=CP1252"};
-  ASSERT_TRUE(tool.Start(WENDRO_EXE, {"WSRC", cluster.Dsn("WFTGT")}, root.Work(), options));
-  ASSERT_TRUE(Caught_Importing(cluster, tool)) << "the import was not caught under way";
+  ASSERT_TRUE(Start_Caught_Importing(cluster, ini, root, tool, {"WENDRO_CODEPAGE=CP1252"}))
+      << "the import was not caught under way";
   ASSERT_TRUE(cluster.Stop_Immediately());
   ASSERT_TRUE(tool.Wait_For(kBound)) << "the tool hung after the target stopped";
   const std::string log = root.Run_Log();

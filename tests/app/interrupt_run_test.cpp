@@ -18,18 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Interrupt : public testing::Test {
- protected:
-  void SetUp() override {
-    test::Reset_Databases(sqlite_);
-    test::Apply_Schema(sqlite_, "source");
-    test::Apply_Schema(sqlite_, "target");
-    test::SqlSession source(sqlite_.source_dsn);
-    source.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmMod) VALUES ('T1', '3527-010')");
-    source.Exec("INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('T1', '10.0.0.1')");
-  }
-  const test::Backend sqlite_ = test::All_Backends().front();
-};
+class Interrupt : public test::One_Terminal_Test {};
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;

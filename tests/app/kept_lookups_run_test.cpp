@@ -22,19 +22,12 @@
 #include <vector>
 
 #include "support/account_check.h"
+#include "support/sample_run.h"
 #include "support/test_env.h"
 
 namespace wendro {
 namespace {
 
-const char* kTargetDump[] = {
-    "SELECT * FROM Zcs1140Trm ORDER BY TrmNam",
-    "SELECT * FROM Zcs401Zls ORDER BY ZlsTrm, ZlsLes",
-    "SELECT * FROM Zcs119Mst ORDER BY MstNam, MstLiz, MstMnd",
-    "SELECT * FROM Zcs119Msd ORDER BY MsdSal, MsdLiz, MsdMnd, MsdLfd",
-    "SELECT * FROM Zcs110Ttb ORDER BY TtbNam, TtbLiz, TtbMnd",
-    "SELECT * FROM Zcs112Tta ORDER BY TtaNum, TtaLiz, TtaMnd, TtaPos",
-};
 const char* kTransferFiles[] = {"Device.dat", "SldKopf.dat", "SldPos.dat", "TstKopf.dat", "TstPos.dat"};
 
 struct Outcome {
@@ -51,11 +44,7 @@ Outcome Run_Whole(const test::Backend& backend, std::vector<std::string> env) {
   EXPECT_EQ(result.exit_code, 0) << result.console;
   Outcome outcome{root.Run_Log(), "", {}, test::Masked_Account(root),
                   test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt")};
-  test::SqlSession target(backend.target_dsn);
-  for (const char* query : kTargetDump) {
-    outcome.target += std::string("-- ") + query + "\n";
-    for (const std::string& line : target.Query_Lines(query)) outcome.target += line + "\n";
-  }
+  outcome.target = test::Dump_Target(backend.target_dsn);
   for (const char* file : kTransferFiles) outcome.files.push_back(test::Read_File(root.Work_File(file)));
   test::Expect_Account_Reconciles(root);
   return outcome;
@@ -151,10 +140,7 @@ TEST_P(Kept_Lookups, RunAsWithEveryLookupAsked) {
   const Kept_Case& c = GetParam();
   for (const char* name : {"SQLite", "PostgreSQL", "MariaDB"}) {
     SCOPED_TRACE(name);
-    test::Backend backend;
-    for (const test::Backend& b : test::Whole_Run_Backends()) {
-      if (b.name == name) backend = b;
-    }
+    const test::Backend backend = test::Whole_Run_Backend(name);
     if (backend.name.empty()) continue;  // its server is not running here
     WENDRO_REQUIRE_SERVERS(backend);
     std::vector<Outcome> outcomes;

@@ -62,18 +62,7 @@ std::vector<std::string> Screen_Lines(const std::string& shown) {
   return lines;
 }
 
-class Progress : public testing::Test {
- protected:
-  void SetUp() override {
-    test::Reset_Databases(sqlite_);
-    test::Apply_Schema(sqlite_, "source");
-    test::Apply_Schema(sqlite_, "target");
-    test::SqlSession source(sqlite_.source_dsn);
-    source.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmMod) VALUES ('T1', '3527-010')");
-    source.Exec("INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('T1', '10.0.0.1')");
-  }
-  const test::Backend sqlite_ = test::All_Backends().front();
-};
+class Progress : public test::One_Terminal_Test {};
 
 TEST_F(Progress, InteractiveConsoleShowsPhasesAndEndsWithTheVerdict) {
   test::Tool_Root root;

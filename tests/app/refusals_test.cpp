@@ -355,13 +355,9 @@ TEST_P(Refusal, SaysWhatStoppedItAndWhere) {
     EXPECT_FALSE(fs::is_regular_file(root.Work_File("Device.dat")));
     EXPECT_EQ(result.console.find("Bilanz:"), std::string::npos);
   }
-  std::size_t at = 0;
-  for (const std::string& part : c.account) {
-    const std::string expected = With_Root(part, root);
-    const std::size_t found = account.find(expected, at);
-    EXPECT_NE(found, std::string::npos) << expected << "\n" << account;
-    if (found != std::string::npos) at = found + expected.size();
-  }
+  std::vector<std::string> expected;
+  for (const std::string& part : c.account) expected.push_back(With_Root(part, root));
+  test::Expect_In_Order(account, expected);
   for (const std::string& part : c.not_in_account) {
     EXPECT_EQ(account.find(part), std::string::npos) << part << "\n" << account;
   }

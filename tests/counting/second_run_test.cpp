@@ -42,20 +42,8 @@ TEST_P(SecondRun, SecondRunDoublesNothingAndNamesNothing) {
   EXPECT_NE(log.find("     SQL_Insert_Zcs112Tta, ERROR: "), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Trm"), std::string::npos) << log;
   EXPECT_EQ(log.find("SQL_Insert_Rdr"), std::string::npos) << log;
-  EXPECT_EQ(log.find("nicht übernommen."), std::string::npos) << log;
-  test::Expect_Account_Reconciles(second);
-  // Inserted, updated, already there, not taken, per table and tenant.
-  const std::pair<const char*, std::vector<std::string>> expected[] = {
-      {"Zcs1140Trm", {"0", "5", "0", "0"}}, {"Zcs401Zls", {"0", "6", "0", "0"}},
-      {"Zcs119Mst", {"0", "0", "1", "0"}},  {"Zcs119Msd", {"0", "0", "3", "0"}},
-      {"Zcs110Ttb", {"0", "0", "3", "0"}},  {"Zcs112Tta", {"0", "0", "5", "0"}}};
-  for (const auto& [table, counts] : expected) {
-    const std::vector<std::string> row = test::Account_Row(second, "IMPORT", table);
-    ASSERT_EQ(row.size(), 8u) << table;
-    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.end()), counts) << table << "\n" << test::Account(second);
-  }
+  test::Expect_Second_Run_Found_Everything(second);
   const std::string account = test::Account(second);
-  EXPECT_NE(account.find("\nERGEBNIS: Alles übernommen und geprüft.\n"), std::string::npos) << account;
   EXPECT_NE(account.find("\nNicht übernommene Sätze           : WendroRun#NichtUebernommen.txt (0 Sätze)\n"),
             std::string::npos)
       << account;
@@ -96,28 +84,10 @@ TEST_P(SecondRun, SecondRunNamesARowThatDiffers) {
 // A target whose keyboard heads have no unique key takes every head of a
 // second run once more: the run says so before it writes anything.
 TEST_P(SecondRun, TargetWithoutAKeyIsNamed) {
-  {
-    test::SqlSession target(GetParam().target_dsn);
-    target.Exec("DROP TABLE Zcs110Ttb");
-    target.Exec(
-        "CREATE TABLE Zcs110Ttb (TtbNam VARCHAR(10), TtbTxt VARCHAR(30), TtbKtx VARCHAR(10), TtbSta VARCHAR(5), "
-        "TtbErf VARCHAR(50), TtbArt VARCHAR(2), TtbTas VARCHAR(1), TtbTtp VARCHAR(10), TtbOnm VARCHAR(10), "
-        "TtbOtx VARCHAR(30), TtbLiz VARCHAR(5), TtbMnd VARCHAR(5))");
-  }
+  test::Drop_Keyboard_Head_Key(GetParam().target_dsn);
   test::Tool_Root root;
   ASSERT_EQ(test::Run_Wendro(root, {GetParam().source_dsn, GetParam().target_dsn}).exit_code, 0);
-  const std::string line =
-      "Zieltabelle Zcs110Ttb ohne eindeutigen Schlüssel (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf fügt jeden "
-      "Tastaturtabellenkopf noch einmal ein.";
-  EXPECT_NE(root.Run_Log().find("\n" + line + "\n"), std::string::npos) << root.Run_Log();
-  const std::string account = test::Account(root);
-  EXPECT_NE(account.find("\nZIELSCHLÜSSEL FEHLEN\nZcs110Ttb    (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf fügt jeden "
-                         "Tastaturtabellenkopf noch einmal ein\n\n"),
-            std::string::npos)
-      << account;
-  // Only that table: every other one has its key.
-  const std::string log = root.Run_Log();
-  EXPECT_EQ(log.find("Zieltabelle "), log.rfind("Zieltabelle ")) << log;
+  test::Expect_Keyboard_Heads_Named_Without_Key(root);
 }
 
 // A terminal table without its key: a second run finds each terminal by its

@@ -1,5 +1,7 @@
 #include "support/account_check.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <sstream>
 #include <vector>
@@ -134,6 +136,15 @@ std::string Masked_Account(const Tool_Root& root) {
     masked += line + "\n";
   }
   return masked;
+}
+
+void Expect_In_Order(const std::string& text, const std::vector<std::string>& parts, const std::string& what) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    const std::size_t found = text.find(part, at);
+    EXPECT_NE(found, std::string::npos) << what << (what.empty() ? "" : ": ") << part << "\n" << text;
+    if (found != std::string::npos) at = found + part.size();
+  }
 }
 
 }  // namespace wendro::test

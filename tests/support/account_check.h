@@ -33,4 +33,8 @@ long long Account_Number(const Tool_Root& root, const std::string& label);
 // differ).
 std::string Masked_Account(const Tool_Root& root);
 
+// Each of parts stands in text, each after the one before it; what names
+// the text in a failure.
+void Expect_In_Order(const std::string& text, const std::vector<std::string>& parts, const std::string& what = "");
+
 }  // namespace wendro::test

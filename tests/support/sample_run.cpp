@@ -1,5 +1,11 @@
 #include "support/sample_run.h"
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "support/account_check.h"
+
 namespace wendro::test {
 
 std::string Dump_Target(const std::string& dsn) {
@@ -10,6 +16,47 @@ std::string Dump_Target(const std::string& dsn) {
     for (const std::string& line : target.Query_Lines(query)) dump += line + "\n";
   }
   return dump;
+}
+
+void Drop_Keyboard_Head_Key(const std::string& target_dsn) {
+  SqlSession target(target_dsn);
+  target.Exec("DROP TABLE Zcs110Ttb");
+  target.Exec(
+      "CREATE TABLE Zcs110Ttb (TtbNam VARCHAR(10), TtbTxt VARCHAR(30), TtbKtx VARCHAR(10), TtbSta VARCHAR(5), "
+      "TtbErf VARCHAR(50), TtbArt VARCHAR(2), TtbTas VARCHAR(1), TtbTtp VARCHAR(10), TtbOnm VARCHAR(10), "
+      "TtbOtx VARCHAR(30), TtbLiz VARCHAR(5), TtbMnd VARCHAR(5))");
+}
+
+void Expect_Keyboard_Heads_Named_Without_Key(const Tool_Root& root) {
+  const std::string log = root.Run_Log();
+  EXPECT_NE(log.find("\nZieltabelle Zcs110Ttb ohne eindeutigen Schlüssel (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf "
+                     "fügt jeden Tastaturtabellenkopf noch einmal ein.\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Zieltabelle "), log.rfind("Zieltabelle ")) << log;
+  const std::string account = Account(root);
+  EXPECT_NE(account.find("\nZIELSCHLÜSSEL FEHLEN\nZcs110Ttb    (TtbNam, TtbLiz, TtbMnd): ein zweiter Lauf fügt jeden "
+                         "Tastaturtabellenkopf noch einmal ein\n\n"),
+            std::string::npos)
+      << account;
+}
+
+void Expect_Second_Run_Found_Everything(const Tool_Root& second) {
+  EXPECT_EQ(second.Run_Log().find("nicht übernommen."), std::string::npos) << second.Run_Log();
+  Expect_Account_Reconciles(second);
+  const std::string account = Account(second);
+  EXPECT_NE(account.find("\nERGEBNIS: Alles übernommen und geprüft.\n"), std::string::npos) << account;
+  // Inserted, updated, already there, not taken, per table and tenant: the
+  // rows refused on their keys are compared with what the run would write.
+  const std::pair<const char*, std::vector<std::string>> expected[] = {
+      {"Zcs1140Trm", {"0", "5", "0", "0"}}, {"Zcs401Zls", {"0", "6", "0", "0"}},
+      {"Zcs119Mst", {"0", "0", "1", "0"}},  {"Zcs119Msd", {"0", "0", "3", "0"}},
+      {"Zcs110Ttb", {"0", "0", "3", "0"}},  {"Zcs112Tta", {"0", "0", "5", "0"}}};
+  for (const auto& [table, counts] : expected) {
+    const std::vector<std::string> row = Account_Row(second, "IMPORT", table);
+    ASSERT_EQ(row.size(), 8u) << table;
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 4, row.end()), counts) << table << "\n" << account;
+  }
 }
 
 std::vector<std::string> Log_Lines(const std::string& log) {

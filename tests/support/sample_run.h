@@ -31,6 +31,18 @@ std::vector<std::string> Log_Lines(const std::string& log);
 // sample installation's rows.
 void Load_Sample_Installation(const Backend& backend);
 
+// The target's keyboard heads in a table of the same columns without their
+// unique key.
+void Drop_Keyboard_Head_Key(const std::string& target_dsn);
+// A run on such a target names that table, and no other, in its run log and
+// its account, with what a second run would do to it.
+void Expect_Keyboard_Heads_Named_Without_Key(const Tool_Root& root);
+
+// A second run on the sample installation, after a first one filled the
+// target: every record found again (terminals and readers updated, the
+// rest already there), nothing named, and the account's verdict clean.
+void Expect_Second_Run_Found_Everything(const Tool_Root& second);
+
 // Both databases of the backend with the schema and the sample applied.
 class Sample_Run_Test : public Installation_Test {
  protected:

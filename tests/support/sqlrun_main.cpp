@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db/odbc.h"
+#include "support/sql_script.h"
 
 namespace {
 
@@ -40,19 +41,8 @@ bool Exec_File(const std::string& path) {
     std::fprintf(stderr, "sqlrun: cannot read %s\n", path.c_str());
     return false;
   }
-  std::string line, statement;
   bool ok = true;
-  while (std::getline(in, line)) {
-    if (line.rfind("--", 0) == 0) continue;
-    statement += line + "\n";
-    const auto end = line.find_last_not_of(" \t\r");
-    if (end != std::string::npos && line[end] == ';') {
-      statement.erase(statement.find_last_of(';'));
-      ok = Exec(statement) && ok;
-      statement.clear();
-    }
-  }
-  if (statement.find_first_not_of(" \t\r\n") != std::string::npos) ok = Exec(statement) && ok;
+  wendro::test::For_Each_Statement(in, [&](const std::string& statement) { ok = Exec(statement) && ok; });
   return ok;
 }
 

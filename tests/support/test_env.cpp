@@ -32,6 +32,7 @@
 #include "log/progress.h"
 #include "terminals/terminal_export.h"
 #include "terminals/terminals.h"
+#include "support/sql_script.h"
 
 namespace fs = std::filesystem;
 
@@ -321,20 +322,8 @@ bool SqlSession::Exec(const std::string& sql, bool allow_error) {
 }
 
 void SqlSession::Exec_Script(const std::string& script) {
-  std::string statement;
   std::istringstream in(script);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("--", 0) == 0) continue;
-    statement += line + "\n";
-    const auto end = line.find_last_not_of(" \t\r");
-    if (end != std::string::npos && line[end] == ';') {
-      statement.erase(statement.find_last_of(';'));
-      Exec(statement);
-      statement.clear();
-    }
-  }
-  if (statement.find_first_not_of(" \t\r\n") != std::string::npos) Exec(statement);
+  For_Each_Statement(in, [&](const std::string& statement) { Exec(statement); });
 }
 
 Rows SqlSession::Query(const std::string& sql) {
@@ -600,6 +589,22 @@ int Connect_Tool(const std::string& dsn) {
   std::vector<char> name(dsn.begin(), dsn.end());
   name.push_back('\0');
   return db::Connect_Dsn(name.data());
+}
+
+Backend Whole_Run_Backend(std::string_view name) {
+  for (const Backend& backend : Whole_Run_Backends()) {
+    if (backend.name == name) return backend;
+  }
+  return {};
+}
+
+void One_Terminal_Test::SetUp() {
+  Reset_Databases(sqlite_);
+  Apply_Schema(sqlite_, "source");
+  Apply_Schema(sqlite_, "target");
+  SqlSession source(sqlite_.source_dsn);
+  source.Exec("INSERT INTO Zcs1140Trm (TrmNam, TrmMod) VALUES ('T1', '3527-010')");
+  source.Exec("INSERT INTO Zcs1140Com (ComNam, ComIpa) VALUES ('T1', '10.0.0.1')");
 }
 
 void Installation_Test::SetUp() {

@@ -101,6 +101,9 @@ inline void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.n
 std::vector<Backend> All_Backends();
 // All_Backends and MariaDB: on both sides, and each way with SQLite.
 std::vector<Backend> Whole_Run_Backends();
+// The one of Whole_Run_Backends by its name; a backend without a name when
+// there is none.
+Backend Whole_Run_Backend(std::string_view name);
 // All_Backends and MariaDB on both sides (with and without found rows).
 std::vector<Backend> Statement_Backends();
 // Skips the test (or fails it under the test script) when a server of the
@@ -204,6 +207,14 @@ class Target_Test : public testing::TestWithParam<Backend> {
   void SetUp() override;
   void TearDown() override;
   std::unique_ptr<SqlSession> session_;
+};
+
+// A whole run on SQLite of one terminal with its communication parameters:
+// for what a run shows while it goes on, not what it migrates.
+class One_Terminal_Test : public testing::Test {
+ protected:
+  void SetUp() override;
+  const Backend sqlite_ = All_Backends().front();
 };
 
 // Runs fn with the process working directory set to dir.

@@ -56,7 +56,7 @@ db::Record Terminal(const std::string& name, std::initializer_list<std::pair<int
   db::Record terminal(kTerminalFields);
   Fill_Samples(terminal, kTerminalLineFields);
   terminal.Set(TrmNam, name);
-  terminal.Set(TrmErf, kOriginMarker);
+  terminal.Set(TrmErf, transfer::kOriginMarker);
   for (const auto& [field, value] : values) terminal.Set(field, value);
   return terminal;
 }
@@ -75,7 +75,7 @@ db::Record Reader(const std::string& terminal, const std::string& number,
   Fill_Samples(reader, kReaderLineFields);
   reader.Set(ZlsTrm, terminal);
   reader.Set(ZlsLes, number);
-  reader.Set(ZlsErf, kOriginMarker);
+  reader.Set(ZlsErf, transfer::kOriginMarker);
   for (const auto& [field, value] : values) reader.Set(field, value);
   return reader;
 }

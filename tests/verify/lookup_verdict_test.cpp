@@ -147,24 +147,12 @@ const std::vector<Lookup_Case>& Cases() {
 
 class Lookup_Verdict : public testing::TestWithParam<Lookup_Case> {};
 
-void Expect_In_Order(const std::string& text, const std::vector<std::string>& lines, const char* what) {
-  std::size_t at = 0;
-  for (const std::string& line : lines) {
-    const std::size_t found = text.find(line, at);
-    EXPECT_NE(found, std::string::npos) << what << ": " << line << "\n" << text;
-    if (found != std::string::npos) at = found + line.size();
-  }
-}
-
 TEST_P(Lookup_Verdict, AccountNamesTheFailedLookup) {
   const Lookup_Case& c = GetParam();
   for (const std::string name : {"SQLite", "PostgreSQL", "MariaDB"}) {
     if (c.sqlite_only && name != "SQLite") break;
     SCOPED_TRACE(name);
-    test::Backend backend;
-    for (const test::Backend& b : test::Whole_Run_Backends()) {
-      if (b.name == name) backend = b;
-    }
+    const test::Backend backend = test::Whole_Run_Backend(name);
     if (backend.name.empty()) continue;  // its server is not running here
     WENDRO_REQUIRE_SERVERS(backend);
     test::Load_Sample_Installation(backend);
@@ -177,12 +165,12 @@ TEST_P(Lookup_Verdict, AccountNamesTheFailedLookup) {
     const test::Tool_Result result = test::Run_Wendro(root, {backend.source_dsn, backend.target_dsn}, c.env);
     EXPECT_EQ(result.exit_code, 0) << result.console;
     const std::string account = test::Account(root);
-    Expect_In_Order(account, c.account, "account");
+    test::Expect_In_Order(account, c.account, "account");
     if (c.account.front() != kClean) {
       EXPECT_EQ(account.find(kClean), std::string::npos) << account;
     }
-    Expect_In_Order(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#Log.txt"), c.run_log, "run log");
-    Expect_In_Order(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt"), c.names,
+    test::Expect_In_Order(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#Log.txt"), c.run_log, "run log");
+    test::Expect_In_Order(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#NichtUebernommen.txt"), c.names,
                     "not-taken file");
     test::Expect_Account_Reconciles(root);
     if (!c.query.empty()) {
@@ -223,10 +211,7 @@ TEST(SecondRun, PositionsWithoutUvwNumberGetTheirs) {
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.backend);
-    test::Backend backend;
-    for (const test::Backend& b : test::Whole_Run_Backends()) {
-      if (b.name == refusal.backend) backend = b;
-    }
+    const test::Backend backend = test::Whole_Run_Backend(refusal.backend);
     if (backend.name.empty()) continue;  // its server is not running here
     WENDRO_REQUIRE_SERVERS(backend);
     test::Reset_Databases(backend);

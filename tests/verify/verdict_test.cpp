@@ -159,12 +159,7 @@ TEST_P(Verdict, AccountShowsItsLines) {
   EXPECT_EQ(result.exit_code, c.exit_code);
   EXPECT_NE(result.console.find(c.console), std::string::npos) << result.console;
   const std::string account = test::Account(root);
-  std::size_t at = 0;
-  for (const std::string& line : c.lines) {
-    const std::size_t found = account.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << "\n" << account;
-    if (found != std::string::npos) at = found + line.size();
-  }
+  test::Expect_In_Order(account, c.lines);
   if (account.find(kClean) != std::string::npos) {
     EXPECT_EQ(account.find("\nMangel: "), std::string::npos) << account;
   }
@@ -198,16 +193,11 @@ TEST(CutValues, CountedByRuleAndNamedInTheirFile) {
   test::Tool_Root root;
   ASSERT_EQ(test::Run_Wendro(root, {sqlite.source_dsn, sqlite.target_dsn}).exit_code, 0);
   const std::string account = test::Account(root);
-  std::size_t at = 0;
-  for (const std::string& line : {
-           std::string("\nGek\xC3\xBCrzte Werte                    : WendroRun#Gekuerzt.txt (4 Werte)\n"), kClean,
-           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: Zcs1140Trm.TrmTxt 2 Werte auf 50 Zeichen\n"),
-           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: O2101SalTab.TslTxt 1 Wert auf 30 Zeichen\n"),
-           std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: O2108Tta.TtaTxt 1 Wert auf 30 Zeichen\n")}) {
-    const std::size_t found = account.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << "\n" << account;
-    if (found != std::string::npos) at = found + line.size();
-  }
+  test::Expect_In_Order(
+      account, {std::string("\nGek\xC3\xBCrzte Werte                    : WendroRun#Gekuerzt.txt (4 Werte)\n"), kClean,
+                std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: Zcs1140Trm.TrmTxt 2 Werte auf 50 Zeichen\n"),
+                std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: O2101SalTab.TslTxt 1 Wert auf 30 Zeichen\n"),
+                std::string("Nach Regel gek\xC3\xBCrzt, kein Mangel: O2108Tta.TtaTxt 1 Wert auf 30 Zeichen\n")});
   EXPECT_EQ(test::Read_File(root.Root() + "/Quorvalis_php/log/WendroRun#Gekuerzt.txt"),
             "Tabelle\tSchl\xC3\xBCssel\tSpalte\tL\xC3\xA4ngeVorher\tL\xC3\xA4ngeNachher\n"
             "Zcs1140Trm\tHALLE1\tTrmTxt\t72\t50\n"
@@ -253,10 +243,7 @@ TEST(ConnectionCharset, MismatchIsAWarning) {
     // not among the ones listed.
     if (c.name == "PostgreSQL") WENDRO_REQUIRE_PG();
     if (c.name == "MariaDB" || c.name == "SQLiteToMariaDB") WENDRO_REQUIRE_MARIADB();
-    test::Backend backend;
-    for (const test::Backend& b : test::Whole_Run_Backends()) {
-      if (b.name == c.name) backend = b;
-    }
+    const test::Backend backend = test::Whole_Run_Backend(c.name);
     ASSERT_FALSE(backend.name.empty());
     test::Reset_Databases(backend);
     test::Apply_Schema(backend, "source");
@@ -334,10 +321,7 @@ TEST(SourceRecordsOnOneRow, AreABrokenLinkNamingBoth) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " " + c.backend + " " + c.collation);
-    test::Backend backend;
-    for (const test::Backend& b : test::Whole_Run_Backends()) {
-      if (b.name == c.backend) backend = b;
-    }
+    const test::Backend backend = test::Whole_Run_Backend(c.backend);
     ASSERT_FALSE(backend.name.empty());
     WENDRO_REQUIRE_SERVERS(backend);
     test::Load_Sample_Installation(backend);
@@ -359,12 +343,7 @@ TEST(SourceRecordsOnOneRow, AreABrokenLinkNamingBoth) {
         test::Run_Wendro(root, {backend.source_dsn, backend.target_dsn}, {"WENDRO_CODEPAGE=CP1252"});
     EXPECT_EQ(result.exit_code, 0);
     const std::string account = test::Account(root);
-    std::size_t at = 0;
-    for (const std::string& line : c.lines) {
-      const std::size_t found = account.find(line, at);
-      EXPECT_NE(found, std::string::npos) << line << "\n" << account;
-      if (found != std::string::npos) at = found + line.size();
-    }
+    test::Expect_In_Order(account, c.lines);
     if (c.second.empty()) {
       EXPECT_EQ(account.find("fremder Zeile"), std::string::npos) << account;
     }
