@@ -502,8 +502,9 @@ class Row_Group {
 struct Statement_State : Pattern_State {
   Prepared_Statements prepared;
   Row_Group group;
-  // Whether the connection rows_as_json_for sends groups as JSON (SQLite
-  // with its JSON functions); found at its first group.
+  // Whether the connection rows_as_json_for sends groups as JSON (an SQLite
+  // file with a write-ahead log, and the JSON functions); found at its
+  // first group.
   SQLHDBC rows_as_json_for = SQL_NULL_HDBC;
   bool rows_as_json = false;
 };
