@@ -637,22 +637,18 @@ bool Rows_As_Json() {
   return state.rows_as_json;
 }
 
-// The JSON insert's text is the same for every number of rows: one kept
-// statement serves full groups and those cut short alike.
-SQLRETURN Row_Group::Run_Json(std::string& json) {
+// Runs text on its kept statement once bind has bound its markers; a
+// statement that fails goes, its diagnostics read.
+template <typename Bind_Markers>
+SQLRETURN Run_Kept(std::string_view text, const char* operation, Bind_Markers bind) {
   SQLRETURN rc = SQL_SUCCESS;
-  Prepared_Statements::Entry* statement = Prepared().Get(Json_Text(), nullptr, rc);
+  Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
   if (statement == nullptr) {
     Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
     return SQL_ERROR;
   }
-  if (rc != SQL_ERROR) {
-    statement->indicators[0] = SQL_NTS;
-    rc = SQLBindParameter(statement->handle, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, json.size(), 0,
-                          json.data(), static_cast<SQLLEN>(json.size() + 1), statement->indicators.data());
-  }
-  if (SQL_SUCCEEDED(rc)) {
-    const Call_Stamp stamp(statement->handle, operation_);
+  if (rc != SQL_ERROR && bind(*statement)) {
+    const Call_Stamp stamp(statement->handle, operation);
     rc = SQLExecute(statement->handle);
   } else {
     rc = SQL_ERROR;
@@ -665,6 +661,17 @@ SQLRETURN Row_Group::Run_Json(std::string& json) {
   SQLFreeStmt(statement->handle, SQL_CLOSE);
   SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
   return rc;
+}
+
+// The JSON insert's text is the same for every number of rows: one kept
+// statement serves full groups and those cut short alike.
+SQLRETURN Row_Group::Run_Json(std::string& json) {
+  return Run_Kept(Json_Text(), operation_, [&json](Prepared_Statements::Entry& statement) {
+    statement.indicators[0] = SQL_NTS;
+    return SQL_SUCCEEDED(SQLBindParameter(statement.handle, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR,
+                                          json.size(), 0, json.data(), static_cast<SQLLEN>(json.size() + 1),
+                                          statement.indicators.data()));
+  });
 }
 
 SQLRETURN Row_Group::Run(std::vector<SQLLEN>& indicators) {
@@ -702,26 +709,9 @@ SQLRETURN Row_Group::Run_Values(std::size_t first, std::size_t rows, std::vector
     if (rc == SQL_ERROR) Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
     return rc;
   }
-  rc = SQL_SUCCESS;
-  Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
-  if (statement == nullptr) {
-    Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
-    return SQL_ERROR;
-  }
-  if (rc != SQL_ERROR && Bind(statement->handle, first, rows, indicators)) {
-    const Call_Stamp stamp(statement->handle, operation_);
-    rc = SQLExecute(statement->handle);
-  } else {
-    rc = SQL_ERROR;
-  }
-  if (rc == SQL_ERROR) {
-    Read_Diagnostics(SQL_HANDLE_STMT, statement->handle);
-    Prepared().Drop(*statement);
-    return rc;
-  }
-  SQLFreeStmt(statement->handle, SQL_CLOSE);
-  SQLFreeStmt(statement->handle, SQL_RESET_PARAMS);
-  return rc;
+  return Run_Kept(text, operation_, [&](Prepared_Statements::Entry& statement) {
+    return Bind(statement.handle, first, rows, indicators);
+  });
 }
 
 bool Row_Group::Send() {
