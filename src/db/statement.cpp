@@ -543,41 +543,53 @@ bool Row_Group::Bind(SQLHSTMT statement, std::size_t first, std::size_t rows,
   return true;
 }
 
+// Written through a pointer into room for the longest text the values can
+// make (every byte an escape of six): the appends of a string, a check of
+// its room each, were most of the cost.
 bool Row_Group::Json_Of_Rows(std::string& json) const {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::size_t size = 2 + rows_ * 3;
-  for (const std::string& value : values_) size += value.size() + 5;
-  json.clear();
-  json.reserve(size);
-  json += '[';
+  std::size_t room = 2 + rows_ * 3;
+  for (const std::string& value : values_) room += value.size() * 6 + 5;
+  json.resize(room);
+  char* out = json.data();
+  *out++ = '[';
   for (std::size_t i = 0; i < values_.size(); ++i) {
-    json += i % columns_ != 0 ? "," : i == 0 ? "[" : "],[";
+    if (i % columns_ != 0) {
+      *out++ = ',';
+    } else {
+      if (i != 0) {
+        *out++ = ']';
+        *out++ = ',';
+      }
+      *out++ = '[';
+    }
     if (lengths_[i] == SQL_NULL_DATA) {
-      json += "null";
+      std::memcpy(out, "null", 4);
+      out += 4;
       continue;
     }
-    const std::string& value = values_[i];
-    json += '"';
-    std::size_t plain = 0;  // the start of the bytes that go as they are
-    for (std::size_t k = 0; k < value.size(); ++k) {
-      const auto byte = static_cast<unsigned char>(value[k]);
-      if (byte >= 0x20 && byte != '"' && byte != '\\') continue;  // bytes above 127 too: SQLite's JSON keeps them
-      if (byte == 0) return false;
-      json.append(value, plain, k - plain);
-      plain = k + 1;
-      if (byte < 0x20) {
-        json += "\\u00";
-        json += kHex[byte >> 4];
-        json += kHex[byte & 0xF];
+    *out++ = '"';
+    for (const char c : values_[i]) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && c != '"' && c != '\\') {
+        *out++ = c;  // bytes above 127 too: SQLite's JSON keeps them as they are
+      } else if (byte >= 0x20) {
+        *out++ = '\\';
+        *out++ = c;
+      } else if (byte != 0) {
+        std::memcpy(out, "\\u00", 4);
+        out[4] = kHex[byte >> 4];
+        out[5] = kHex[byte & 0xF];
+        out += 6;
       } else {
-        json += '\\';
-        json += value[k];
+        return false;
       }
     }
-    json.append(value, plain, value.size() - plain);
-    json += '"';
+    *out++ = '"';
   }
-  json += "]]";
+  *out++ = ']';
+  *out++ = ']';
+  json.resize(static_cast<std::size_t>(out - json.data()));
   return true;
 }
 
