@@ -1,5 +1,6 @@
 #include "db/statement.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cctype>
@@ -398,6 +399,8 @@ void Log_Error_Lines(const char* operation, long number, const char* text) {
   log::Log_Printf("     sqlStmt : %s", text);
 }
 
+bool Rows_As_Json();
+
 // The rows of a grouped insert held for one statement of several rows. The
 // values are copied: the parameters point into a record that the next line
 // fills again.
@@ -409,6 +412,9 @@ class Row_Group {
   // markers in one statement.
   static constexpr std::size_t kRows = 32;
   static constexpr std::size_t kMarkers = 999;
+  // Rows a group sent as one JSON text carries: its statement has one
+  // marker, and holding more rows costs only their copies.
+  static constexpr std::size_t kJsonRows = 256;
 
   bool Empty() const { return rows_ == 0; }
   bool Holds(std::string_view text) const { return text_ == text; }
@@ -419,13 +425,14 @@ class Row_Group {
     }
     return false;
   }
-  bool Full() const { return rows_ >= Capacity(); }
+  bool Full() const { return rows_ >= (json_ ? kJsonRows : Values_Capacity()); }
 
   void Start(const char* operation, std::string_view text, std::size_t columns, const Execute_Options& options) {
     operation_ = operation;
     text_.assign(text.data(), text.size());
     columns_ = columns;
     options_ = options;
+    json_ = Rows_As_Json();
   }
 
   void Add(const Params& params) {
@@ -450,22 +457,33 @@ class Row_Group {
   }
 
  private:
-  std::size_t Capacity() const {
+  // The rows of one statement of markers.
+  std::size_t Values_Capacity() const {
     const std::size_t by_markers = columns_ == 0 ? kRows : kMarkers / columns_;
     return by_markers < kRows ? (by_markers == 0 ? 1 : by_markers) : kRows;
   }
-  // The insert's text with its row of markers repeated for every row held.
-  std::string Text_Of_Rows() const {
+  // The insert's text with its row of markers repeated rows times.
+  std::string Text_Of_Rows(std::size_t rows) const {
     const std::size_t values = text_.rfind(" VALUES ");
     const std::size_t row = values == std::string::npos ? std::string::npos : text_.find('(', values);
     if (row == std::string::npos) return text_;
     std::string text = text_;
     const std::string markers = text_.substr(row);
-    for (std::size_t k = 1; k < rows_; ++k) text += ", " + markers;
+    for (std::size_t k = 1; k < rows; ++k) text += ", " + markers;
     return text;
   }
-  bool Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const;
-  SQLRETURN Run(std::string& text, std::vector<SQLLEN>& indicators);
+  // The rows as one JSON array of row arrays, each value a JSON string or
+  // null; false when a value holds a NUL, which such a string would not
+  // carry through as it is.
+  bool Json_Of_Rows(std::string& json) const;
+  // The insert taking its rows from that array: one marker, whatever the
+  // number of rows.
+  std::string Json_Text() const;
+  // Binds the values of rows held rows from first on.
+  bool Bind(SQLHSTMT statement, std::size_t first, std::size_t rows, std::vector<SQLLEN>& indicators) const;
+  SQLRETURN Run(std::vector<SQLLEN>& indicators);
+  SQLRETURN Run_Values(std::size_t first, std::size_t rows, std::vector<SQLLEN>& indicators);
+  SQLRETURN Run_Json(std::string& json);
 
   const char* operation_ = "";
   std::string text_;
@@ -474,6 +492,7 @@ class Row_Group {
   std::vector<std::string> values_;
   std::vector<SQLLEN> lengths_;
   std::size_t rows_ = 0;
+  bool json_ = false;  // the group goes as one JSON text where its values allow
 };
 
 }  // namespace
@@ -483,6 +502,11 @@ class Row_Group {
 struct Statement_State : Pattern_State {
   Prepared_Statements prepared;
   Row_Group group;
+  // Whether the connection rows_as_json_for sends groups as JSON (an SQLite
+  // file with a write-ahead log, and the JSON functions); found at its
+  // first group.
+  SQLHDBC rows_as_json_for = SQL_NULL_HDBC;
+  bool rows_as_json = false;
 };
 Statement_State* New_Statement_State() { return new Statement_State(); }
 void Session_Part_Deleter::operator()(Statement_State* part) const { delete part; }
@@ -494,17 +518,22 @@ Statement_State& St() { return Session::In_Use().Statements(); }
 Prepared_Statements& Prepared() { return St().prepared; }
 Row_Group& Group() { return St().group; }
 
-bool Row_Group::Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const {
-  indicators.assign(lengths_.begin(), lengths_.end());
+bool Row_Group::Bind(SQLHSTMT statement, std::size_t first, std::size_t rows,
+                     std::vector<SQLLEN>& indicators) const {
+  const std::size_t base = first * columns_;
+  const std::size_t count = rows * columns_;
+  indicators.assign(lengths_.begin() + static_cast<std::ptrdiff_t>(base),
+                    lengths_.begin() + static_cast<std::ptrdiff_t>(base + count));
   // From the last marker to the first, as Bind_Params. The held values are
   // strings, so each ends in a NUL: one without a NUL of its own goes as a
   // terminated text (SQL_NTS). The SQLite driver copies every value bound
   // with a length into a terminated buffer of its own first, a malloc and a
   // free per value; a terminated one it binds as it is.
-  for (std::size_t i = values_.size(); i-- > 0;) {
-    const SQLLEN length = lengths_[i];
+  for (std::size_t i = count; i-- > 0;) {
+    const SQLLEN length = indicators[i];
+    const std::string& value = values_[base + i];
     const SQLULEN column_size = length > 0 ? static_cast<SQLULEN>(length) : 1;
-    char* data = length > 0 ? const_cast<char*>(values_[i].data()) : const_cast<char*>(kEmpty);
+    char* data = length > 0 ? const_cast<char*>(value.data()) : const_cast<char*>(kEmpty);
     if (length > 0 && std::memchr(data, '\0', static_cast<std::size_t>(length)) == nullptr) indicators[i] = SQL_NTS;
     const SQLRETURN rc = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
                                           SQL_VARCHAR, column_size, 0, data, length > 0 ? length + 1 : 0,
@@ -514,34 +543,124 @@ bool Row_Group::Bind(SQLHSTMT statement, std::vector<SQLLEN>& indicators) const 
   return true;
 }
 
-// A full group's text is kept prepared like any other. A group cut short
-// (by a commit, or by a lookup that its rows bear on) runs once on a
-// statement of its own: each number of rows would be a kept text of its
-// own, seldom used again, and a driver holds memory for every marker of a
-// kept statement for the rest of the phase (MariaDB's some 4 KiB).
-SQLRETURN Row_Group::Run(std::string& text, std::vector<SQLLEN>& indicators) {
-  SQLRETURN rc = SQL_ERROR;
-  if (!Full()) {
-    Statement_Handle statement;
-    if (!statement.Allocate()) {
-      Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
-      return SQL_ERROR;
+// Written through a pointer into room for the longest text the values can
+// make (every byte an escape of six): the appends of a string, a check of
+// its room each, were most of the cost.
+bool Row_Group::Json_Of_Rows(std::string& json) const {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t room = 2 + rows_ * 3;
+  for (const std::string& value : values_) room += value.size() * 6 + 5;
+  json.resize(room);
+  char* out = json.data();
+  *out++ = '[';
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    if (i % columns_ != 0) {
+      *out++ = ',';
+    } else {
+      if (i != 0) {
+        *out++ = ']';
+        *out++ = ',';
+      }
+      *out++ = '[';
     }
-    if (Bind(statement.Get(), indicators)) {
-      const Call_Stamp stamp(statement.Get(), operation_);
-      rc = SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    if (lengths_[i] == SQL_NULL_DATA) {
+      std::memcpy(out, "null", 4);
+      out += 4;
+      continue;
     }
-    if (rc == SQL_ERROR) Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
-    return rc;
+    *out++ = '"';
+    for (const char c : values_[i]) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && c != '"' && c != '\\') {
+        *out++ = c;  // bytes above 127 too: SQLite's JSON keeps them as they are
+      } else if (byte >= 0x20) {
+        *out++ = '\\';
+        *out++ = c;
+      } else if (byte != 0) {
+        std::memcpy(out, "\\u00", 4);
+        out[4] = kHex[byte >> 4];
+        out[5] = kHex[byte & 0xF];
+        out += 6;
+      } else {
+        return false;
+      }
+    }
+    *out++ = '"';
   }
-  rc = SQL_SUCCESS;
+  *out++ = ']';
+  *out++ = ']';
+  json.resize(static_cast<std::size_t>(out - json.data()));
+  return true;
+}
+
+// Each row's array is taken out of the whole once, into a table of its
+// own: a column taken straight from json_each's value would make SQLite
+// write the row's array out again, and parse it, for every column.
+std::string Row_Group::Json_Text() const {
+  const std::size_t values = text_.rfind(" VALUES ");
+  std::string text = text_.substr(0, values) +
+                     " WITH held_rows(r) AS MATERIALIZED (SELECT value FROM json_each(?)) SELECT ";
+  for (std::size_t k = 0; k < columns_; ++k) {
+    if (k > 0) text += ", ";
+    text += "json_extract(r, '$[" + std::to_string(k) + "]')";
+  }
+  text += " FROM held_rows";
+  return text;
+}
+
+// The first column of the first row that query answers; empty when it
+// fails or has none.
+std::string Answer_Of(const char* query) {
+  Statement_Handle statement;
+  if (!statement.Allocate()) return {};
+  std::string text(query);
+  char answer[64] = {0};
+  SQLLEN length = 0;
+  if (!SQL_SUCCEEDED(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)) ||
+      !SQL_SUCCEEDED(SQLFetch(statement.Get())) ||
+      !SQL_SUCCEEDED(SQLGetData(statement.Get(), 1, SQL_C_CHAR, answer, sizeof answer, &length)) ||
+      length == SQL_NULL_DATA) {
+    return {};
+  }
+  answer[sizeof answer - 1] = '\0';
+  return answer;
+}
+
+// Whether the open connection takes a group's rows as one JSON text: only
+// SQLite, whose driver parses an insert again at every execution, so that
+// a statement of markers for every row costs a parse of all of them each
+// time. json_each belongs to the main name, so the insert also holds a read
+// on the main file until the batch's commit; the schema name is the same
+// file attached again, whose commit waits for that read to end unless the
+// file keeps a write-ahead log. Asked once per connection: the journal mode
+// first, then a query of the insert's own form (a build without the JSON
+// functions, or older than 3.35, refuses it).
+bool Rows_As_Json() {
+  Statement_State& state = St();
+  if (state.rows_as_json_for == Connection_Handle()) return state.rows_as_json;
+  state.rows_as_json_for = Connection_Handle();
+  state.rows_as_json = false;
+  if (Connected_Server() != Server::Sqlite) return false;
+  std::string mode = Answer_Of("PRAGMA main.journal_mode");
+  for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (mode != "wal") return false;
+  state.rows_as_json = Answer_Of("WITH held_rows(r) AS MATERIALIZED (SELECT value FROM json_each('[[\"a\"]]')) "
+                                 "SELECT json_extract(r, '$[0]') FROM held_rows") == "a";
+  return state.rows_as_json;
+}
+
+// Runs text on its kept statement once bind has bound its markers; a
+// statement that fails goes, its diagnostics read.
+template <typename Bind_Markers>
+SQLRETURN Run_Kept(std::string_view text, const char* operation, Bind_Markers bind) {
+  SQLRETURN rc = SQL_SUCCESS;
   Prepared_Statements::Entry* statement = Prepared().Get(text, nullptr, rc);
   if (statement == nullptr) {
     Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
     return SQL_ERROR;
   }
-  if (rc != SQL_ERROR && Bind(statement->handle, indicators)) {
-    const Call_Stamp stamp(statement->handle, operation_);
+  if (rc != SQL_ERROR && bind(*statement)) {
+    const Call_Stamp stamp(statement->handle, operation);
     rc = SQLExecute(statement->handle);
   } else {
     rc = SQL_ERROR;
@@ -556,12 +675,62 @@ SQLRETURN Row_Group::Run(std::string& text, std::vector<SQLLEN>& indicators) {
   return rc;
 }
 
+// The JSON insert's text is the same for every number of rows: one kept
+// statement serves full groups and those cut short alike.
+SQLRETURN Row_Group::Run_Json(std::string& json) {
+  return Run_Kept(Json_Text(), operation_, [&json](Prepared_Statements::Entry& statement) {
+    statement.indicators[0] = SQL_NTS;
+    return SQL_SUCCEEDED(SQLBindParameter(statement.handle, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR,
+                                          json.size(), 0, json.data(), static_cast<SQLLEN>(json.size() + 1),
+                                          statement.indicators.data()));
+  });
+}
+
+SQLRETURN Row_Group::Run(std::vector<SQLLEN>& indicators) {
+  if (json_) {
+    std::string json;
+    if (Json_Of_Rows(json)) return Run_Json(json);
+  }
+  // A group of JSON's size whose values cannot go so goes as several
+  // statements of markers, all in the batch's transaction.
+  SQLRETURN rc = SQL_SUCCESS;
+  for (std::size_t first = 0; first < rows_ && rc != SQL_ERROR; first += Values_Capacity()) {
+    rc = Run_Values(first, std::min(Values_Capacity(), rows_ - first), indicators);
+  }
+  return rc;
+}
+
+// A full group's text is kept prepared like any other. A group cut short
+// (by a commit, or by a lookup that its rows bear on) runs once on a
+// statement of its own: each number of rows would be a kept text of its
+// own, seldom used again, and a driver holds memory for every marker of a
+// kept statement for the rest of the phase (MariaDB's some 4 KiB).
+SQLRETURN Row_Group::Run_Values(std::size_t first, std::size_t rows, std::vector<SQLLEN>& indicators) {
+  std::string text = Text_Of_Rows(rows);
+  SQLRETURN rc = SQL_ERROR;
+  if (rows < Values_Capacity()) {
+    Statement_Handle statement;
+    if (!statement.Allocate()) {
+      Read_Diagnostics(SQL_HANDLE_DBC, Connection_Handle());
+      return SQL_ERROR;
+    }
+    if (Bind(statement.Get(), first, rows, indicators)) {
+      const Call_Stamp stamp(statement.Get(), operation_);
+      rc = SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    }
+    if (rc == SQL_ERROR) Read_Diagnostics(SQL_HANDLE_STMT, statement.Get());
+    return rc;
+  }
+  return Run_Kept(text, operation_, [&](Prepared_Statements::Entry& statement) {
+    return Bind(statement.handle, first, rows, indicators);
+  });
+}
+
 bool Row_Group::Send() {
   if (rows_ == 0) return true;
-  std::string text = Text_Of_Rows();
   std::vector<SQLLEN> indicators;
   P().statement_text = text_;
-  if (Run(text, indicators) != SQL_ERROR) {
+  if (Run(indicators) != SQL_ERROR) {
     // Counted as a row of its own statement counts them, once written.
     if (Charset_Mismatched()) {
       for (std::size_t i = 0; i < values_.size(); ++i) Count_Umlaut(values_[i].data(), lengths_[i]);
@@ -863,6 +1032,7 @@ bool Held_Rows_May_Concern(std::string_view text, std::size_t marker,
 
 void Free_Prepared_Statements() {
   Group().Clear();
+  St().rows_as_json_for = SQL_NULL_HDBC;
   Prepared().Free_All();
 }
 

@@ -221,6 +221,109 @@ TEST_P(SqliteBatchTest, RefusalThatRollsBackTheTransactionIsDoneAgainRecordByRec
   }
 }
 
+// Rows held for a grouped insert reach SQLite as a one-row insert writes
+// them: the same stored text or NULL, and in an INTEGER column the same
+// type that the column's affinity gives a bound text. A table of awkward
+// values goes in grouped and row by row, and both are read
+// back by quote() and typeof(); with a rollback journal and with a
+// write-ahead log, where the groups go as one JSON text.
+TEST_P(SqliteBatchTest, GroupedRowsStoreWhatRowsOfTheirOwnStore) {
+  session_->Exec("CREATE TABLE Awkward (AwkNam VARCHAR(10) UNIQUE, AwkTxt VARCHAR(40), AwkNum INTEGER)");
+  constexpr const char* kInsert = "INSERT INTO Zcsystem.Awkward (AwkNam, AwkTxt, AwkNum) VALUES (?, ?, ?)";
+  struct Value {
+    std::string text;
+    bool null;
+  };
+  const std::vector<Value> values = {
+      {"\xE4\xF6\xFC\xDF\xC4\x80\x9F\xFF", false},  // code-page umlauts, not UTF-8
+      {"say \"hi\" and 'bye'", false},
+      {"C:\\dir\\n\\u0041", false},
+      {"\x01\x1F\t\n\r\x7F", false},
+      {"", false},
+      {"", true},
+      {"  ", false},
+      {"tail  ", false},
+      {"007", false},
+      {"12 ", false},
+      {" 12", false},
+      {"-0", false},
+      {"+5", false},
+      {"3.50", false},
+      {"1e3", false},
+      {"0x10", false},
+      {"9223372036854775808", false},
+      {"[1, \"x\"]", false},
+  };
+  const std::string with_nul("a\0b", 3);
+  std::vector<std::string> refused;
+  const auto import = [&](std::size_t batch_rows, const std::string& prefix, const std::vector<std::vector<Value>>& phases) {
+    test::New_Tool_Session(test::Batched(batch_rows));
+    ASSERT_EQ(test::Connect_Tool(GetParam().target_dsn), 0);
+    std::string current;
+    for (std::size_t p = 0; p < phases.size(); ++p) {
+      batch::Records records({.work =
+                                  [&](const batch::Fields& fields) {
+                                    current = fields[0];
+                                    const Value& v = phases[p][std::stoul(fields[1])];
+                                    const Param param = v.null ? Text_Or_Null_Param("") : Text_Param(v.text);
+                                    const Params params{Text_Param(current), param, param};
+                                    if (Execute("SQL_Insert_Awkward", kInsert, params, {.grouped = true}) != 0) {
+                                      refused.push_back(current);
+                                    }
+                                  },
+                              .name = [&current] { return "Awkward " + current; }});
+      for (std::size_t n = 0; n < phases[p].size(); ++n) {
+        records.Run({prefix + std::to_string(p) + "-" + std::to_string(n), std::to_string(n)});
+      }
+    }
+    static_cast<void>(Disconnect_Odbc());
+  };
+  // 300 rows: full groups and one cut short by the phase's end; then 40
+  // and a NUL, in groups of markers however many rows they would take.
+  const auto cycle = [&values](std::size_t rows) {
+    std::vector<Value> cycled;
+    for (std::size_t k = 0; k < rows; ++k) cycled.push_back(values[k % values.size()]);
+    return cycled;
+  };
+  const std::vector<Value> many = cycle(300);
+  std::vector<Value> nul = cycle(40);
+  nul.push_back({with_nul, false});
+  const std::vector<std::vector<Value>> phases = {many, nul};
+  for (const char* mode : {"delete", "wal"}) {
+    SCOPED_TRACE(std::string("journal mode ") + mode);
+    session_->Exec("DELETE FROM Awkward");
+    EXPECT_EQ(session_->Query_Lines(std::string("PRAGMA journal_mode = ") + mode), std::vector<std::string>{mode});
+    import(1, "o", phases);
+    import(1000, "g", phases);
+    EXPECT_EQ(refused, std::vector<std::string>{});
+    const auto stored = [&](const char* prefix) {
+      return session_->Query_Lines(std::string("SELECT substr(AwkNam, 2), quote(AwkTxt), typeof(AwkTxt), quote(AwkNum), "
+                                               "typeof(AwkNum) FROM Awkward WHERE AwkNam LIKE '") +
+                                   prefix + "%' ORDER BY rowid");
+    };
+    const std::vector<std::string> one_by_one = stored("o");
+    EXPECT_EQ(one_by_one.size(), many.size() + nul.size());
+    EXPECT_EQ(stored("g"), one_by_one);
+    // Both as the values were given: the umlauts as the bytes they are, digits
+    // in the INTEGER column as integers, an empty text apart from NULL.
+    EXPECT_EQ(session_->Query_Lines("SELECT hex(AwkTxt), hex(AwkNum), typeof(AwkNum) FROM Awkward "
+                                    "WHERE AwkNam IN ('o0-0', 'g0-0')"),
+              (std::vector<std::string>{"E4F6FCDFC4809FFF|E4F6FCDFC4809FFF|text",
+                                        "E4F6FCDFC4809FFF|E4F6FCDFC4809FFF|text"}));
+    EXPECT_EQ(session_->Query_Lines("SELECT quote(AwkTxt), quote(AwkNum) FROM Awkward WHERE AwkNam IN "
+                                    "('o0-4', 'g0-4', 'o0-5', 'g0-5', 'o0-8', 'g0-8') ORDER BY AwkNam"),
+              (std::vector<std::string>{"''|''", "NULL|NULL", "'007'|7", "''|''", "NULL|NULL", "'007'|7"}));
+    // A group the target refuses (a name taken) is done again row by row:
+    // the other rows arrive, the refused one alone fails.
+    session_->Exec("INSERT INTO Awkward (AwkNam) VALUES ('r0-2')");
+    import(1000, "r", {std::vector<Value>(values.begin(), values.begin() + 4)});
+    EXPECT_EQ(refused, std::vector<std::string>{"r0-2"});
+    EXPECT_EQ(session_->Query_Lines("SELECT AwkNam, AwkTxt IS NULL FROM Awkward WHERE AwkNam LIKE 'r%' ORDER BY AwkNam"),
+              (std::vector<std::string>{"r0-0|0", "r0-1|0", "r0-2|1", "r0-3|0"}));
+    refused.clear();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, SqliteBatchTest, testing::Values(test::Backend{"SQLite", "WSRC", "WTGT"}),
                          test::Backend_Name);
 
