@@ -41,6 +41,12 @@ void Check_Record(const Credential& credential, bool file_has_separator) {
   if (!file_has_separator && credential.value[0] != '\0') Fail("value from a file without records");
 }
 
+// Field by field: a copy of the record need not carry its padding along.
+bool Same_Record(const Credential& a, const Credential& b) {
+  return a.number == b.number && std::memcmp(a.name, b.name, sizeof a.name) == 0 &&
+         std::memcmp(a.key, b.key, sizeof a.key) == 0 && std::memcmp(a.value, b.value, sizeof a.value) == 0;
+}
+
 Credential Look_Up(const char* name, const char* key, int number, bool file_has_separator) {
   const wendro::config::Credential_Lookup lookup(name, key, number, g_path.c_str());
   Check_Record(lookup.Record(), file_has_separator);
@@ -69,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Look_Up("Login", "", 2, has_separator);
   // Each lookup starts afresh: nothing of the ones between carries over.
   const Credential again = Look_Up("", "LOGIN", 0, has_separator);
-  if (std::memcmp(&login, &again, sizeof login) != 0) Fail("the same lookup gave another record");
+  if (!Same_Record(login, again)) Fail("the same lookup gave another record");
   return 0;
 }
