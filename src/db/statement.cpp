@@ -12,6 +12,7 @@
 
 #include "db/batch.h"
 #include "db/connection.h"
+#include "db/census.h"
 #include "db/reports.h"
 #include "db/session.h"
 #include "log/codepage.h"
@@ -608,24 +609,6 @@ std::string Row_Group::Json_Text() const {
   return text;
 }
 
-// The first column of the first row that query answers; empty when it
-// fails or has none.
-std::string Answer_Of(const char* query) {
-  Statement_Handle statement;
-  if (!statement.Allocate()) return {};
-  std::string text(query);
-  char answer[64] = {0};
-  SQLLEN length = 0;
-  if (!SQL_SUCCEEDED(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)) ||
-      !SQL_SUCCEEDED(SQLFetch(statement.Get())) ||
-      !SQL_SUCCEEDED(SQLGetData(statement.Get(), 1, SQL_C_CHAR, answer, sizeof answer, &length)) ||
-      length == SQL_NULL_DATA) {
-    return {};
-  }
-  answer[sizeof answer - 1] = '\0';
-  return answer;
-}
-
 // Whether the open connection takes a group's rows as one JSON text: only
 // SQLite, whose driver parses an insert again at every execution, so that
 // a statement of markers for every row costs a parse of all of them each
@@ -641,11 +624,11 @@ bool Rows_As_Json() {
   state.rows_as_json_for = Connection_Handle();
   state.rows_as_json = false;
   if (Connected_Server() != Server::Sqlite) return false;
-  std::string mode = Answer_Of("PRAGMA main.journal_mode");
+  std::string mode = Quiet_Text("PRAGMA main.journal_mode").value_or(std::string());
   for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (mode != "wal") return false;
-  state.rows_as_json = Answer_Of("WITH held_rows(r) AS MATERIALIZED (SELECT value FROM json_each('[[\"a\"]]')) "
-                                 "SELECT json_extract(r, '$[0]') FROM held_rows") == "a";
+  state.rows_as_json = Quiet_Text("WITH held_rows(r) AS MATERIALIZED (SELECT value FROM json_each('[[\"a\"]]')) "
+                                  "SELECT json_extract(r, '$[0]') FROM held_rows") == "a";
   return state.rows_as_json;
 }
 
